@@ -1,0 +1,11 @@
+// The wizard's entry. Command-line arguments are ignored; the exit status is
+// 0 whichever way the pass went (2 only when no dialog can be shown at all).
+
+#include "main/box.h"
+#include "main/update_phases.h"
+#include "main/wizard.h"
+
+int main() {
+  runWizard(box, update);
+  return 0;
+}

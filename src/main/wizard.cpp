@@ -1,0 +1,6 @@
+#include "main/wizard.h"
+
+void runWizard(const Box& box, const std::function<Status()>& update) {
+  if (box(kConfirmationText, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (const Status err = update()) box(err->text(), MB_OK | MB_ICONERROR);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Child processes. Every child starts with a hidden window, its program is
+// looked up on the search path unless the name holds ":", "\" or "/", its
+// streams that are not collected are the null device, and it inherits no
+// handle but those handed to it. No child is ever terminated.
+
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+
+// Runs the program to its end and gives its whole standard output; standard
+// error is drained and dropped.
+Result<std::string> runAndCollect(const std::string& program,
+                                  const std::vector<std::string>& args);
+
+// Runs the program to its end with null streams.
+Status runToEnd(const std::string& program, const std::vector<std::string>& args);
+
+// A started child. Owns the system's handle; closing it never stops the child.
+class ChildProcess {
+ public:
+  explicit ChildProcess(void* handle) : handle_(handle) {}
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  // Signalled once the child has ended; for waiting together with timers.
+  void* waitHandle() const { return handle_; }
+  // Waits for the end: nothing for exit code 0, else "exit status N".
+  Status wait();
+
+ private:
+  void* handle_;
+};
+
+struct StartRequest {
+  std::string program;
+  std::vector<std::string> args;
+  std::string workingDirectory;          // empty: the wizard's own
+  std::vector<std::string> environment;  // "NAME=value"; empty: the wizard's own
+};
+
+// Starts the child without waiting for it.
+Result<ChildProcess> startProcess(const StartRequest& request);
