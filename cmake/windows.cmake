@@ -1,5 +1,6 @@
 # The product: a static, GUI-subsystem Windows program, reproducible byte for byte.
 enable_language(RC)
+set(WIZARD_DIST_DIR ${CMAKE_SOURCE_DIR}/dist CACHE PATH "Where the finished wizard is written")
 find_library(ZLIB_STATIC libz.a REQUIRED)
 
 set(WIZARD_COMPILE_OPTIONS -Os -ffunction-sections -fdata-sections -Wall -Wextra
@@ -17,7 +18,7 @@ target_link_libraries(wizard PRIVATE wizard_core)
 target_link_options(wizard PRIVATE ${WIZARD_LINK_OPTIONS})
 set_target_properties(wizard PROPERTIES
   OUTPUT_NAME Wrenbarrow-0.27.0-upgrade
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_SOURCE_DIR}/dist)
+  RUNTIME_OUTPUT_DIRECTORY ${WIZARD_DIST_DIR})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/main/wizard.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/src/main/wizard.manifest")
 
