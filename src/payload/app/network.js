@@ -1,0 +1,497 @@
+'use strict';
+// Addresses, default routes, NAT-PMP/PCP port mapping and the IPv6 reachability check.
+
+const dgram = require('dgram');
+const net = require('net');
+const os = require('os');
+const path = require('path');
+const crypto = require('crypto');
+const { execFile } = require('child_process');
+const { EventEmitter } = require('events');
+
+// ---- address classification -------------------------------------------------
+
+function parseV4(text) {
+  return text.split('.').reduce((acc, part) => acc * 256 + Number(part), 0);
+}
+
+// Eight 16-bit groups; accepts the embedded dotted form and a zone suffix.
+function parseV6(text) {
+  let s = text.replace(/%.*$/, '');
+  const tail = s.match(/(\d+\.\d+\.\d+\.\d+)$/);
+  if (tail) {
+    const v = parseV4(tail[1]);
+    s = s.slice(0, -tail[1].length) + ((v >>> 16).toString(16)) + ':' + ((v & 0xffff).toString(16));
+  }
+  const [head, rest] = s.split('::');
+  const a = head ? head.split(':') : [];
+  const b = rest ? rest.split(':') : [];
+  const groups = a.concat(new Array(8 - a.length - b.length).fill('0'), b);
+  return groups.map((g) => parseInt(g, 16));
+}
+
+function v6Bits(groups) {
+  return groups.reduce((acc, g) => (acc << 16n) | BigInt(g), 0n);
+}
+
+function v4Text(n) {
+  return [n >>> 24, (n >>> 16) & 255, (n >>> 8) & 255, n & 255].join('.');
+}
+
+// IANA special-purpose registries. Anycast service blocks count as not public:
+// no computer of a user is ever reachable at them.
+const V4_BLOCKS = [
+  ['0.0.0.0', 32, 'unspecified'],
+  ['0.0.0.0', 8, 'this-network'],
+  ['10.0.0.0', 8, 'private'],
+  ['100.64.0.0', 10, 'cgnat'],
+  ['127.0.0.0', 8, 'loopback'],
+  ['169.254.0.0', 16, 'link-local'],
+  ['172.16.0.0', 12, 'private'],
+  ['192.0.0.0', 24, 'protocol-assignments'],
+  ['192.0.2.0', 24, 'documentation'],
+  ['192.31.196.0', 24, 'anycast'],
+  ['192.52.193.0', 24, 'anycast'],
+  ['192.88.99.0', 24, '6to4-relay'],
+  ['192.168.0.0', 16, 'private'],
+  ['192.175.48.0', 24, 'anycast'],
+  ['198.18.0.0', 15, 'benchmarking'],
+  ['198.51.100.0', 24, 'documentation'],
+  ['203.0.113.0', 24, 'documentation'],
+  ['224.0.0.0', 4, 'multicast'],
+  ['255.255.255.255', 32, 'broadcast'],
+  ['240.0.0.0', 4, 'reserved'],
+].map(([a, len, range]) => ({ base: parseV4(a), len, range }))
+  .sort((x, y) => y.len - x.len);
+
+const V6_BLOCKS = [
+  ['::', 128, 'unspecified'],
+  ['::1', 128, 'loopback'],
+  ['::ffff:0:0', 96, 'ipv4-mapped'],
+  ['::', 96, 'ipv4-compatible'],
+  ['64:ff9b::', 96, 'nat64'],
+  ['64:ff9b:1::', 48, 'nat64'],
+  ['100::', 64, 'discard'],
+  ['100:0:0:1::', 64, 'dummy'],
+  ['2001::', 32, 'teredo'],
+  ['2001:2::', 48, 'benchmarking'],
+  ['2001:10::', 28, 'orchid'],
+  ['2001:20::', 28, 'orchid'],
+  ['2001::', 23, 'protocol-assignments'],
+  ['2001:db8::', 32, 'documentation'],
+  ['2002::', 16, '6to4'],
+  ['2620:4f:8000::', 48, 'anycast'],
+  ['3fff::', 20, 'documentation'],
+  ['5f00::', 16, 'srv6'],
+  ['fc00::', 7, 'unique-local'],
+  ['fe80::', 10, 'link-local'],
+  ['fec0::', 10, 'site-local'],
+  ['ff00::', 8, 'multicast'],
+].map(([a, len, range]) => ({ bits: v6Bits(parseV6(a)), len, range }))
+  .sort((x, y) => y.len - x.len);
+
+function classifyAddress(text) {
+  const family = typeof text === 'string' ? net.isIP(text) : 0;
+  if (family === 4) {
+    const v = parseV4(text);
+    for (const b of V4_BLOCKS) {
+      const mask = b.len === 0 ? 0 : (0xffffffff << (32 - b.len)) >>> 0;
+      if (((v & mask) >>> 0) === ((b.base & mask) >>> 0)) return { family: 4, public: false, range: b.range };
+    }
+    return { family: 4, public: true, range: 'global' };
+  }
+  if (family === 6) {
+    const groups = parseV6(text);
+    const bits = v6Bits(groups);
+    const low32 = ((groups[6] << 16) | groups[7]) >>> 0;
+    let range = null;
+    for (const b of V6_BLOCKS) {
+      const shift = BigInt(128 - b.len);
+      if ((bits >> shift) === (b.bits >> shift)) { range = b.range; break; }
+    }
+    if (!range) {
+      // Only 2000::/3 is allocated for global unicast.
+      if ((groups[0] & 0xe000) === 0x2000) return { family: 6, public: true, range: 'global' };
+      return { family: 6, public: false, range: 'reserved' };
+    }
+    const result = { family: 6, public: false, range };
+    // Tunnels and translators carry an IPv4 address: report it, but the
+    // IPv6 form is no address at which friends can count on reaching us.
+    if (range === 'ipv4-mapped' || (range === 'nat64' && bits >> 32n === v6Bits(parseV6('64:ff9b::')) >> 32n)) {
+      result.ipv4 = v4Text(low32);
+    } else if (range === '6to4') {
+      result.ipv4 = v4Text(((groups[1] << 16) | groups[2]) >>> 0);
+    } else if (range === 'teredo') {
+      result.ipv4 = v4Text((~low32) >>> 0);
+    }
+    return result;
+  }
+  const shown = String(text).slice(0, 80);
+  throw new Error(`IP 주소가 아닙니다: ${shown}`);
+}
+
+// ---- default routes ----------------------------------------------------------
+
+const IPV4 = /^\d{1,3}(\.\d{1,3}){3}$/;
+
+// route.exe localizes every header and "On-link", so the table is recognised by
+// the shape of its rows, not by its titles. Persistent-route rows have four
+// columns and are not active routes.
+function parseRoutePrint(text) {
+  const routes = [];
+  for (const line of String(text).split(/\r?\n|\r/)) {
+    const cols = line.trim().split(/\s+/);
+    if (cols.length !== 5) continue;
+    const [destination, netmask, gateway, iface, metricText] = cols;
+    if (destination !== '0.0.0.0' || netmask !== '0.0.0.0') continue;
+    if (!IPV4.test(gateway) || net.isIPv4(gateway) === false) continue;
+    if (!net.isIPv4(iface) || !/^\d+$/.test(metricText)) continue;
+    routes.push({ destination, netmask, gateway, interface: iface, metric: Number(metricText) });
+  }
+  return routes.sort((a, b) => a.metric - b.metric);
+}
+
+function runHidden(file, args) {
+  return new Promise((resolve, reject) => {
+    execFile(file, args, { windowsHide: true, encoding: 'latin1', timeout: 10000, maxBuffer: 1 << 20 },
+      (err, stdout) => (err ? reject(err) : resolve(stdout)));
+  });
+}
+
+// Full path: a bare name would also be looked up in the working directory.
+function routeExe() {
+  return path.join(process.env.SystemRoot || 'C:\\Windows', 'System32', 'route.exe');
+}
+
+async function defaultRoutes({ run = runHidden } = {}) {
+  let out;
+  try {
+    out = await run(routeExe(), ['print', '-4']);
+  } catch (err) {
+    throw new Error(`기본 경로를 읽지 못했습니다: ${err && err.message ? err.message : err}`);
+  }
+  return parseRoutePrint(Buffer.isBuffer(out) ? out.toString('latin1') : out);
+}
+
+// ---- NAT-PMP (RFC 6886) and PCP (RFC 6887) -----------------------------------
+
+const NATPMP_RESULTS = {
+  1: '지원하지 않는 버전', 2: '허용되지 않음', 3: '공유기 네트워크 오류', 4: '공유기 자원 부족', 5: '지원하지 않는 요청',
+};
+const PCP_RESULTS = {
+  1: '지원하지 않는 버전', 2: '허용되지 않음', 3: '잘못된 요청', 4: '지원하지 않는 요청', 5: '지원하지 않는 옵션',
+  6: '잘못된 옵션', 7: '공유기 네트워크 오류', 8: '공유기 자원 부족', 9: '지원하지 않는 프로토콜',
+  10: '사용 한도 초과', 11: '외부 주소를 줄 수 없음', 12: '주소 불일치', 13: '원격 상대 수 초과',
+};
+
+class NoAnswer extends Error {}
+class Refused extends Error {
+  constructor(method, code) {
+    const table = method === 'pcp' ? PCP_RESULTS : NATPMP_RESULTS;
+    super(`${table[code] || '알 수 없는 오류'} (코드 ${code})`);
+    this.code = code;
+  }
+}
+
+function mappedV4(address) {
+  const b = Buffer.alloc(16);
+  b[10] = 0xff; b[11] = 0xff;
+  address.split('.').forEach((p, i) => { b[12 + i] = Number(p); });
+  return b;
+}
+
+function bytesToAddress(b) {
+  if (b.subarray(0, 12).equals(mappedV4('0.0.0.0').subarray(0, 12))) return [...b.subarray(12)].join('.');
+  const groups = [];
+  for (let i = 0; i < 16; i += 2) groups.push(b.readUInt16BE(i).toString(16));
+  return groups.join(':');
+}
+
+function checkPort(port, what) {
+  if (!Number.isInteger(port) || port < 1 || port > 65535) throw new Error(`${what} 번호가 올바르지 않습니다: ${port}`);
+}
+
+function createPortMapper({
+  gateway, internalPort, lifetime = 120, socketFactory,
+  port = 5351, retryMs = 250, tries = 4,
+} = {}) {
+  if (!net.isIPv4(gateway)) throw new Error('공유기 주소가 올바르지 않습니다.');
+  checkPort(internalPort, '포트');
+  if (!Number.isInteger(lifetime) || lifetime < 1) throw new Error('유지 시간이 올바르지 않습니다.');
+
+  const mapper = new EventEmitter();
+  let socket = null;
+  let waiter = null;
+  let queue = Promise.resolve();
+  let timer = null;
+  let state = 'idle';
+  let current = null; // { method, externalAddress, externalPort, lifetime }
+  let expiresAt = 0;
+  let epoch = null; // { server, at }
+  const nonce = crypto.randomBytes(12);
+
+  function open() {
+    if (socket) return Promise.resolve();
+    return new Promise((resolve, reject) => {
+      socket = socketFactory ? socketFactory() : dgram.createSocket('udp4');
+      socket.on('message', (msg, rinfo) => {
+        // Only the gateway's own service may answer.
+        if (rinfo.address !== gateway || rinfo.port !== port) return;
+        if (waiter) waiter(msg);
+      });
+      socket.on('error', () => {});
+      try {
+        socket.connect(port, gateway, (err) => (err ? reject(err) : resolve()));
+      } catch (err) { reject(err); }
+    });
+  }
+
+  function close() {
+    if (socket) { try { socket.close(); } catch (_) { /* already closed */ } }
+    socket = null;
+  }
+
+  // One request at a time; retransmitted with doubling waits, bounded by `tries`.
+  function exchange(request, accept) {
+    const run = () => new Promise((resolve, reject) => {
+      let attempt = 0;
+      let t = null;
+      const finish = (fn, v) => { clearTimeout(t); waiter = null; fn(v); };
+      waiter = (msg) => {
+        let r;
+        try { r = accept(msg); } catch (err) { finish(reject, err); return; }
+        if (r !== undefined) finish(resolve, r);
+      };
+      const send = () => {
+        if (attempt === tries || !socket) { finish(reject, new NoAnswer('응답 없음')); return; }
+        const wait = retryMs * 2 ** attempt;
+        attempt += 1;
+        socket.send(request, () => {});
+        t = setTimeout(send, wait);
+      };
+      send();
+    });
+    const p = queue.then(run);
+    queue = p.catch(() => {});
+    return p;
+  }
+
+  // Both RFCs: an epoch that fell behind the time we saw pass means the
+  // gateway restarted and lost its mappings.
+  function noteEpoch(server) {
+    const now = Date.now();
+    let reset = false;
+    if (epoch) {
+      const c = (now - epoch.at) / 1000;
+      const s = server - epoch.server;
+      reset = server + 1 < epoch.server || c + 2 < s - s / 16 || s + 2 < c - c / 16;
+    }
+    epoch = { server, at: now };
+    return reset;
+  }
+
+  function pcpRequest(life, suggestPort, suggestAddress) {
+    const b = Buffer.alloc(60);
+    b[0] = 2; b[1] = 1;
+    b.writeUInt32BE(life, 4);
+    mappedV4(socket.address().address).copy(b, 8);
+    nonce.copy(b, 24);
+    b[36] = 6;
+    b.writeUInt16BE(internalPort, 40);
+    b.writeUInt16BE(suggestPort, 42);
+    mappedV4(suggestAddress || '0.0.0.0').copy(b, 44);
+    return b;
+  }
+
+  function pcpAccept(msg) {
+    if (msg.length >= 4 && msg[0] === 0 && (msg[1] & 0x80)) return { fallback: true };
+    if (msg.length < 60 || msg[0] !== 2 || msg[1] !== 0x81) return undefined;
+    if (!msg.subarray(24, 36).equals(nonce) || msg[36] !== 6 || msg.readUInt16BE(40) !== internalPort) return undefined;
+    if (msg[3] === 1) return { fallback: true };
+    if (msg[3] !== 0) throw new Refused('pcp', msg[3]);
+    return {
+      lifetime: msg.readUInt32BE(4),
+      epoch: msg.readUInt32BE(8),
+      externalPort: msg.readUInt16BE(42),
+      externalAddress: bytesToAddress(msg.subarray(44, 60)),
+    };
+  }
+
+  function natpmpAccept(opcode, minLength) {
+    return (msg) => {
+      if (msg.length < 8 || msg[0] !== 0 || msg[1] !== 128 + opcode) return undefined;
+      const result = msg.readUInt16BE(2);
+      if (result !== 0) throw new Refused('nat-pmp', result);
+      if (msg.length < minLength) return undefined;
+      if (opcode === 2 && msg.readUInt16BE(8) !== internalPort) return undefined;
+      return msg;
+    };
+  }
+
+  async function natpmpAddress() {
+    const msg = await exchange(Buffer.from([0, 0]), natpmpAccept(0, 12));
+    return { epoch: msg.readUInt32BE(4), address: [...msg.subarray(8, 12)].join('.') };
+  }
+
+  async function natpmpMap(life, suggestPort) {
+    const b = Buffer.alloc(12);
+    b[1] = 2;
+    b.writeUInt16BE(internalPort, 4);
+    b.writeUInt16BE(suggestPort, 6);
+    b.writeUInt32BE(life, 8);
+    const msg = await exchange(b, natpmpAccept(2, 16));
+    return { epoch: msg.readUInt32BE(4), externalPort: msg.readUInt16BE(10), lifetime: msg.readUInt32BE(12) };
+  }
+
+  async function mapWith(method, suggestPort, suggestAddress) {
+    if (method === 'pcp') {
+      const r = await exchange(pcpRequest(lifetime, suggestPort, suggestAddress), pcpAccept);
+      if (r.fallback) return r;
+      const reset = noteEpoch(r.epoch);
+      return { method, externalAddress: r.externalAddress, externalPort: r.externalPort, lifetime: r.lifetime, reset };
+    }
+    const m = await natpmpMap(lifetime, suggestPort);
+    let reset = noteEpoch(m.epoch);
+    let externalAddress = current && current.method === method ? current.externalAddress : null;
+    if (!externalAddress || reset) {
+      const a = await natpmpAddress();
+      reset = noteEpoch(a.epoch) || reset;
+      externalAddress = a.address;
+    }
+    return { method, externalAddress, externalPort: m.externalPort, lifetime: m.lifetime, reset };
+  }
+
+  function schedule(delayMs) {
+    clearTimeout(timer);
+    timer = setTimeout(renew, Math.max(500, delayMs));
+    timer.unref();
+  }
+
+  function accepted(r) {
+    if (!r.lifetime) throw new Error('공유기가 유지 시간 0으로 응답했습니다.');
+    const changed = current && (current.externalAddress !== r.externalAddress || current.externalPort !== r.externalPort);
+    current = { method: r.method, externalAddress: r.externalAddress, externalPort: r.externalPort, lifetime: r.lifetime };
+    expiresAt = Date.now() + r.lifetime * 1000;
+    schedule(r.lifetime * 500);
+    if (changed) mapper.emit('changed', { ...current });
+    return { ...current };
+  }
+
+  async function renew() {
+    if (state !== 'mapped') return;
+    let err;
+    try {
+      const r = await mapWith(current.method, current.externalPort,
+        current.method === 'pcp' ? current.externalAddress : null);
+      if (state !== 'mapped') return;
+      if (!r.fallback) { accepted(r); return; }
+      err = new Refused(current.method, 1);
+    } catch (e) {
+      if (state !== 'mapped') return;
+      err = e;
+    }
+    const left = expiresAt - Date.now();
+    if (err instanceof NoAnswer && left > 1000) {
+      // The mapping still holds: keep trying until it runs out.
+      schedule(Math.min(left / 2, 10000));
+      return;
+    }
+    state = 'lost';
+    clearTimeout(timer);
+    mapper.emit('lost', new Error(`포트 연결 유지에 실패했습니다: ${err.message}`));
+  }
+
+  let starting = null;
+  mapper.start = () => {
+    if (state !== 'idle') return Promise.reject(new Error('이미 시작한 포트 연결입니다.'));
+    state = 'starting';
+    starting = doStart();
+    return starting;
+  };
+
+  async function doStart() {
+    try {
+      await open();
+    } catch (err) {
+      state = 'idle';
+      close();
+      throw new Error(`공유기(${gateway})에 연결하지 못했습니다: ${err.message}`);
+    }
+    const problems = [];
+    for (const method of ['pcp', 'nat-pmp']) {
+      try {
+        const r = await mapWith(method, internalPort, null);
+        if (r.fallback) { problems.push(`PCP: ${PCP_RESULTS[1]}`); continue; }
+        state = 'mapped';
+        return accepted(r);
+      } catch (err) {
+        problems.push(`${method === 'pcp' ? 'PCP' : 'NAT-PMP'}: ${err.message}`);
+      }
+    }
+    state = 'idle';
+    close();
+    throw new Error(`공유기가 포트를 열어 주지 않았습니다 (${problems.join(', ')}).`);
+  }
+
+  // Resolves { deleted } and never throws: an undeleted mapping still runs out.
+  mapper.stop = async () => {
+    if (starting) await starting.catch(() => {});
+    const had = state === 'mapped' || state === 'lost';
+    state = 'stopped';
+    clearTimeout(timer);
+    let deleted = false;
+    if (had && socket && current) {
+      try {
+        if (current.method === 'pcp') {
+          const b = pcpRequest(0, current.externalPort, current.externalAddress);
+          const r = await exchange(b, pcpAccept);
+          deleted = !r.fallback;
+        } else {
+          await natpmpMap(0, 0);
+          deleted = true;
+        }
+      } catch (_) { /* left to expire */ }
+    }
+    close();
+    current = null;
+    return { deleted };
+  };
+
+  mapper.current = () => (current ? { ...current } : null);
+  return mapper;
+}
+
+// ---- IPv6 reachability ---------------------------------------------------------
+
+function tryConnect(address, port, timeoutMs) {
+  return new Promise((resolve) => {
+    const s = net.connect({ host: address, port, family: 6 });
+    const done = (ok) => { clearTimeout(t); s.destroy(); resolve(ok); };
+    const t = setTimeout(() => done(false), timeoutMs);
+    s.once('connect', () => done(true));
+    s.once('error', () => done(false));
+  });
+}
+
+async function checkIpv6(port, { timeoutMs = 3000, interfaces = os.networkInterfaces, connect = tryConnect } = {}) {
+  checkPort(port, '포트');
+  const found = [];
+  for (const list of Object.values(interfaces() || {})) {
+    for (const a of list || []) {
+      if (a.internal || (a.family !== 'IPv6' && a.family !== 6)) continue;
+      const address = a.address.replace(/%.*$/, '');
+      let c;
+      try { c = classifyAddress(address); } catch (_) { continue; }
+      if (c.public && !found.includes(address)) found.push(address);
+    }
+  }
+  if (found.length === 0) return { address: null, reachable: false };
+  const tried = found.slice(0, 8);
+  const results = await Promise.all(tried.map((a) => connect(a, port, timeoutMs)));
+  const i = results.indexOf(true);
+  return i >= 0 ? { address: tried[i], reachable: true } : { address: tried[0], reachable: false };
+}
+
+module.exports = {
+  classifyAddress, parseRoutePrint, defaultRoutes, createPortMapper, checkIpv6,
+};
