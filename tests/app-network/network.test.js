@@ -1,0 +1,323 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('path');
+const { once } = require('events');
+
+const network = require('../../src/payload/app/network.js');
+const { Responder } = require('./fixtures/natpmp-pcp-responder.js');
+
+const { classifyAddress, parseRoutePrint, defaultRoutes, createPortMapper, checkIpv6 } = network;
+
+// ---- classification -------------------------------------------------------------
+
+// [address, range, public, embedded IPv4] from the IANA IPv4/IPv6 special-purpose
+// registries, with the neighbours on both sides of each block edge.
+const CASES = [
+  ['0.0.0.0', 'unspecified', false],
+  ['0.1.2.3', 'this-network', false],
+  ['10.0.0.0', 'private', false],
+  ['10.255.255.255', 'private', false],
+  ['11.0.0.0', 'global', true],
+  ['100.63.255.255', 'global', true],
+  ['100.64.0.0', 'cgnat', false],
+  ['100.127.255.255', 'cgnat', false],
+  ['100.128.0.0', 'global', true],
+  ['127.0.0.1', 'loopback', false],
+  ['169.254.10.20', 'link-local', false],
+  ['172.15.255.255', 'global', true],
+  ['172.16.0.0', 'private', false],
+  ['172.31.255.255', 'private', false],
+  ['172.32.0.0', 'global', true],
+  ['192.0.0.9', 'protocol-assignments', false],
+  ['192.0.2.1', 'documentation', false],
+  ['192.31.196.1', 'anycast', false],
+  ['192.88.99.1', '6to4-relay', false],
+  ['192.167.255.255', 'global', true],
+  ['192.168.0.1', 'private', false],
+  ['192.169.0.0', 'global', true],
+  ['198.17.255.255', 'global', true],
+  ['198.18.0.0', 'benchmarking', false],
+  ['198.19.255.255', 'benchmarking', false],
+  ['198.20.0.0', 'global', true],
+  ['198.51.100.7', 'documentation', false],
+  ['203.0.113.200', 'documentation', false],
+  ['223.255.255.255', 'global', true],
+  ['224.0.0.1', 'multicast', false],
+  ['239.255.255.250', 'multicast', false],
+  ['240.0.0.1', 'reserved', false],
+  ['255.255.255.254', 'reserved', false],
+  ['255.255.255.255', 'broadcast', false],
+  ['8.8.8.8', 'global', true],
+
+  ['::', 'unspecified', false],
+  ['::1', 'loopback', false],
+  ['::2', 'ipv4-compatible', false],
+  ['::ffff:192.168.1.1', 'ipv4-mapped', false, '192.168.1.1'],
+  ['::ffff:808:808', 'ipv4-mapped', false, '8.8.8.8'],
+  ['64:ff9b::8.8.8.8', 'nat64', false, '8.8.8.8'],
+  ['64:ff9b:1::1', 'nat64', false],
+  ['100::1', 'discard', false],
+  ['2001:0:4136:e378:8000:63bf:3fff:fdd2', 'teredo', false, '192.0.2.45'],
+  ['2001:2::1', 'benchmarking', false],
+  ['2001:4:112::1', 'protocol-assignments', false],
+  ['2001:1ff:ffff::1', 'protocol-assignments', false],
+  ['2001:200::1', 'global', true],
+  ['2001:db8::1', 'documentation', false],
+  ['2002:c000:0204::1', '6to4', false, '192.0.2.4'],
+  ['2606:4700:4700::1111', 'global', true],
+  ['2A00:1450:4001:80B::200E', 'global', true],
+  ['3fff:fff::1', 'documentation', false],
+  ['3fff:1000::1', 'global', true],
+  ['4000::1', 'reserved', false],
+  ['5f00::1', 'srv6', false],
+  ['fc00::1', 'unique-local', false],
+  ['fd12:3456:789a::1', 'unique-local', false],
+  ['fe80::1%12', 'link-local', false],
+  ['febf::1', 'link-local', false],
+  ['fec0::1', 'site-local', false],
+  ['ff02::1', 'multicast', false],
+  ['1::1', 'reserved', false],
+];
+
+test('classifyAddress follows the special-purpose registries', () => {
+  for (const [text, range, isPublic, ipv4] of CASES) {
+    const c = classifyAddress(text);
+    assert.deepEqual(
+      { family: c.family, range: c.range, public: c.public, ipv4: c.ipv4 },
+      { family: text.includes(':') ? 6 : 4, range, public: isPublic, ipv4 },
+      text,
+    );
+  }
+});
+
+test('classifyAddress refuses what is not an address', () => {
+  for (const bad of ['', '1.2.3', '256.1.1.1', '010.1.1.1', ' 8.8.8.8', '[::1]', '::g', '1::2::3', 'localhost', null, undefined, 3232235777]) {
+    assert.throws(() => classifyAddress(bad), (err) => err instanceof Error && /IP 주소가 아닙니다/.test(err.message), String(bad));
+  }
+});
+
+// ---- route print ------------------------------------------------------------------
+
+const ROUTE_EN = [
+  '===========================================================================',
+  'Interface List',
+  ' 12...00 15 5d 01 02 03 ......Intel(R) Ethernet Connection',
+  ' 23...........................WireGuard Tunnel',
+  '  1...........................Software Loopback Interface 1',
+  '===========================================================================',
+  '',
+  'IPv4 Route Table',
+  '===========================================================================',
+  'Active Routes:',
+  'Network Destination        Netmask          Gateway       Interface  Metric',
+  '          0.0.0.0          0.0.0.0      192.168.1.1    192.168.1.100     35',
+  '          0.0.0.0          0.0.0.0         On-link         10.66.0.2      5',
+  '          0.0.0.0        128.0.0.0         10.66.0.1        10.66.0.2      5',
+  '          0.0.0.0          0.0.0.0       10.0.0.138       10.0.0.20     25',
+  '        127.0.0.0        255.0.0.0         On-link         127.0.0.1    331',
+  '      192.168.1.0    255.255.255.0         On-link     192.168.1.100    291',
+  '===========================================================================',
+  'Persistent Routes:',
+  '  Network Address          Netmask  Gateway Address  Metric',
+  '          0.0.0.0          0.0.0.0      172.16.0.1  Default',
+  '          0.0.0.0          0.0.0.0      172.16.0.2       1',
+  '===========================================================================',
+].join('\r\n');
+
+const ROUTE_KO = [
+  '===========================================================================',
+  '인터페이스 목록',
+  '  7...00 15 5d 00 0a 01 ......Realtek PCIe GbE Family Controller',
+  '===========================================================================',
+  'IPv4 경로 테이블',
+  '===========================================================================',
+  '활성 경로:',
+  '네트워크 대상      네트워크 마스크     게이트웨이      인터페이스    메트릭',
+  '          0.0.0.0          0.0.0.0      192.168.0.1     192.168.0.10     25',
+  '        127.0.0.0        255.0.0.0           연결됨         127.0.0.1    331',
+  '===========================================================================',
+  '영구 경로:',
+  '  없음',
+].join('\r\n');
+
+test('parseRoutePrint keeps active default routes with a gateway, lowest metric first', () => {
+  assert.deepEqual(parseRoutePrint(ROUTE_EN), [
+    { destination: '0.0.0.0', netmask: '0.0.0.0', gateway: '10.0.0.138', interface: '10.0.0.20', metric: 25 },
+    { destination: '0.0.0.0', netmask: '0.0.0.0', gateway: '192.168.1.1', interface: '192.168.1.100', metric: 35 },
+  ]);
+  assert.deepEqual(parseRoutePrint(ROUTE_KO).map((r) => [r.gateway, r.interface, r.metric]), [['192.168.0.1', '192.168.0.10', 25]]);
+  assert.deepEqual(parseRoutePrint(''), []);
+  assert.deepEqual(parseRoutePrint('0.0.0.0 0.0.0.0 999.1.1.1 10.0.0.2 5\n0.0.0.0 0.0.0.0 10.0.0.1 10.0.0.2 x'), []);
+});
+
+test('defaultRoutes runs route.exe print -4 and reports a failure in Korean', async () => {
+  const calls = [];
+  const routes = await defaultRoutes({
+    run: async (file, args) => { calls.push([file, args]); return Buffer.from(ROUTE_EN, 'latin1'); },
+  });
+  assert.equal(routes[0].gateway, '10.0.0.138');
+  assert.equal(calls.length, 1);
+  assert.equal(path.win32.basename(calls[0][0]).toLowerCase(), 'route.exe');
+  assert.deepEqual(calls[0][1], ['print', '-4']);
+
+  await assert.rejects(defaultRoutes({ run: async () => { throw new Error('spawn ENOENT'); } }),
+    (err) => err.message === '기본 경로를 읽지 못했습니다: spawn ENOENT');
+});
+
+// ---- NAT-PMP / PCP ------------------------------------------------------------------
+
+let hostCounter = 0;
+const nextGateway = () => `127.53.0.${++hostCounter}`;
+const fast = { retryMs: 60, tries: 3 };
+
+async function withResponder(options, fn) {
+  const responder = await new Responder({ address: nextGateway(), ...options }).start();
+  const mappers = [];
+  const make = (o = {}) => {
+    const m = createPortMapper({ gateway: responder.address, internalPort: 25565, ...fast, ...o });
+    mappers.push(m);
+    return m;
+  };
+  try {
+    await fn(responder, make);
+  } finally {
+    for (const m of mappers) await m.stop();
+    responder.close();
+  }
+}
+
+function waitFor(emitter, event, ms) {
+  return Promise.race([
+    once(emitter, event).then(([v]) => v),
+    new Promise((_, reject) => setTimeout(() => reject(new Error(`no "${event}" within ${ms} ms`)), ms).unref()),
+  ]);
+}
+
+test('maps, renews and deletes', async (t) => {
+  for (const [name, options, method] of [
+    ['PCP gateway', { pcp: true }, 'pcp'],
+    ['NAT-PMP-only gateway', { pcp: false }, 'nat-pmp'],
+  ]) {
+    await t.test(name, () => withResponder({ ...options, maxLifetime: 2 }, async (responder, make) => {
+      const mapper = make();
+      const r = await mapper.start();
+      assert.deepEqual(r, { method, externalAddress: '203.0.113.9', externalPort: 25565, lifetime: 2 });
+      const key = `${method === 'pcp' ? 'pcp' : 'natpmp'}:127.0.0.1:25565`;
+      assert.equal(responder.mappings.get(key).externalPort, 25565);
+
+      // Renewal at half the granted lifetime, before the mapping runs out.
+      const before = responder.requests.length;
+      await new Promise((r2) => setTimeout(r2, 1600));
+      const renewals = responder.requests.slice(before).filter((q) => q.lifetime > 0);
+      assert.ok(renewals.length >= 1, 'renewed');
+      assert.ok(responder.mappings.has(key));
+
+      assert.deepEqual(await mapper.stop(), { deleted: true });
+      assert.equal(responder.mappings.size, 0);
+      assert.equal(responder.requests.at(-1).lifetime, 0);
+    }));
+  }
+});
+
+test('falls back to NAT-PMP when PCP is refused, and names both failures when both are', async (t) => {
+  await t.test('PCP refused, NAT-PMP works', () => withResponder({}, async (responder, make) => {
+    responder.intercept = (q) => (q.kind === 'pcp' ? { result: 8 } : null);
+    const r = await make().start();
+    assert.equal(r.method, 'nat-pmp');
+  }));
+  await t.test('both refused', () => withResponder({}, async (responder, make) => {
+    responder.intercept = (q) => (q.kind === 'pcp' ? { result: 2 } : q.op === 2 ? { result: 4 } : null);
+    await assert.rejects(make().start(), (err) => {
+      assert.equal(err.message, '공유기가 포트를 열어 주지 않았습니다 (PCP: 허용되지 않음 (코드 2), NAT-PMP: 공유기 자원 부족 (코드 4)).');
+      return true;
+    });
+    assert.equal(responder.mappings.size, 0);
+  }));
+  await t.test('no gateway service at all, within the retry bound', async () => {
+    const started = Date.now();
+    const mapper = createPortMapper({ gateway: nextGateway(), internalPort: 25565, retryMs: 50, tries: 2 });
+    await assert.rejects(mapper.start(), /PCP: 응답 없음, NAT-PMP: 응답 없음/);
+    assert.ok(Date.now() - started < 2000);
+  });
+});
+
+test('answers that do not belong to the request are ignored', async () => {
+  for (const [pcp, forge] of [[true, ['source', 'nonce', 'opcode']], [false, ['source', 'opcode']]]) {
+    await withResponder({ pcp }, async (responder, make) => {
+      // Every real answer comes after the forged ones.
+      responder.intercept = () => ({ forge });
+      const r = await make().start();
+      assert.equal(r.externalAddress, '203.0.113.9', `pcp=${pcp}`);
+      assert.equal(r.externalPort, 25565);
+    });
+  }
+});
+
+test('a failing renewal reports the mapping lost', async (t) => {
+  await t.test('gateway stops answering: lost once the lifetime is over', () => withResponder({ maxLifetime: 2 }, async (responder, make) => {
+    const mapper = make();
+    await mapper.start();
+    const started = Date.now();
+    responder.intercept = () => ({ drop: true });
+    const err = await waitFor(mapper, 'lost', 5000);
+    assert.match(err.message, /^포트 연결 유지에 실패했습니다: 응답 없음/);
+    assert.ok(Date.now() - started >= 1000, 'kept trying while the mapping held');
+  }));
+  await t.test('gateway refuses the renewal', () => withResponder({ maxLifetime: 1 }, async (responder, make) => {
+    const mapper = make();
+    await mapper.start();
+    responder.intercept = () => ({ result: 8 });
+    const err = await waitFor(mapper, 'lost', 3000);
+    assert.equal(err.message, '포트 연결 유지에 실패했습니다: 공유기 자원 부족 (코드 8)');
+  }));
+});
+
+test('a gateway restart (epoch reset) is noticed and the new address reported', async () => {
+  for (const pcp of [true, false]) {
+    await withResponder({ pcp, maxLifetime: 2 }, async (responder, make) => {
+      const mapper = make();
+      await mapper.start();
+      responder.restart({ externalAddress: '198.51.100.23' });
+      const changed = await waitFor(mapper, 'changed', 4000);
+      assert.equal(changed.externalAddress, '198.51.100.23', `pcp=${pcp}`);
+      assert.equal(responder.mappings.size, 1, 'mapping re-created after the restart');
+    });
+  }
+});
+
+test('createPortMapper refuses bad arguments', () => {
+  assert.throws(() => createPortMapper({ gateway: 'router', internalPort: 25565 }), /공유기 주소/);
+  for (const internalPort of [0, 65536, 1.5, '25565']) {
+    assert.throws(() => createPortMapper({ gateway: '127.0.0.1', internalPort }), /포트 번호/);
+  }
+});
+
+// ---- IPv6 reachability ---------------------------------------------------------------
+
+test('checkIpv6 offers only a public IPv6 address of this computer', async () => {
+  const ifaces = {
+    'Loopback Pseudo-Interface 1': [{ address: '::1', family: 'IPv6', internal: true }],
+    Ethernet: [
+      { address: '192.168.0.10', family: 'IPv4', internal: false },
+      { address: 'fe80::1c2a:3bff:fe4d:5e6f%7', family: 'IPv6', internal: false },
+      { address: 'fd00::10', family: 'IPv6', internal: false },
+      { address: '2a02:8070:1:2::10', family: 'IPv6', internal: false },
+      { address: '2a02:8070:1:2:a1b2::99', family: 6, internal: false },
+    ],
+    'Teredo Tunneling Pseudo-Interface': [{ address: '2001:0:4136:e378:8000:63bf:3fff:fdd2', family: 'IPv6', internal: false }],
+  };
+  const calls = [];
+  const result = await checkIpv6(25565, {
+    interfaces: () => ifaces,
+    connect: async (address, port) => { calls.push([address, port]); return address === '2a02:8070:1:2:a1b2::99'; },
+  });
+  assert.deepEqual(result, { address: '2a02:8070:1:2:a1b2::99', reachable: true });
+  assert.deepEqual(calls.map((c) => c[0]).sort(), ['2a02:8070:1:2::10', '2a02:8070:1:2:a1b2::99']);
+
+  const none = await checkIpv6(25565, { interfaces: () => ({ Ethernet: ifaces.Ethernet.slice(0, 3) }), connect: async () => assert.fail('no candidate') });
+  assert.deepEqual(none, { address: null, reachable: false });
+
+  const closed = await checkIpv6(25565, { interfaces: () => ifaces, connect: async () => false });
+  assert.deepEqual(closed, { address: '2a02:8070:1:2::10', reachable: false });
+});
