@@ -605,7 +605,7 @@ async function download(url, dest, check) {
       res.on("end", () => {
         if (failed) return;
         out.end();
-        out.once("close", resolve);
+        out.once("close", () => resolve(undefined));
       });
     });
     if ((declared && received !== declared) || (check.size && received !== check.size)) {
@@ -1492,6 +1492,7 @@ async function openPort(s, v) {
       }
     }
 
+    /** @type {Route[]} */
     let routes = [];
     try {
       routes = await network.defaultRoutes();
@@ -1712,7 +1713,7 @@ async function changeVersion(s, v) {
     fs.renameSync(path.join(staging, "server.jar"), jar);
     Object.assign(s, { software, gameVersion, build: result.build, jar: "server.jar" });
     saveSettings();
-    appendLog(s, `[Wrenbarrow] ${SOFTWARE[software]} ${gameVersion}(으)로 바꿨습니다. 바꾸기 전 백업: ${backup}`);
+    appendLog(s, `[Wrenbarrow] ${SOFTWARE[/** @type {"vanilla" | "paper"} */ (software)]} ${gameVersion}(으)로 바꿨습니다. 바꾸기 전 백업: ${backup}`);
     if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
     return { backup, note: result.note };
   } finally {
