@@ -1,0 +1,389 @@
+'use strict';
+// UPnP IGD port mapping, trusting nothing but the default gateway's own address.
+
+const dgram = require('dgram');
+const http = require('http');
+const net = require('net');
+const { EventEmitter } = require('events');
+
+const SERVICE_TYPES = [
+  'urn:schemas-upnp-org:service:WANIPConnection:2',
+  'urn:schemas-upnp-org:service:WANIPConnection:1',
+  'urn:schemas-upnp-org:service:WANPPPConnection:1',
+];
+const SEARCH_TARGETS = [
+  'urn:schemas-upnp-org:device:InternetGatewayDevice:1',
+  'urn:schemas-upnp-org:device:InternetGatewayDevice:2',
+  'urn:schemas-upnp-org:service:WANIPConnection:1',
+];
+const MAX_BODY = 256 * 1024;
+const MAX_NODES = 5000;
+const MAX_DEPTH = 32;
+
+// ---- XML: just enough for device descriptions and SOAP answers ---------------
+
+const ENTITIES = { lt: '<', gt: '>', amp: '&', quot: '"', apos: "'" };
+
+function decodeText(s) {
+  return s.replace(/&(#x[0-9a-fA-F]{1,6}|#[0-9]{1,7}|lt|gt|amp|quot|apos);/g, (all, e) => {
+    if (e[0] !== '#') return ENTITIES[e];
+    const cp = e[1] === 'x' ? parseInt(e.slice(2), 16) : parseInt(e.slice(1), 10);
+    return cp > 0 && cp <= 0x10ffff ? String.fromCodePoint(cp) : all;
+  });
+}
+
+function badXml() {
+  return new Error('공유기가 보낸 XML을 읽을 수 없습니다.');
+}
+
+// No DTDs, so no entity expansion of any kind; bounded size, depth and node count.
+function parseXml(text) {
+  if (text.length > MAX_BODY) throw badXml();
+  const root = { name: '#root', children: [], text: '' };
+  const stack = [root];
+  let nodes = 0;
+  let i = 0;
+  while (i < text.length) {
+    const lt = text.indexOf('<', i);
+    const top = stack[stack.length - 1];
+    const chunk = lt < 0 ? text.slice(i) : text.slice(i, lt);
+    if (chunk) top.text += decodeText(chunk);
+    if (lt < 0) break;
+    const skipTo = (open, close) => {
+      const end = text.indexOf(close, lt + open.length);
+      if (end < 0) throw badXml();
+      return end;
+    };
+    if (text.startsWith('<!--', lt)) { i = skipTo('<!--', '-->') + 3; continue; }
+    if (text.startsWith('<![CDATA[', lt)) {
+      const end = skipTo('<![CDATA[', ']]>');
+      top.text += text.slice(lt + 9, end);
+      i = end + 3;
+      continue;
+    }
+    if (text.startsWith('<?', lt)) { i = skipTo('<?', '?>') + 2; continue; }
+    if (text.startsWith('<!', lt)) throw badXml(); // DOCTYPE, ENTITY
+    let gt = lt + 1;
+    let quote = null;
+    for (; gt < text.length; gt += 1) {
+      const ch = text[gt];
+      if (quote) { if (ch === quote) quote = null; } else if (ch === '"' || ch === "'") quote = ch; else if (ch === '>') break;
+    }
+    if (gt >= text.length) throw badXml();
+    const tag = text.slice(lt + 1, gt);
+    i = gt + 1;
+    const localName = (n) => n.slice(n.indexOf(':') + 1);
+    if (tag[0] === '/') {
+      const closed = stack.pop();
+      if (stack.length === 0 || closed.name !== localName(tag.slice(1).trim())) throw badXml();
+      continue;
+    }
+    const m = /^([A-Za-z_][\w.:-]*)/.exec(tag);
+    if (!m) throw badXml();
+    const node = { name: localName(m[1]), children: [], text: '' };
+    top.children.push(node);
+    nodes += 1;
+    if (nodes > MAX_NODES || stack.length > MAX_DEPTH) throw badXml();
+    if (!tag.endsWith('/')) stack.push(node);
+  }
+  if (stack.length !== 1) throw badXml();
+  return root;
+}
+
+function* walk(node) {
+  for (const c of node.children) { yield c; yield* walk(c); }
+}
+
+function find(node, name) {
+  for (const n of walk(node)) if (n.name === name) return n;
+  return null;
+}
+
+function textOf(node, name) {
+  const n = find(node, name);
+  return n ? n.text.trim() : null;
+}
+
+function escapeXml(s) {
+  const named = { '<': '&lt;', '>': '&gt;', '&': '&amp;', '"': '&quot;', "'": '&apos;' };
+  return String(s).replace(/[<>&"']/g, (c) => named[c]);
+}
+
+// Router-supplied text shown to the user: printable and short.
+function shown(s) {
+  return String(s).replace(/[\u0000-\u001f\u007f]/g, ' ').slice(0, 60);
+}
+
+// ---- HTTP at the gateway only --------------------------------------------------
+
+function atGateway(url, gateway) {
+  return url.protocol === 'http:' && url.hostname === gateway && !url.username && !url.password;
+}
+
+function request(url, { method = 'GET', headers = {}, body, timeoutMs = 5000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const h = { ...headers };
+    if (body !== undefined) h['Content-Length'] = Buffer.byteLength(body);
+    const req = http.request({
+      host: url.hostname, port: url.port || 80, path: url.pathname + url.search, method, headers: h, agent: false,
+    }, (res) => {
+      const chunks = [];
+      let size = 0;
+      res.on('data', (c) => {
+        size += c.length;
+        if (size > MAX_BODY) req.destroy(new Error('공유기의 응답이 너무 큽니다.'));
+        else chunks.push(c);
+      });
+      res.on('end', () => resolve({ status: res.statusCode, body: Buffer.concat(chunks).toString('utf8') }));
+      res.on('error', reject);
+    });
+    req.setTimeout(timeoutMs, () => req.destroy(new Error('공유기가 제때 응답하지 않았습니다.')));
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+async function describe(location, gateway, timeoutMs) {
+  const res = await request(location, { timeoutMs });
+  // Redirects are not followed: the description must come from the gateway itself.
+  if (res.status !== 200) throw new Error(`장치 설명을 받지 못했습니다 (HTTP ${res.status}).`);
+  const doc = parseXml(res.body);
+  let base = location;
+  const urlBase = textOf(doc, 'URLBase');
+  if (urlBase) { try { base = new URL(urlBase); } catch (_) { /* keep location */ } }
+  const services = [...walk(doc)].filter((n) => n.name === 'service');
+  for (const type of SERVICE_TYPES) {
+    for (const s of services) {
+      if (textOf(s, 'serviceType') !== type) continue;
+      let control;
+      try { control = new URL(textOf(s, 'controlURL') || '', base); } catch (_) { continue; }
+      if (!atGateway(control, gateway)) continue;
+      return {
+        gateway, location: location.href, controlURL: control.href, serviceType: type,
+        friendlyName: shown(textOf(doc, 'friendlyName') || ''),
+      };
+    }
+  }
+  throw new Error('공유기에서 쓸 수 있는 WAN 연결 서비스를 찾지 못했습니다.');
+}
+
+function ssdpLocation(msg) {
+  const lines = msg.toString('latin1').split('\r\n');
+  if (!/^HTTP\/1\.[01] 200\b/i.test(lines[0])) return null;
+  for (const line of lines) {
+    const m = /^location\s*:\s*(\S+)\s*$/i.exec(line);
+    if (m) return m[1];
+  }
+  return null;
+}
+
+// Resolves null when no usable gateway device answers in time.
+function discover({ gateway, timeoutMs = 3000, ssdpTargets, socketFactory } = {}) {
+  if (!net.isIPv4(gateway)) return Promise.reject(new Error('공유기 주소가 올바르지 않습니다.'));
+  const targets = ssdpTargets || [{ address: '239.255.255.250', port: 1900 }, { address: gateway, port: 1900 }];
+  const deadline = Date.now() + timeoutMs;
+  return new Promise((resolve) => {
+    const socket = socketFactory ? socketFactory() : dgram.createSocket('udp4');
+    const seen = new Set();
+    const queue = [];
+    let busy = false;
+    let done = false;
+    const timers = [];
+    const finish = (device) => {
+      if (done) return;
+      done = true;
+      timers.forEach(clearTimeout);
+      try { socket.close(); } catch (_) { /* closed */ }
+      resolve(device);
+    };
+    const pump = async () => {
+      if (busy) return;
+      busy = true;
+      while (queue.length && !done) {
+        try {
+          finish(await describe(queue.shift(), gateway, Math.max(1000, deadline - Date.now())));
+        } catch (_) { /* try the next answer */ }
+      }
+      busy = false;
+      if (Date.now() >= deadline) finish(null);
+    };
+    socket.on('error', () => {});
+    socket.on('message', (msg, rinfo) => {
+      if (done || rinfo.address !== gateway) return;
+      const loc = ssdpLocation(msg);
+      let url;
+      try { url = new URL(loc); } catch (_) { return; }
+      if (!atGateway(url, gateway) || seen.has(url.href) || seen.size >= 16) return;
+      seen.add(url.href);
+      queue.push(url);
+      pump();
+    });
+    const search = () => {
+      for (const t of targets) {
+        for (const st of SEARCH_TARGETS) {
+          const m = `M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: "ssdp:discover"\r\nMX: 2\r\nST: ${st}\r\n\r\n`;
+          socket.send(m, t.port, t.address, () => {});
+        }
+      }
+    };
+    socket.bind(0, () => {
+      try { socket.setMulticastTTL(2); } catch (_) { /* unicast only */ }
+      search();
+      if (timeoutMs > 1500) timers.push(setTimeout(search, 1000));
+      timers.push(setTimeout(() => { if (!busy) finish(null); }, timeoutMs));
+    });
+  });
+}
+
+// ---- SOAP -----------------------------------------------------------------------
+
+const UPNP_ERRORS = {
+  402: '잘못된 인수', 501: '요청 실행 실패', 606: '권한 없음', 714: '해당 포트 연결 없음', 716: '외부 포트 지정 필요',
+  718: '다른 연결과 충돌', 724: '내부·외부 포트가 같아야 함', 725: '영구 연결만 지원', 728: '남은 연결 자리 없음',
+  729: '다른 방식의 설정과 충돌',
+};
+
+async function soap(device, action, args, timeoutMs = 5000) {
+  const url = new URL(device.controlURL);
+  if (!atGateway(url, device.gateway)) throw new Error('공유기 주소가 아닌 곳으로는 요청하지 않습니다.');
+  const params = args.map(([k, v]) => `<${k}>${escapeXml(v)}</${k}>`).join('');
+  const body = '<?xml version="1.0" encoding="utf-8"?>\r\n'
+    + '<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/" s:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">'
+    + `<s:Body><u:${action} xmlns:u="${device.serviceType}">${params}</u:${action}></s:Body></s:Envelope>\r\n`;
+  const res = await request(url, {
+    method: 'POST',
+    headers: { 'Content-Type': 'text/xml; charset="utf-8"', SOAPAction: `"${device.serviceType}#${action}"` },
+    body,
+    timeoutMs,
+  });
+  let doc = null;
+  try { doc = parseXml(res.body); } catch (_) { /* reported below */ }
+  const answer = doc && res.status === 200 ? find(doc, `${action}Response`) : null;
+  if (answer) return Object.fromEntries(answer.children.map((c) => [c.name, c.text.trim()]));
+  const code = doc && Number(textOf(doc, 'errorCode'));
+  if (code) {
+    const err = new Error(`공유기가 ${action} 요청을 거절했습니다: 오류 ${code} ${UPNP_ERRORS[code] || shown(textOf(doc, 'errorDescription') || '')}`.trim());
+    err.code = code;
+    throw err;
+  }
+  throw new Error(`공유기가 ${action} 요청에 알 수 없는 응답을 보냈습니다 (HTTP ${res.status}).`);
+}
+
+async function externalAddress(device) {
+  const r = await soap(device, 'GetExternalIPAddress', []);
+  if (!net.isIPv4(r.NewExternalIPAddress || '')) throw new Error('공유기가 외부 주소를 알려 주지 않았습니다.');
+  return r.NewExternalIPAddress;
+}
+
+function createLease(device, {
+  externalPort, internalPort, internalClient, ownerTag, leaseSeconds = 120,
+} = {}) {
+  for (const p of [externalPort, internalPort]) {
+    if (!Number.isInteger(p) || p < 1 || p > 65535) throw new Error(`포트 번호가 올바르지 않습니다: ${p}`);
+  }
+  if (!net.isIPv4(internalClient)) throw new Error('이 컴퓨터의 내부 주소가 올바르지 않습니다.');
+  if (typeof ownerTag !== 'string' || !ownerTag) throw new Error('연결 설명이 비어 있습니다.');
+  if (!Number.isInteger(leaseSeconds) || leaseSeconds < 1) throw new Error('유지 시간이 올바르지 않습니다.');
+
+  const lease = new EventEmitter();
+  const key = [['NewRemoteHost', ''], ['NewExternalPort', externalPort], ['NewProtocol', 'TCP']];
+  let seconds = leaseSeconds;
+  let state = 'idle';
+  let timer = null;
+  let expiresAt = 0;
+
+  const taken = (description) => Object.assign(new Error(`외부 포트 ${externalPort}번은 이미 다른 프로그램이 공유기에 등록해 쓰고 있습니다`
+    + `${description ? ` ("${shown(description)}")` : ''}. 그 설정은 바꾸지 않았습니다.`), { taken: true });
+
+  async function holder() {
+    try {
+      const r = await soap(device, 'GetSpecificPortMappingEntry', key);
+      return { exists: true, ours: r.NewPortMappingDescription === ownerTag, ...r };
+    } catch (err) {
+      if (err.code === 714) return { exists: false };
+      throw err;
+    }
+  }
+
+  async function put() {
+    const h = await holder();
+    if (h.exists && !h.ours) throw taken(h.NewPortMappingDescription);
+    // Our own entry for an old address of this computer: routers refuse to re-point it.
+    if (h.exists && h.NewInternalClient !== internalClient) await soap(device, 'DeletePortMapping', key);
+    const add = (s) => soap(device, 'AddPortMapping', [...key,
+      ['NewInternalPort', internalPort], ['NewInternalClient', internalClient], ['NewEnabled', 1],
+      ['NewPortMappingDescription', ownerTag], ['NewLeaseDuration', s]]);
+    try {
+      await add(seconds);
+    } catch (err) {
+      if (err.code === 718) throw taken('');
+      if (err.code !== 725 || seconds === 0) throw err;
+      seconds = 0; // permanent; stop() removes it
+      await add(0);
+    }
+    expiresAt = seconds ? Date.now() + seconds * 1000 : Infinity;
+  }
+
+  function schedule(ms) {
+    clearTimeout(timer);
+    if (!Number.isFinite(ms)) return;
+    timer = setTimeout(renewSoon, Math.max(500, ms));
+    timer.unref();
+  }
+
+  async function renewSoon() {
+    try {
+      await lease.renew();
+    } catch (err) {
+      if (state !== 'active') return;
+      const left = expiresAt - Date.now();
+      if (!err.code && !err.taken && left > 2000) { schedule(Math.min(left / 2, 10000)); return; }
+      state = 'lost';
+      lease.emit('lost', err);
+    }
+  }
+
+  let starting = null;
+  lease.start = () => {
+    if (state !== 'idle') return Promise.reject(new Error('이미 시작한 포트 연결입니다.'));
+    state = 'starting';
+    starting = put().then(() => {
+      state = 'active';
+      schedule(seconds ? seconds * 500 : Infinity);
+      return { externalPort, leaseSeconds: seconds };
+    }, (err) => {
+      state = 'idle';
+      throw err;
+    });
+    return starting;
+  };
+
+  lease.renew = async () => {
+    if (state !== 'active') return;
+    await put();
+    if (state === 'active') schedule(seconds ? seconds * 500 : Infinity);
+  };
+
+  // Never throws: a mapping left behind still runs out with its lease.
+  lease.stop = async () => {
+    if (starting) await starting.catch(() => {});
+    const had = state !== 'idle';
+    state = 'stopped';
+    clearTimeout(timer);
+    if (!had) return { deleted: false };
+    try {
+      const h = await holder();
+      if (!h.exists || !h.ours) return { deleted: false };
+      await soap(device, 'DeletePortMapping', key);
+      return { deleted: true };
+    } catch (err) {
+      return { deleted: false, error: err.message };
+    }
+  };
+
+  return lease;
+}
+
+module.exports = {
+  discover, externalAddress, createLease, parseXml,
+};
