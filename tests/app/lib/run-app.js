@@ -1,0 +1,79 @@
+"use strict";
+
+// Starts a copy of the app's main process under the Electron stand-in in a child
+// process and gives back what it showed and wrote.
+
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { spawn } = require("node:child_process");
+
+const ROOT = path.join(__dirname, "..", "..", "..");
+const APP = path.join(ROOT, "src", "payload", "app");
+const PRELOAD = path.join(ROOT, "tests", "fixtures", "preload.js");
+const STANDIN = path.join(__dirname, "..", "standin");
+
+function tempDir(prefix = "wb-app-") {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+/**
+ * An application folder as the updater leaves it: the new files beside the installed preload.
+ * @param {{ preload?: boolean, index?: boolean }} [opts]
+ */
+function makeAppDir(opts = {}) {
+  const dir = tempDir();
+  const app = path.join(dir, "app");
+  fs.mkdirSync(app);
+  fs.copyFileSync(path.join(APP, "main.js"), path.join(app, "main.js"));
+  fs.copyFileSync(path.join(APP, "package.json"), path.join(app, "package.json"));
+  if (opts.index !== false) fs.copyFileSync(path.join(APP, "index.html"), path.join(app, "index.html"));
+  if (opts.preload !== false) fs.copyFileSync(PRELOAD, path.join(app, "preload.js"));
+  return { root: dir, app };
+}
+
+/**
+ * @param {{ scenario: string, marker?: string | null, env?: Record<string, string>, appOptions?: object, root?: string, app?: string }} opts
+ * @returns {Promise<{ code: number | null, events: any[], marker: Buffer | null, stderr: string, root: string }>}
+ */
+function runApp(opts) {
+  const dirs = opts.app ? { root: /** @type {string} */ (opts.root), app: opts.app } : makeAppDir(opts.appOptions);
+  const log = path.join(dirs.root, "events.jsonl");
+  fs.rmSync(log, { force: true });
+  const env = { ...process.env };
+  delete env.WRENBARROW_STARTUP_MARKER;
+  Object.assign(env, {
+    WB_APP_DIR: dirs.app,
+    WB_SCENARIO: opts.scenario,
+    WB_STANDIN_LOG: log,
+    WB_DOCUMENTS: path.join(dirs.root, "Documents"),
+    WB_USER_DATA: path.join(dirs.root, "userData"),
+    LOCALAPPDATA: path.join(dirs.root, "Local"),
+    ...(opts.marker !== null && opts.marker !== undefined ? { WRENBARROW_STARTUP_MARKER: opts.marker } : {}),
+    ...opts.env,
+  });
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, ["--require", path.join(STANDIN, "load.js"), path.join(STANDIN, "driver.js")], { env, stdio: ["ignore", "pipe", "pipe"] });
+    let stderr = "";
+    child.stderr.on("data", (c) => (stderr += c));
+    child.stdout.resume();
+    const timer = setTimeout(() => child.kill("SIGKILL"), 20000);
+    child.on("error", reject);
+    child.on("close", (code) => {
+      clearTimeout(timer);
+      let events = [];
+      try {
+        events = fs.readFileSync(log, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l));
+      } catch {}
+      let marker = null;
+      if (opts.marker) {
+        try {
+          marker = fs.readFileSync(opts.marker);
+        } catch {}
+      }
+      resolve({ code, events, marker, stderr, root: dirs.root });
+    });
+  });
+}
+
+module.exports = { ROOT, APP, PRELOAD, tempDir, makeAppDir, runApp };

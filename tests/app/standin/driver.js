@@ -1,0 +1,125 @@
+"use strict";
+
+// Runs a copy of the app's main.js under the Electron stand-in and plays one
+// scenario against it (run with --require ./load.js). The page side goes through
+// the preload exactly as the window script would use it.
+
+const fs = require("node:fs");
+const path = require("node:path");
+const { __control: control } = require("electron");
+
+const appDir = /** @type {string} */ (process.env.WB_APP_DIR);
+const scenario = process.env.WB_SCENARIO || "normal";
+
+const delay = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function failure() {
+  const e = new Error(process.env.WB_MESSAGE || "boom");
+  if (process.env.WB_STACK_FILE) e.stack = fs.readFileSync(process.env.WB_STACK_FILE, "utf8");
+  return e;
+}
+
+const before = {
+  "window-fails": () => (control.failNext.BrowserWindow = failure()),
+  "tray-fails": () => (control.failNext.Tray = failure()),
+  "throw-early": () =>
+    setImmediate(() => {
+      throw failure();
+    }),
+};
+if (before[scenario]) before[scenario]();
+
+const main = require(path.join(appDir, "main.js"));
+
+async function page() {
+  await control.whenLoaded();
+  const wc = control.windows[0].webContents;
+  const world = control.worlds.get(wc);
+  return { wc, bridge: world && world.wrenbarrow };
+}
+
+/** What the window script does once its first state fetch has filled the page. */
+async function pageReady() {
+  const p = await page();
+  await p.bridge.call("state");
+  await p.bridge.call("startupReady");
+  return p;
+}
+
+const scenarios = {
+  normal: pageReady,
+  idle: () => delay(50),
+  "load-only": page,
+  "throw-early": () => delay(50),
+  "window-fails": () => delay(50),
+  "tray-fails": () => delay(50),
+  throw: async () => {
+    await pageReady();
+    setImmediate(() => {
+      throw failure();
+    });
+    await delay(20);
+  },
+  "throw-text": async () => {
+    await pageReady();
+    setImmediate(() => {
+      throw process.env.WB_MESSAGE;
+    });
+    await delay(20);
+  },
+  reject: async () => {
+    await pageReady();
+    Promise.reject(failure());
+    await delay(20);
+  },
+  "reject-text": async () => {
+    await pageReady();
+    Promise.reject(process.env.WB_MESSAGE);
+    await delay(20);
+  },
+  "render-gone": async () => {
+    const { wc } = await pageReady();
+    wc.crashed = true;
+    wc.emit("render-process-gone", {}, { reason: "crashed", exitCode: 139 });
+  },
+  "fail-load": async () => {
+    const { wc } = await pageReady();
+    const [code, main] = (process.env.WB_FAIL || "-105,1").split(",").map(Number);
+    wc.emit("did-fail-load", {}, code, "ERR_NAME_NOT_RESOLVED", "file:///index.html", main === 1, 1, 1);
+  },
+  "error-then-ready": async () => {
+    const { wc } = await page();
+    wc.emit("did-fail-load", {}, -105, "ERR_NAME_NOT_RESOLVED", "file:///index.html", true, 1, 1);
+    control.windows[0].reload();
+    await delay(20);
+    const world = control.worlds.get(wc);
+    await world.wrenbarrow.call("state");
+    await world.wrenbarrow.call("startupReady");
+  },
+  "close-and-quit": async () => {
+    await pageReady();
+    const win = control.windows[0];
+    control.record("close-result", { closed: win.close(), visible: win.isVisible() });
+    const { app } = require("electron");
+    app.quit();
+    await delay(50);
+  },
+  actions: async () => {
+    const { bridge } = await pageReady();
+    const steps = JSON.parse(process.env.WB_ACTIONS || "[]");
+    for (const [name, value] of steps) {
+      try {
+        control.record("action-result", { name, value: await bridge.call(name, value) });
+      } catch (err) {
+        control.record("action-error", { name, message: err.message });
+      }
+    }
+  },
+};
+
+(async () => {
+  await scenarios[scenario]();
+  await delay(30);
+  control.record("driver-done", { exports: Object.keys(main || {}) });
+  process.exit(0);
+})();

@@ -1,0 +1,348 @@
+"use strict";
+
+// A stand-in for the parts of Electron's main-process API that the app uses.
+// It keeps Electron's observable behaviour where the app depends on it: "ready"
+// comes later than the main script, loadFile checks the file and reports a
+// failed load through did-fail-load before rejecting, the preload runs (in a
+// sandbox-like context) and reports its failure as preload-error, ipcMain.handle
+// refuses a second handler, invoke results go through structured cloning, and
+// handler errors reach the page as "Error invoking remote method '<channel>': <error>".
+// Every visible effect is recorded in `control.events` and, when WB_STANDIN_LOG
+// is set, appended to that file as JSON lines so a parent process can read it.
+
+const { EventEmitter } = require("node:events");
+const fs = require("node:fs");
+const path = require("node:path");
+const vm = require("node:vm");
+const { pathToFileURL } = require("node:url");
+
+const logFile = process.env.WB_STANDIN_LOG || "";
+const paths = {
+  documents: process.env.WB_DOCUMENTS || path.join(process.cwd(), "Documents"),
+  userData: process.env.WB_USER_DATA || path.join(process.cwd(), "userData"),
+};
+
+/** @type {{ type: string, [k: string]: any }[]} */
+const events = [];
+function record(type, data = {}) {
+  const e = { type, ...data };
+  events.push(e);
+  if (logFile) fs.appendFileSync(logFile, JSON.stringify(e) + "\n");
+  control.emitter.emit(type, e);
+}
+
+const control = {
+  events,
+  emitter: new EventEmitter(),
+  /** Constructors that throw on their next use: name -> Error. */
+  failNext: /** @type {Record<string, Error>} */ ({}),
+  singleInstance: process.env.WB_SECOND_INSTANCE !== "1",
+  /** @type {BrowserWindow[]} */ windows: [],
+  /** @type {Tray[]} */ trays: [],
+  /** The page's global object as the preload leaves it. */
+  /** @type {Map<WebContents, Record<string, any>>} */ worlds: new Map(),
+  openedExternal: /** @type {string[]} */ ([]),
+  openedPaths: /** @type {string[]} */ ([]),
+  nextOpenDialog: /** @type {{ canceled: boolean, filePaths: string[] }} */ ({ canceled: true, filePaths: [] }),
+  /** Sends an invoke from a page, as ipcRenderer.invoke would. */
+  invoke,
+  record,
+  whenLoaded: () => new Promise((resolve) => (loadedCount > 0 ? resolve(undefined) : control.emitter.once("did-finish-load", resolve))),
+};
+let loadedCount = 0;
+
+class WebContents extends EventEmitter {
+  constructor(win) {
+    super();
+    this.win = win;
+    this.crashed = false;
+    this.windowOpenHandler = null;
+    this.id = WebContents.nextId++;
+  }
+  send(channel, ...args) {
+    const payload = structuredClone(args);
+    record("send", { channel, args: payload });
+    const world = control.worlds.get(this);
+    if (world && world.__listeners && world.__listeners[channel]) {
+      for (const l of world.__listeners[channel]) l({ sender: null }, ...payload);
+    }
+  }
+  setWindowOpenHandler(handler) {
+    this.windowOpenHandler = handler;
+  }
+  isCrashed() {
+    return this.crashed;
+  }
+  isDestroyed() {
+    return this.win.destroyed;
+  }
+}
+WebContents.nextId = 1;
+
+class BrowserWindow extends EventEmitter {
+  constructor(options = {}) {
+    super();
+    if (control.failNext.BrowserWindow) {
+      const err = control.failNext.BrowserWindow;
+      delete control.failNext.BrowserWindow;
+      throw err;
+    }
+    if (!app.ready) throw new Error("Cannot create BrowserWindow before app is ready");
+    this.options = options;
+    this.visible = false;
+    this.destroyed = false;
+    this.minimized = false;
+    this.webContents = new WebContents(this);
+    this.loadedFile = null;
+    control.windows.push(this);
+    record("window-created", { webPreferences: options.webPreferences || {} });
+  }
+  loadFile(file) {
+    this.loadedFile = file;
+    const wc = this.webContents;
+    return new Promise((resolve, reject) => {
+      setImmediate(() => {
+        const url = pathToFileURL(path.resolve(file)).href;
+        if (!fs.existsSync(file)) {
+          wc.emit("did-fail-load", { preventDefault() {} }, -6, "ERR_FILE_NOT_FOUND", url, true, 1, 1);
+          reject(Object.assign(new Error(`ERR_FILE_NOT_FOUND (-6) loading '${url}'`), { errno: -6, code: "ERR_FILE_NOT_FOUND", url }));
+          return;
+        }
+        runPreload(this);
+        wc.emit("dom-ready", {});
+        loadedCount++;
+        wc.emit("did-finish-load", {});
+        control.emitter.emit("did-finish-load", this);
+        this.emit("ready-to-show", {});
+        resolve(undefined);
+      });
+    });
+  }
+  reload() {
+    record("reload");
+    if (this.loadedFile) this.loadFile(this.loadedFile).catch(() => {});
+  }
+  show() {
+    this.visible = true;
+    record("window-show");
+  }
+  hide() {
+    this.visible = false;
+    record("window-hide");
+  }
+  focus() {}
+  isMinimized() {
+    return this.minimized;
+  }
+  restore() {
+    this.minimized = false;
+  }
+  isVisible() {
+    return this.visible;
+  }
+  isDestroyed() {
+    return this.destroyed;
+  }
+  /** What a click on the window's close box does. */
+  close() {
+    let prevented = false;
+    this.emit("close", { preventDefault: () => (prevented = true) });
+    if (!prevented) {
+      this.destroyed = true;
+      this.emit("closed");
+    }
+    return !prevented;
+  }
+}
+
+/** Runs the window's preload like a sandboxed renderer would: only a few modules, failures reported. */
+function runPreload(win) {
+  const wc = win.webContents;
+  const preload = win.options.webPreferences && win.options.webPreferences.preload;
+  if (!preload) return;
+  const world = { __listeners: {} };
+  control.worlds.set(wc, world);
+  let source;
+  try {
+    source = fs.readFileSync(preload, "utf8");
+  } catch (err) {
+    wc.emit("preload-error", {}, preload, err);
+    return;
+  }
+  const electronForPreload = {
+    contextBridge: {
+      exposeInMainWorld(key, api) {
+        world[key] = api;
+      },
+    },
+    ipcRenderer: {
+      invoke: (channel, ...args) => invoke(wc, channel, ...args),
+      on(channel, listener) {
+        (world.__listeners[channel] ||= []).push(listener);
+      },
+    },
+  };
+  const sandboxRequire = (name) => {
+    if (name === "electron") return electronForPreload;
+    if (["events", "timers", "url"].includes(name)) return require(name);
+    throw new Error(`module not found: ${name}`);
+  };
+  try {
+    const fn = vm.runInThisContext(`(function (require, module, exports) {${source}\n})`, { filename: preload });
+    const module = { exports: {} };
+    fn(sandboxRequire, module, module.exports);
+  } catch (err) {
+    wc.emit("preload-error", {}, preload, err);
+  }
+}
+
+const handlers = new Map();
+const ipcMain = {
+  handle(channel, fn) {
+    if (handlers.has(channel)) throw new Error(`Attempted to register a second handler for '${channel}'`);
+    handlers.set(channel, fn);
+  },
+  removeHandler(channel) {
+    handlers.delete(channel);
+  },
+};
+
+async function invoke(sender, channel, ...args) {
+  const fn = handlers.get(channel);
+  if (!fn) throw new Error(`Error invoking remote method '${channel}': Error: No handler registered for '${channel}'`);
+  const payload = structuredClone(args);
+  const event = { sender, senderFrame: { url: sender && sender.win && sender.win.loadedFile ? pathToFileURL(sender.win.loadedFile).href : "" } };
+  let result;
+  try {
+    result = await fn(event, ...payload);
+  } catch (err) {
+    throw new Error(`Error invoking remote method '${channel}': ${String(err)}`);
+  }
+  return structuredClone(result);
+}
+
+class App extends EventEmitter {
+  constructor() {
+    super();
+    this.ready = false;
+    this.quitRequested = 0;
+    this.readyPromise = new Promise((resolve) => {
+      // Electron emits "ready" only after the main script has run to its end.
+      setTimeout(() => {
+        this.ready = true;
+        this.emit("ready");
+        resolve(undefined);
+      }, 5);
+    });
+  }
+  whenReady() {
+    return this.readyPromise;
+  }
+  isReady() {
+    return this.ready;
+  }
+  getPath(name) {
+    if (name in paths) return paths[name];
+    throw new Error(`Failed to get '${name}' path`);
+  }
+  getVersion() {
+    return "39.8.10";
+  }
+  requestSingleInstanceLock() {
+    return control.singleInstance;
+  }
+  quit() {
+    this.quitRequested++;
+    let prevented = false;
+    this.emit("before-quit", { preventDefault: () => (prevented = true) });
+    record("quit", { prevented });
+    if (!prevented) {
+      for (const w of control.windows) if (!w.destroyed) w.close();
+      record("quit-done");
+      this.emit("will-quit", { preventDefault() {} });
+    }
+  }
+  exit(code = 0) {
+    record("exit", { code });
+    process.exit(code);
+  }
+  async getFileIcon() {
+    return nativeImage.createEmpty();
+  }
+}
+const app = new App();
+
+class NativeImage {
+  constructor(file) {
+    this.file = file;
+    this.empty = !file || !fs.existsSync(file);
+  }
+  isEmpty() {
+    return this.empty;
+  }
+}
+const nativeImage = {
+  createFromPath: (file) => new NativeImage(file),
+  createEmpty: () => new NativeImage(""),
+};
+
+class Tray extends EventEmitter {
+  constructor(image) {
+    super();
+    if (control.failNext.Tray) {
+      const err = control.failNext.Tray;
+      delete control.failNext.Tray;
+      throw err;
+    }
+    if (!app.ready) throw new Error("Cannot create Tray before app is ready");
+    this.image = image;
+    this.destroyed = false;
+    this.menu = null;
+    control.trays.push(this);
+    record("tray-created", { imageEmpty: image ? image.isEmpty() : true });
+  }
+  setToolTip(text) {
+    this.tooltip = text;
+  }
+  setContextMenu(menu) {
+    this.menu = menu;
+  }
+  setImage(image) {
+    this.image = image;
+  }
+  isDestroyed() {
+    return this.destroyed;
+  }
+  destroy() {
+    this.destroyed = true;
+  }
+}
+
+const Menu = {
+  buildFromTemplate(template) {
+    return { items: template };
+  },
+};
+
+const dialog = {
+  showErrorBox(title, content) {
+    record("error-box", { title, content });
+  },
+  async showOpenDialog() {
+    return control.nextOpenDialog;
+  },
+};
+
+const shell = {
+  async openExternal(url) {
+    control.openedExternal.push(url);
+    record("open-external", { url });
+  },
+  async openPath(p) {
+    control.openedPaths.push(p);
+    record("open-path", { path: p });
+    return "";
+  },
+};
+
+module.exports = { app, BrowserWindow, ipcMain, Tray, Menu, dialog, shell, nativeImage, __control: control };

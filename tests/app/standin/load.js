@@ -1,0 +1,48 @@
+"use strict";
+
+// Loaded with --require (or first thing in a test file): puts the Electron stand-in and
+// the fakes of the address modules in place of the real ones, and, when a publisher
+// fixture is named, sends every HTTPS request of the app to it.
+
+const Module = require("node:module");
+const path = require("node:path");
+const fs = require("node:fs");
+const https = require("node:https");
+
+const STANDIN = path.join(__dirname, "electron.js");
+const FAKES = path.join(__dirname, "..", "fakes");
+const FAKED = new Set(["network.js", "igd.js", "domain.js"]);
+
+const resolve = Module._resolveFilename;
+Module._resolveFilename = function (request, parent, ...rest) {
+  if (request === "electron") return STANDIN;
+  if (parent && parent.filename && path.basename(parent.filename) === "main.js" && path.isAbsolute(request) && FAKED.has(path.basename(request))) {
+    return path.join(FAKES, path.basename(request));
+  }
+  return resolve.call(this, request, parent, ...rest);
+};
+
+/** Routes the app's HTTPS requests to a loopback fixture, keeping the original host in a header. */
+function usePublisherFixture(port, ca) {
+  const original = https.get;
+  const requests = [];
+  https.get = function (url, options, callback) {
+    const target = new URL(url);
+    requests.push(target.href);
+    const headers = { ...(options && options.headers), "x-original-host": target.host };
+    const routed = new URL(target.pathname + target.search, `https://127.0.0.1:${port}`);
+    return original.call(https, routed, { ...options, headers, ca, servername: undefined }, callback);
+  };
+  return {
+    requests,
+    restore() {
+      https.get = original;
+    },
+  };
+}
+
+if (process.env.WB_PUBLISHER_PORT) {
+  usePublisherFixture(Number(process.env.WB_PUBLISHER_PORT), fs.readFileSync(process.env.WB_PUBLISHER_CA));
+}
+
+module.exports = { usePublisherFixture };
