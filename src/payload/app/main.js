@@ -475,7 +475,7 @@ function resolveJava(s) {
   const majors = javaMajorsFor(s.gameVersion);
   if (!majors) throw new Error("게임 버전을 알 수 없어 Java를 고를 수 없습니다. '설정·버전'에서 Java 프로그램을 직접 지정하세요.");
   for (const major of majors) if (isFile(bundledJava(major))) return bundledJava(major);
-  throw new Error(`이 서버(게임 버전 ${s.gameVersion})에 맞는 Java ${majors[0]}이(가) 없습니다: ${bundledJava(majors[0])}\n'설정·버전'에서 Java 프로그램을 직접 지정할 수 있습니다.`);
+  throw new Error(`이 서버(게임 버전 ${s.gameVersion})에 필요한 Java ${majors[0]} 런타임이 없습니다: ${bundledJava(majors[0])}\n'설정·버전'에서 Java 프로그램을 직접 지정할 수 있습니다.`);
 }
 
 // ---------------------------------------------------------------------------
@@ -671,7 +671,7 @@ async function fetchServerJar(software, gameVersion, folder, onProgress) {
   if (software === "vanilla") {
     const manifest = await cached("vanilla", () => getJson(VANILLA_MANIFEST));
     const entry = (manifest.versions || []).find((/** @type {any} */ v) => v && v.id === gameVersion);
-    if (!entry || typeof entry.url !== "string") throw new Error(`공식 배포처에 게임 버전 ${gameVersion}이(가) 없습니다.`);
+    if (!entry || typeof entry.url !== "string") throw new Error(`공식 배포처 목록에 없는 게임 버전입니다: ${gameVersion}`);
     const meta = await getJson(entry.url, typeof entry.sha1 === "string" ? entry.sha1 : undefined);
     const server = meta.downloads && meta.downloads.server;
     if (!server || typeof server.url !== "string" || typeof server.sha1 !== "string") {
@@ -689,7 +689,7 @@ async function fetchServerJar(software, gameVersion, folder, onProgress) {
       throw new Error("Paper 배포처 정보에 내려받을 파일이 없습니다.");
     }
     await download(file.url, dest, { algorithm: "sha256", expected: file.checksums.sha256, size: Number(file.size) || undefined, onProgress });
-    const note = build.channel === "STABLE" ? "" : `아직 안정판이 없어 시험판(${build.channel}) 빌드 ${build.id}을(를) 받았습니다.`;
+    const note = build.channel === "STABLE" ? "" : `아직 안정판이 없어 시험판(${build.channel}) 빌드 ${build.id}번을 받았습니다.`;
     return { build: Number.isInteger(build.id) ? build.id : null, note };
   }
   throw new Error("서버 종류를 골라 주세요.");
@@ -713,12 +713,21 @@ function serverArg(value) {
   return s;
 }
 
+/**
+ * The particle that fits the word's last syllable (with or without a final consonant).
+ * @param {string} word @param {string} withFinal @param {string} without
+ */
+function josa(word, withFinal, without) {
+  const code = word.charCodeAt(word.length - 1);
+  if (code < 0xac00 || code > 0xd7a3) return `${withFinal}(${without})`;
+  return (code - 0xac00) % 28 ? withFinal : without;
+}
+
 /** @param {unknown} v @param {string} what @param {number} max */
 function textArg(v, what, max) {
-  if (typeof v !== "string") throw new Error(`${what}을(를) 입력하세요.`);
-  const t = v.trim();
-  if (!t) throw new Error(`${what}을(를) 입력하세요.`);
-  if (t.length > max) throw new Error(`${what}은(는) ${max}자까지 쓸 수 있습니다.`);
+  const t = typeof v === "string" ? v.trim() : "";
+  if (!t) throw new Error(`${what}${josa(what, "을", "를")} 입력하세요.`);
+  if (t.length > max) throw new Error(`${what}${josa(what, "은", "는")} ${max}자까지 쓸 수 있습니다.`);
   if (/[\u0000-\u001f\u007f]/.test(t)) throw new Error(`${what}에 쓸 수 없는 글자가 있습니다.`);
   return t;
 }
@@ -726,7 +735,9 @@ function textArg(v, what, max) {
 /** @param {unknown} v @param {string} what @param {number} min @param {number} max */
 function intArg(v, what, min, max) {
   const n = typeof v === "string" && /^\s*\d+\s*$/.test(v) ? Number(v) : v;
-  if (typeof n !== "number" || !Number.isInteger(n) || n < min || n > max) throw new Error(`${what}은(는) ${min}부터 ${max} 사이의 정수여야 합니다.`);
+  if (typeof n !== "number" || !Number.isInteger(n) || n < min || n > max) {
+    throw new Error(`${what}${josa(what, "은", "는")} ${min}부터 ${max} 사이의 정수여야 합니다.`);
+  }
   return n;
 }
 
@@ -957,7 +968,7 @@ function applyPropertyChanges(text, changes) {
   const { lines, entries } = parseProperties(text);
   const eol = text.includes("\r\n") ? "\r\n" : "\n";
   const endsWithEol = text === "" || /\n$/.test(text);
-  if (text !== "" && endsWithEol) lines.pop();
+  if (endsWithEol) lines.pop();
   /** @type {(string | null)[]} */
   const out = [...lines];
   const done = new Set();
@@ -1003,7 +1014,7 @@ function saveProperties(s, values) {
       written = old && /^\s*\d\s*$/.test(old.value) ? String(spec.values.indexOf(raw)) : raw;
     } else {
       if (typeof raw !== "string" || raw.length > (spec.max || 0) || /[\u0000-\u001f\u007f]/.test(raw)) {
-        throw new Error(`${spec.label}은(는) 한 줄로 ${spec.max}자까지 쓸 수 있습니다.`);
+        throw new Error(`${spec.label}${josa(spec.label, "은", "는")} 한 줄로 ${spec.max}자까지 쓸 수 있습니다.`);
       }
       next = raw;
       written = raw;
@@ -1105,7 +1116,7 @@ function startServer(s) {
       rt.status = "stopped";
       rt.startedAt = null;
       if (err) rt.lastError = `Java를 실행하지 못했습니다: ${describeFsError(err)}`;
-      else if (bindFailed) rt.lastError = `포트 ${serverPort(s)}을(를) 다른 프로그램이 쓰고 있어 서버가 열리지 않았습니다.`;
+      else if (bindFailed) rt.lastError = `다른 프로그램이 포트 ${serverPort(s)}번을 쓰고 있어 서버가 열리지 않았습니다.`;
       else if (!rt.stopRequested && code !== 0) rt.lastError ||= `서버가 예기치 않게 종료되었습니다(종료 코드 ${code ?? signal}). 콘솔 기록을 확인하세요.`;
       appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
       releaseNetwork(s).catch(() => {});
@@ -1713,7 +1724,7 @@ async function changeVersion(s, v) {
     fs.renameSync(path.join(staging, "server.jar"), jar);
     Object.assign(s, { software, gameVersion, build: result.build, jar: "server.jar" });
     saveSettings();
-    appendLog(s, `[Wrenbarrow] ${SOFTWARE[/** @type {"vanilla" | "paper"} */ (software)]} ${gameVersion}(으)로 바꿨습니다. 바꾸기 전 백업: ${backup}`);
+    appendLog(s, `[Wrenbarrow] 버전을 바꿨습니다: ${SOFTWARE[/** @type {"vanilla" | "paper"} */ (software)]} ${gameVersion}. 바꾸기 전 백업: ${backup}`);
     if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
     return { backup, note: result.note };
   } finally {

@@ -395,7 +395,7 @@
               disabled: running,
               onclick: async (/** @type {Event} */ e) => {
                 const button = /** @type {HTMLButtonElement} */ (e.currentTarget);
-                const ok = await confirmBox("목록에서 빼기", `'${s.name}'을(를) 목록에서 뺍니다.\n서버 폴더와 월드는 지우지 않고 그대로 둡니다:\n${s.folder}`, "목록에서 빼기", true);
+                const ok = await confirmBox("목록에서 빼기", `'${s.name}' 서버를 목록에서 뺍니다.\n서버 폴더와 월드는 지우지 않고 그대로 둡니다:\n${s.folder}`, "목록에서 빼기", true);
                 if (ok) {
                   const r = await run(button, () => bridge.call("removeServer", { id: s.id }));
                   if (r) showInfo(`목록에서 뺐습니다. 서버 폴더는 그대로 있습니다: ${r.folder}`);
@@ -745,7 +745,7 @@
     const ok = await run(buttonEl("editor-save"), () => bridge.call("writeFile", { id: s.id, path: editorPath, text }));
     if (ok) {
       editorOriginal = text;
-      showInfo(`${editorPath}을(를) 저장했습니다.`);
+      showInfo(`저장했습니다: ${editorPath}`);
       loadFiles(filesPath);
     }
   });
@@ -806,7 +806,7 @@
     if (!s) return;
     const ok = await confirmBox(
       "백업으로 되살리기",
-      `${formatDate(b.createdAt)}의 ${b.beforeRestore ? "되살리기 전 상태" : "백업"}으로 '${s.name}'을(를) 되살립니다.\n지금 서버 폴더는 지우지 않고 '되살리기 전 상태'로 따로 보관합니다.`,
+      `${formatDate(b.createdAt)}의 ${b.beforeRestore ? "되살리기 전 상태" : "백업"}으로 '${s.name}' 서버를 되살립니다.\n지금 서버 폴더는 지우지 않고 '되살리기 전 상태'로 따로 보관합니다.`,
       "되살리기",
     );
     if (!ok) return;
@@ -905,7 +905,7 @@
     const firewall = inputEl("net-firewall").checked;
     const ok = await confirmBox(
       "포트 열기",
-      `포트 ${s.port}을(를) 열면 인터넷의 누구나 이 포트로 서버에 접속을 시도할 수 있습니다.\n정품 인증과 화이트리스트를 켜 두기를 권합니다.${firewall ? "\nWindows 방화벽 허용 규칙을 만들 때 관리자 승인 창이 뜹니다." : ""}\n\n포트를 열까요?`,
+      `포트 ${s.port}번을 열면 인터넷의 누구나 이 포트로 서버에 접속을 시도할 수 있습니다.\n정품 인증과 화이트리스트를 켜 두기를 권합니다.${firewall ? "\nWindows 방화벽 허용 규칙을 만들 때 관리자 승인 창이 뜹니다." : ""}\n\n포트를 열까요?`,
       "포트 열기",
     );
     if (!ok) return;
@@ -940,7 +940,7 @@
     const net = await run(buttonEl("domain-save"), () => bridge.call("setDomain", { id: s.id, label: inputEl("domain-label").value }));
     if (net) {
       renderNetwork(net, true);
-      showInfo(net.domain.label ? `서버 주소 이름을 ${net.domain.fullName}(으)로 정했습니다.` : "서버 주소 이름을 지웠습니다.");
+      showInfo(net.domain.label ? `서버 주소 이름을 정했습니다: ${net.domain.fullName}` : "서버 주소 이름을 지웠습니다.");
     }
   });
   el("token-form").addEventListener("submit", async (e) => {

@@ -1,0 +1,29 @@
+"use strict";
+
+// Builds the fake game server into a jar with the machine's JDK, once per process.
+
+const fs = require("node:fs");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+const { tempDir } = require("./run-app");
+
+let built = null;
+
+function javaHome() {
+  const javac = fs.realpathSync(execFileSync("sh", ["-c", "command -v javac"], { encoding: "utf8" }).trim());
+  return path.dirname(path.dirname(javac));
+}
+
+/** @returns {{ jar: string, java: string }} */
+function fakeServerJar() {
+  if (built) return built;
+  const dir = tempDir("wb-java-");
+  const classes = path.join(dir, "classes");
+  execFileSync("javac", ["-encoding", "UTF-8", "-d", classes, path.join(__dirname, "..", "fixtures", "FakeServer.java")]);
+  const jar = path.join(dir, "server.jar");
+  execFileSync("jar", ["--create", "--file", jar, "--main-class", "FakeServer", "-C", classes, "."]);
+  built = { jar, java: path.join(javaHome(), "bin", "java") };
+  return built;
+}
+
+module.exports = { fakeServerJar };

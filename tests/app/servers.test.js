@@ -1,0 +1,609 @@
+"use strict";
+
+// Server management through the app's real action handler: downloads from a loopback
+// publisher fixture, a Java program playing the game server, backups, server.properties,
+// the files page and the network page (with fake address modules).
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const crypto = require("node:crypto");
+const { makeAppDir } = require("./lib/run-app");
+const { fakeServerJar } = require("./lib/java");
+const { startPublishers } = require("./lib/publishers");
+
+const dirs = makeAppDir();
+const ROOT = dirs.root;
+process.env.WB_DOCUMENTS = path.join(ROOT, "Documents");
+process.env.WB_USER_DATA = path.join(ROOT, "userData");
+process.env.LOCALAPPDATA = path.join(ROOT, "Local");
+delete process.env.WRENBARROW_STARTUP_MARKER;
+
+const { usePublisherFixture } = require("./standin/load");
+const { __control: control, app } = require("electron");
+const fakes = require("./fakes/control");
+
+const WB_DOCS = path.join(ROOT, "Documents", "Wrenbarrow");
+const SETTINGS = path.join(ROOT, "userData", "settings.json");
+const delay = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** @type {any} */ let main;
+/** @type {any} */ let bridge;
+/** @type {any} */ let publishers;
+/** @type {any} */ let routing;
+/** @type {{ jar: string, java: string }} */ let java;
+const relayed = [];
+
+const call = (action, value) => bridge.call(action, value);
+const state = () => call("state");
+const serverOf = async (id) => (await state()).servers.find((s) => s.id === id);
+
+async function waitFor(what, check, ms = 15000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await check();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await delay(50);
+  }
+}
+
+/** Rejection message as the window shows it. */
+async function refused(promise, pattern) {
+  await assert.rejects(promise, (err) => {
+    assert.match(err.message, /^Error invoking remote method 'action': Error: /);
+    assert.match(err.message.replace("Error invoking remote method 'action': Error: ", ""), pattern);
+    return true;
+  });
+}
+
+/** Creates a server whose jar is the fake game server, with the EULA accepted. */
+async function gameServer(name) {
+  const r = await call("createServer", { name, software: "vanilla", gameVersion: "1.20.1", memoryMb: 1024 });
+  await call("acceptEula", { id: r.id });
+  return r;
+}
+
+function tree(dir) {
+  const out = {};
+  const walk = (d, rel) => {
+    for (const e of fs.readdirSync(d, { withFileTypes: true }).sort((a, b) => a.name.localeCompare(b.name))) {
+      const p = path.join(d, e.name);
+      const r = rel ? `${rel}/${e.name}` : e.name;
+      if (e.isDirectory()) {
+        out[r + "/"] = "dir";
+        walk(p, r);
+      } else out[r] = crypto.createHash("sha256").update(fs.readFileSync(p)).digest("hex");
+    }
+  };
+  walk(dir, "");
+  return out;
+}
+
+test.before(async () => {
+  java = fakeServerJar();
+  const javaDir = path.join(ROOT, "Local", "Wrenbarrow", "java", "17", "bin");
+  fs.mkdirSync(javaDir, { recursive: true });
+  fs.symlinkSync(java.java, path.join(javaDir, "java.exe"));
+  publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
+  routing = usePublisherFixture(publishers.port, publishers.ca);
+  main = require(path.join(dirs.app, "main.js"));
+  main.limits.stopWaitMs = 4000;
+  main.limits.saveWaitMs = 4000;
+  await control.whenLoaded();
+  bridge = control.worlds.get(control.windows[0].webContents).wrenbarrow;
+  bridge.onLog((text) => relayed.push(text));
+});
+
+test.after(async () => {
+  if (routing) routing.restore();
+  if (publishers) await publishers.close();
+});
+
+test("versions come from each publisher's list", async () => {
+  const vanilla = await call("versions", { software: "vanilla" });
+  assert.equal(vanilla.latest, "1.21.4");
+  assert.ok(vanilla.versions.includes("1.20.1"));
+  assert.ok(!vanilla.versions.includes("24w14a"), "snapshots are not offered");
+  const paper = await call("versions", { software: "paper" });
+  assert.deepEqual(paper, { versions: ["1.21.4", "1.20.6"], latest: "1.21.4" });
+  assert.ok(publishers.hits.every((h) => /^Wrenbarrow\/0\.27\.0 /.test(h.userAgent)));
+  await refused(call("versions", { software: "forge" }), /서버 종류/);
+});
+
+test("a new server gets its own folder and the verified jar", async (t) => {
+  const cases = [
+    { name: "야생 서버", software: "vanilla", gameVersion: "1.21.4", bytes: publishers.files["vanilla:1.21.4"], build: null },
+    { name: "Paper 서버", software: "paper", gameVersion: "1.21.4", bytes: publishers.files["paper:1.21.4"], build: 232 },
+  ];
+  for (const c of cases) {
+    await t.test(c.software, async () => {
+      const r = await call("createServer", { name: c.name, software: c.software, gameVersion: c.gameVersion, memoryMb: 2048 });
+      assert.equal(r.folder, path.join(WB_DOCS, c.name));
+      assert.ok(fs.readFileSync(path.join(r.folder, "server.jar")).equals(c.bytes));
+      assert.deepEqual(fs.readdirSync(r.folder), ["server.jar"]);
+      const saved = JSON.parse(fs.readFileSync(SETTINGS, "utf8"));
+      const entry = saved.servers.find((s) => s.id === r.id);
+      assert.equal(entry.folder, r.folder);
+      assert.equal(entry.build, c.build);
+      assert.equal(saved.selectedId, r.id);
+      const s = await serverOf(r.id);
+      assert.equal(s.eulaAccepted, false);
+    });
+  }
+  await t.test("the same name again gets a new folder", async () => {
+    const r = await call("createServer", { name: "야생 서버", software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
+    assert.equal(r.folder, path.join(WB_DOCS, "야생 서버 (2)"));
+  });
+  await t.test("a name that Windows cannot use as a folder is made safe", async () => {
+    const r = await call("createServer", { name: 'CON', software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
+    assert.equal(path.basename(r.folder), "server");
+    const r2 = await call("createServer", { name: 'a<b>:c?.', software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
+    assert.equal(path.basename(r2.folder), "abc");
+  });
+});
+
+test("a failed download leaves nothing behind and says why", async (t) => {
+  const cases = [
+    { name: "wrong checksum", software: "vanilla", gameVersion: "1.21.3-badsum", error: /검사값이 배포처가 알린 값과 달라 파일을 지웠습니다/ },
+    { name: "wrong checksum (Paper)", software: "paper", gameVersion: "1.20.6", error: /검사값/ },
+    { name: "file missing at the publisher", software: "vanilla", gameVersion: "1.21.2-gone", error: /HTTP 404/ },
+    { name: "download cut off", software: "vanilla", gameVersion: "1.21.1-cut", error: /연결이 끊겼습니다/ },
+    { name: "insecure link", software: "vanilla", gameVersion: "1.21-plain", error: /보안 연결\(https\)/ },
+    { name: "version without a server", software: "vanilla", gameVersion: "1.0-noserver", error: /공식 서버 프로그램이 없습니다/ },
+    { name: "unknown version", software: "vanilla", gameVersion: "9.9.9", error: /없는 게임 버전입니다: 9\.9\.9/ },
+    { name: "unknown Paper version", software: "paper", gameVersion: "1.8.8", error: /HTTP 404/ },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const before = (await state()).servers.length;
+      const folders = fs.readdirSync(WB_DOCS).sort();
+      await refused(call("createServer", { name: `실패 ${c.name}`, software: c.software, gameVersion: c.gameVersion, memoryMb: 2048 }), c.error);
+      assert.equal((await state()).servers.length, before);
+      assert.deepEqual(fs.readdirSync(WB_DOCS).sort(), folders, "the new folder is removed again");
+      assert.deepEqual((await state()).installs, []);
+    });
+  }
+});
+
+test("bad input for a new server is refused before anything is made", async (t) => {
+  const good = { name: "서버", software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 };
+  const cases = [
+    [{ ...good, name: "   " }, /서버 이름을 입력하세요/],
+    [{ ...good, name: "a\u0007b" }, /쓸 수 없는 글자/],
+    [{ ...good, name: "가".repeat(41) }, /40자까지/],
+    [{ ...good, software: "forge" }, /서버 종류/],
+    [{ ...good, gameVersion: "../../x" }, /게임 버전/],
+    [{ ...good, memoryMb: 100 }, /메모리/],
+    [{ ...good, memoryMb: 2048.5 }, /메모리/],
+    ["not an object", /잘못된 요청/],
+  ];
+  const folders = fs.readdirSync(WB_DOCS).sort();
+  for (const [value, error] of cases) {
+    await t.test(JSON.stringify(value).slice(0, 60), () => refused(call("createServer", value), error));
+  }
+  assert.deepEqual(fs.readdirSync(WB_DOCS).sort(), folders);
+});
+
+test("actions check who asks and what they name", async () => {
+  await refused(call("noSuchAction"), /알 수 없는 요청/);
+  await refused(call("start", { id: "../x" }), /잘못된 서버 식별자/);
+  await refused(call("start", { id: "0000" }), /서버를 찾을 수 없습니다/);
+  await refused(call("start", null), /잘못된 요청/);
+  const stranger = { win: null };
+  await assert.rejects(control.invoke(stranger, "action", "state"), /알 수 없는 화면/);
+  await refused(call("openExternal", { url: "http://example.com" }), /https/);
+  await refused(call("openExternal", { url: "https://user:pw@example.com" }), /https/);
+  await refused(call("openExternal", { url: "file:///etc/passwd" }), /https/);
+  assert.equal(await call("openExternal", { url: "https://aka.ms/MinecraftEULA" }), true);
+  assert.deepEqual(control.openedExternal, ["https://aka.ms/MinecraftEULA"]);
+});
+
+test("the game server runs with the Java picked by its version, relays its console and stops on request", async () => {
+  const { id, folder } = await gameServer("콘솔 서버");
+  const s = await serverOf(id);
+  assert.equal(s.java, path.join(ROOT, "Local", "Wrenbarrow", "java", "17", "bin", "java.exe"));
+  relayed.length = 0;
+  await call("start", { id });
+  await refused(call("start", { id }), /이미 실행 중/);
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  assert.ok(relayed.some((l) => l.startsWith(`[Wrenbarrow] ${s.java} -Xms1024M -Xmx1024M`)), relayed.join("\n"));
+  assert.ok(relayed.includes("[12:00:00] [Server thread/INFO]: 월드를 준비하는 중입니다"), "console text arrives as UTF-8");
+  await call("command", { id, text: "/say 안녕 친구들" });
+  await waitFor("echo", () => relayed.includes("[12:00:00] [Server thread/INFO]: [Server] 안녕 친구들"));
+  await refused(call("command", { id, text: "" }), /명령어를 입력하세요/);
+  await refused(call("command", { id, text: "say a\nstop" }), /쓸 수 없는 글자/);
+  assert.equal(await call("stop", { id }), true);
+  const after = await serverOf(id);
+  assert.equal(after.status, "stopped");
+  assert.equal(after.lastError, "");
+  assert.deepEqual(fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n"), ["say 안녕 친구들", "stop", ""]);
+  const log = await call("consoleLog", { id });
+  assert.ok(log.includes("[12:00:00] [Server thread/INFO]: Stopping the server"));
+});
+
+test("starting needs the EULA, a jar and a Java runtime", async (t) => {
+  const r = await call("createServer", { name: "조건 서버", software: "vanilla", gameVersion: "1.21.4", memoryMb: 1024 });
+  await t.test("without the EULA", () => refused(call("start", { id: r.id }), /EULA/));
+  await call("acceptEula", { id: r.id });
+  assert.match(fs.readFileSync(path.join(r.folder, "eula.txt"), "utf8"), /^eula=true$/m);
+  await t.test("without a Java runtime for 1.21", async () => {
+    await refused(call("start", { id: r.id }), new RegExp(`Java 21.*${path.join("java", "21", "bin", "java.exe").replace(/\\/g, "\\\\")}`));
+  });
+  await t.test("a program of the user's own must be an existing java.exe", async () => {
+    await refused(call("updateServer", { id: r.id, javaPath: "java.exe" }), /전체 경로/);
+    await refused(call("updateServer", { id: r.id, javaPath: "/bin/sh" }), /java\.exe/);
+    await refused(call("updateServer", { id: r.id, javaPath: path.join(ROOT, "nope", "java.exe") }), /없습니다/);
+    const updated = await call("updateServer", { id: r.id, javaPath: java.java });
+    assert.equal(updated.java, java.java);
+  });
+  await t.test("without a jar", async () => {
+    fs.renameSync(path.join(r.folder, "server.jar"), path.join(r.folder, "server.jar.off"));
+    await refused(call("start", { id: r.id }), /server\.jar/);
+  });
+});
+
+test("a server that ignores stop is killed after the bounded wait", async () => {
+  const { id, folder } = await gameServer("고집 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  fs.writeFileSync(path.join(folder, "ignore-stop"), "");
+  main.limits.stopWaitMs = 800;
+  const t0 = Date.now();
+  try {
+    await call("stop", { id });
+  } finally {
+    main.limits.stopWaitMs = 4000;
+  }
+  assert.ok(Date.now() - t0 >= 800);
+  assert.equal((await serverOf(id)).status, "stopped");
+  assert.ok((await call("consoleLog", { id })).some((l) => l.includes("강제로 종료합니다")));
+});
+
+test("a server that ends by itself shows why", async () => {
+  const { id } = await gameServer("충돌 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await call("command", { id, text: "crash" });
+  const s = await waitFor("stopped", async () => {
+    const x = await serverOf(id);
+    return x.status === "stopped" && x;
+  });
+  assert.match(s.lastError, /예기치 않게 종료되었습니다\(종료 코드 3\)/);
+});
+
+test("backup and restore round-trip byte for byte, keeping the current state aside", async () => {
+  const { id, folder } = await gameServer("백업 서버");
+  fs.mkdirSync(path.join(folder, "world", "region"), { recursive: true });
+  fs.mkdirSync(path.join(folder, "world", "empty"));
+  fs.writeFileSync(path.join(folder, "world", "region", "r.0.0.mca"), crypto.randomBytes(300000));
+  fs.writeFileSync(path.join(folder, "ops.json"), "[]");
+  const original = tree(folder);
+
+  const name = await call("backup", { id });
+  let list = await call("backups", { id });
+  assert.deepEqual(list.map((b) => b.name), [name]);
+  assert.equal(list[0].beforeRestore, false);
+  assert.ok(list[0].bytes > 300000);
+
+  fs.writeFileSync(path.join(folder, "world", "region", "r.0.0.mca"), crypto.randomBytes(1000));
+  fs.rmSync(path.join(folder, "ops.json"));
+  fs.writeFileSync(path.join(folder, "new.txt"), "added after the backup");
+  const changed = tree(folder);
+
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await refused(call("restore", { id, name }), /실행 중일 때는 되살릴 수 없습니다/);
+  await call("stop", { id });
+  const changedAfterRun = tree(folder);
+
+  await refused(call("restore", { id, name: "../../etc" }), /잘못된 백업 이름/);
+  await refused(call("restore", { id, name: "20000101-000000" }), /찾을 수 없습니다/);
+  const r = await call("restore", { id, name });
+  assert.deepEqual(tree(folder), original);
+  list = await call("backups", { id });
+  const aside = list.find((b) => b.beforeRestore);
+  assert.equal(aside.name, r.aside);
+  assert.deepEqual(tree(aside.path), changedAfterRun);
+  assert.notDeepEqual(changed, original);
+
+  await call("deleteBackup", { id, name });
+  assert.deepEqual((await call("backups", { id })).map((b) => b.name), [aside.name]);
+});
+
+test("a backup of a running server pauses saving around the copy", async () => {
+  const { id, folder } = await gameServer("켜진 백업 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  const name = await call("backup", { id });
+  await call("stop", { id });
+  assert.deepEqual(fs.readFileSync(path.join(folder, "commands.log"), "utf8").trim().split("\n"), ["save-off", "save-all flush", "save-on", "stop"]);
+  assert.ok((await call("backups", { id })).some((b) => b.name === name));
+});
+
+test("server.properties edits keep comments, unknown keys, order and line ends", async (t) => {
+  const { id, folder } = await gameServer("설정 서버");
+  const file = path.join(folder, "server.properties");
+  const original = [
+    "#Minecraft server properties",
+    "#Sun Mar 07 14:05:09 KST 2027",
+    "enable-jmx-monitoring=false",
+    "gamemode=0",
+    "motd=A Minecraft \\",
+    "    Server",
+    "my-plugin-key = keep me",
+    "server-port=25565",
+    "! another comment",
+    "server-port=25566",
+    "max-players=20",
+    "",
+  ].join("\r\n");
+  fs.writeFileSync(file, original, "latin1");
+  const before = await call("properties", { id });
+  assert.deepEqual(
+    { motd: before.motd, port: before["server-port"], mode: before.gamemode, pvp: before.pvp },
+    { motd: "A Minecraft Server", port: 25566, mode: "survival", pvp: true },
+  );
+  const after = await call("saveProperties", { id, values: { motd: "우리 서버 \\ 환영", "server-port": 25570, gamemode: "creative", "max-players": 20, pvp: false } });
+  assert.equal(after.motd, "우리 서버 \\ 환영");
+  assert.equal(after["server-port"], 25570);
+  assert.equal(after.gamemode, "creative");
+  assert.equal(after.pvp, false);
+  assert.equal(
+    fs.readFileSync(file, "latin1"),
+    [
+      "#Minecraft server properties",
+      "#Sun Mar 07 14:05:09 KST 2027",
+      "enable-jmx-monitoring=false",
+      "gamemode=1",
+      "motd=\\uc6b0\\ub9ac \\uc11c\\ubc84 \\\\ \\ud658\\uc601",
+      "my-plugin-key = keep me",
+      "server-port=25570",
+      "! another comment",
+      "max-players=20",
+      "pvp=false",
+      "",
+    ].join("\r\n"),
+  );
+  assert.equal((await serverOf(id)).port, 25570);
+
+  await t.test("a file written as UTF-8 shows its text", async () => {
+    fs.writeFileSync(file, "motd=한글 소개\n", "utf8");
+    assert.equal((await call("properties", { id })).motd, "한글 소개");
+  });
+  await t.test("a missing file is created with just the changed keys", async () => {
+    fs.rmSync(file);
+    await call("saveProperties", { id, values: { difficulty: "hard" } });
+    assert.equal(fs.readFileSync(file, "latin1"), "difficulty=hard\n");
+  });
+  await t.test("bad values are refused and the file stays", async () => {
+    const cases = [
+      [{ "server-port": 70000 }, /포트/],
+      [{ "server-port": "25565; rm" }, /포트/],
+      [{ gamemode: "god" }, /게임 모드/],
+      [{ motd: "두 줄\n소개" }, /한 줄/],
+      [{ pvp: "yes" }, /PvP/],
+      [{ "level-seed": "1" }, /바꿀 수 없는 설정/],
+      [{ ["__proto__"]: 1 }, /바꿀 수 없는 설정/],
+    ];
+    for (const [values, error] of cases) {
+      await refused(call("saveProperties", { id, values }), error);
+    }
+    assert.equal(fs.readFileSync(file, "latin1"), "difficulty=hard\n");
+  });
+});
+
+test("the files page stays inside the server's folder", async (t) => {
+  const { id, folder } = await gameServer("파일 서버");
+  fs.mkdirSync(path.join(folder, "logs"));
+  fs.writeFileSync(path.join(folder, "logs", "latest.log"), "첫 줄\n");
+  fs.writeFileSync(path.join(folder, "world.bin"), Buffer.from([1, 0, 2]));
+  const outside = path.join(ROOT, "secret.txt");
+  fs.writeFileSync(outside, "secret");
+  fs.symlinkSync(ROOT, path.join(folder, "escape"));
+
+  await t.test("inside works", async () => {
+    const root = await call("listFiles", { id, path: "" });
+    assert.deepEqual(root.entries.filter((e) => e.dir).map((e) => e.name), ["logs"]);
+    const logs = await call("listFiles", { id, path: "logs" });
+    assert.deepEqual(logs.entries.map((e) => e.name), ["latest.log"]);
+    assert.equal((await call("readFile", { id, path: "logs/latest.log" })).text, "첫 줄\n");
+    await call("writeFile", { id, path: "logs/./latest.log", text: "고친 내용" });
+    assert.equal(fs.readFileSync(path.join(folder, "logs", "latest.log"), "utf8"), "고친 내용");
+    assert.equal((await call("listFiles", { id, path: "logs/.." })).path, "");
+  });
+  const attempts = ["..", "../secret.txt", "../../../../etc/passwd", "logs/../../secret.txt", outside, "/etc/passwd", "C:\\Windows\\win.ini", "escape/secret.txt", "escape", "server.jar:stream", "a\u0000b"];
+  for (const p of attempts) {
+    await t.test(`refuses ${JSON.stringify(p)}`, async () => {
+      for (const action of ["listFiles", "readFile", "writeFile", "openFolder"]) {
+        await refused(call(action, { id, path: p, text: "x" }), /서버 폴더 밖|잘못된 파일 경로/);
+      }
+    });
+  }
+  assert.equal(fs.readFileSync(outside, "utf8"), "secret");
+  assert.deepEqual(control.openedPaths, []);
+  await t.test("binary files and new files are not edited here", async () => {
+    await refused(call("readFile", { id, path: "world.bin" }), /글자로 된 파일이 아니어서/);
+    await refused(call("writeFile", { id, path: "new.txt", text: "x" }), /찾을 수 없습니다/);
+    await refused(call("readFile", { id, path: "logs" }), /파일이 아닙니다/);
+  });
+});
+
+test("the network page opens the port only on approval and closes it with the server", async (t) => {
+  const { id } = await gameServer("네트워크 서버");
+  await refused(call("openPort", { id, approved: true }), /서버를 먼저 시작하세요/);
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await refused(call("openPort", { id }), /동의/);
+  await refused(call("openPort", { id, approved: "yes" }), /동의/);
+  fakes.reset();
+
+  await t.test("PCP/NAT-PMP first", async () => {
+    const net = await call("openPort", { id, approved: true });
+    assert.equal(net.open, true);
+    assert.equal(net.method, "PCP");
+    assert.equal(net.shareAddress, "203.0.113.7");
+    assert.deepEqual(fakes.calls.find((c) => c.name === "createPortMapper").args[0], { gateway: "192.0.2.1", internalPort: 25565 });
+    assert.equal((await serverOf(id)).portOpen, true);
+  });
+  await t.test("UPnP-IGD when the gateway does not speak PCP/NAT-PMP", async () => {
+    fakes.reset();
+    fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("공유기가 NAT-PMP에 답하지 않습니다."); }, stop: async () => {}, on() {} });
+    fakes.igd.discover = async () => ({ fake: true });
+    const net = await call("openPort", { id, approved: true });
+    assert.equal(net.method, "UPnP-IGD");
+    assert.equal(net.externalAddress, "203.0.113.8");
+    assert.deepEqual(net.methods.slice(0, 2).map((m) => [m.name, m.ok, m.message]), [
+      ["PCP / NAT-PMP", false, "공유기가 NAT-PMP에 답하지 않습니다."],
+      ["UPnP-IGD", true, ""],
+    ]);
+    assert.deepEqual(fakes.calls.find((c) => c.name === "igd.createLease").args[0], { externalPort: 25565, internalPort: 25565, internalClient: "192.0.2.10", ownerTag: `Wrenbarrow ${id}` });
+  });
+  await t.test("nothing worked: every method's reason is shown", async () => {
+    fakes.reset();
+    fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("PCP 실패"); }, stop: async () => {}, on() {} });
+    const net = await call("openPort", { id, approved: true });
+    assert.equal(net.open, false);
+    assert.equal(net.shareAddress, "");
+    assert.deepEqual(net.methods.map((m) => [m.name, m.ok]), [
+      ["PCP / NAT-PMP", false],
+      ["UPnP-IGD", false],
+      ["Windows UPnP 도우미", false],
+      ["IPv6 직접 연결", false],
+    ]);
+    assert.match(net.methods[2].message, /Windows UPnP 도우미를 실행하지 못했습니다/);
+  });
+  await t.test("a shared (CGNAT) address is explained and not offered to friends", async () => {
+    fakes.reset();
+    fakes.network.createPortMapper = (o) => ({ start: async () => ({ method: "nat-pmp", externalAddress: "100.64.1.2", externalPort: o.internalPort, lifetime: 120 }), stop: async () => {}, on() {} });
+    const net = await call("openPort", { id, approved: true });
+    assert.match(net.addressNote, /CGNAT/);
+    assert.equal(net.shareAddress, "");
+  });
+  await t.test("stopping the server removes the mapping", async () => {
+    fakes.reset();
+    await call("openPort", { id, approved: true });
+    await call("stop", { id });
+    await waitFor("mapping removed", () => fakes.calls.some((c) => c.name === "mapper.stop"));
+    const net = await call("network", { id });
+    assert.equal(net.open, false);
+  });
+});
+
+test("the firewall helper runs hidden with the server's Java and its exit codes are explained", async (t) => {
+  const { id } = await gameServer("방화벽 서버");
+  const fw = path.join(dirs.app, "firewall.exe");
+  const argsFile = path.join(ROOT, "firewall-args.txt");
+  const cases = [
+    [0, null],
+    [2, /Java 경로나 포트/],
+    [3, /관리자 승인이 취소/],
+    [4, /관리자 권한으로 실행한 방화벽 설정이 실패/],
+    [5, /관리자 승인을 기다리다 시간이 지났습니다/],
+    [6, /Windows 방화벽 규칙을 설정하지 못했습니다/],
+    [9, /알 수 없는 코드 9/],
+  ];
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  for (const [code, message] of cases) {
+    await t.test(`exit ${code}`, async () => {
+      fs.writeFileSync(fw, `#!/bin/sh\nprintf '%s\\n' "$@" > '${argsFile}'\nexit ${code}\n`, { mode: 0o755 });
+      const net = await call("openPort", { id, approved: true, firewall: true });
+      const row = net.methods.find((m) => m.name === "Windows 방화벽");
+      assert.equal(row.ok, code === 0);
+      if (message) assert.match(row.message, message);
+      assert.deepEqual(fs.readFileSync(argsFile, "utf8").trim().split("\n"), ["add", "25565", path.join(ROOT, "Local", "Wrenbarrow", "java", "17", "bin", "java.exe")]);
+      assert.equal(net.firewallOptIn, true);
+    });
+  }
+  await t.test("a helper that does not end is stopped at the limit", async () => {
+    fs.writeFileSync(fw, "#!/bin/sh\nexec sleep 30\n", { mode: 0o755 });
+    main.limits.firewallMs = 300;
+    try {
+      const net = await call("openPort", { id, approved: true, firewall: true });
+      assert.match(net.methods.find((m) => m.name === "Windows 방화벽").message, /0초 안에 끝나지 않아/);
+    } finally {
+      main.limits.firewallMs = 130000;
+    }
+  });
+  await t.test("without opting in it does not run", async () => {
+    fs.rmSync(argsFile, { force: true });
+    fs.writeFileSync(fw, `#!/bin/sh\ntouch '${argsFile}'\n`, { mode: 0o755 });
+    const net = await call("openPort", { id, approved: true, firewall: false });
+    assert.ok(!net.methods.some((m) => m.name === "Windows 방화벽"));
+    assert.ok(!fs.existsSync(argsFile));
+  });
+  await call("stop", { id });
+  fs.rmSync(fw);
+});
+
+test("the address name and its token: the token stays in memory only", async () => {
+  const { id } = await gameServer("주소 서버");
+  const TOKEN = "tok-9f8e7d6c5b4a";
+  await refused(call("setDomain", { id, label: "A B" }), /영문 소문자/);
+  let net = await call("setDomain", { id, label: "OurWorld" });
+  assert.equal(net.domain.fullName, "ourworld.ddns.example");
+  assert.equal(net.shareAddress, "ourworld.ddns.example");
+  await refused(call("updateDomain", { id, token: TOKEN }), /공인 주소/);
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  fakes.reset();
+  await call("openPort", { id, approved: true });
+  fakes.domain.update = async (label, token) => {
+    throw new Error(`https://dyn.ddns.example/update?host=${label}&token=${token} 응답 401`);
+  };
+  await refused(call("updateDomain", { id, token: TOKEN }), /token=\*\*\* 응답 401/);
+  fakes.domain.update = async () => ({ ok: true });
+  net = await call("updateDomain", { id, token: TOKEN });
+  assert.equal(net.domain.hasToken, true);
+  net = await call("updateDomain", { id, token: "" });
+  assert.equal(net.domain.hasToken, true, "the remembered token is used again");
+  net = await call("checkDomain", { id });
+  assert.deepEqual(net.domain.check.matches, { a: true, aaaa: false, srv: false });
+  await call("stop", { id });
+  const everything = [
+    fs.readFileSync(SETTINGS, "utf8"),
+    JSON.stringify(await state()),
+    JSON.stringify(await call("network", { id })),
+    JSON.stringify(await call("consoleLog", { id })),
+    JSON.stringify(control.events),
+    JSON.stringify(relayed),
+  ].join("\n");
+  assert.ok(!everything.includes(TOKEN));
+});
+
+test("the hosting page keeps only a secure address", async () => {
+  await refused(call("setHostingUrl", { url: "http://panel.example" }), /https/);
+  await call("setHostingUrl", { url: "https://panel.example/server/42" });
+  assert.equal((await state()).hostingUrl, "https://panel.example/server/42");
+  assert.equal(JSON.parse(fs.readFileSync(SETTINGS, "utf8")).hostingUrl, "https://panel.example/server/42");
+});
+
+test("removing a server from the list keeps its folder", async () => {
+  const { id, folder } = await gameServer("뺄 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await refused(call("removeServer", { id }), /실행 중인 서버/);
+  await call("stop", { id });
+  assert.deepEqual(await call("removeServer", { id }), { folder });
+  assert.ok(fs.existsSync(path.join(folder, "server.jar")));
+  assert.ok(!(await state()).servers.some((s) => s.id === id));
+});
+
+test("quitting stops running servers and removes mappings first", async () => {
+  const { id, folder } = await gameServer("종료 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  fakes.reset();
+  await call("openPort", { id, approved: true });
+  app.quit();
+  await waitFor("quit", () => control.events.some((e) => e.type === "quit-done"));
+  assert.match(fs.readFileSync(path.join(folder, "commands.log"), "utf8"), /^stop$/m);
+  assert.ok(fakes.calls.some((c) => c.name === "mapper.stop"));
+});
+
+test("nothing in this suite reached the error box", () => {
+  assert.deepEqual(control.events.filter((e) => e.type === "error-box"), []);
+  assert.ok(!fs.readdirSync(path.dirname(SETTINGS)).some((n) => n.includes(".tmp-")), "no temporary settings files left");
+});
