@@ -1,0 +1,117 @@
+"use strict";
+
+// The list of servers in settings.json: earlier forms, unreadable files, and saving.
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { makeAppDir, runApp } = require("./lib/run-app");
+
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
+
+/** Starts the app over a given settings file and runs the actions in order. */
+async function withSettings(content, actions) {
+  const dirs = makeAppDir();
+  const userData = path.join(dirs.root, "userData");
+  fs.mkdirSync(userData);
+  const file = path.join(userData, "settings.json");
+  if (content !== null) fs.writeFileSync(file, content);
+  const r = await runApp({ scenario: "actions", ...dirs, env: { WB_ACTIONS: JSON.stringify(actions) } });
+  const results = r.events.filter((e) => e.type === "action-result" || e.type === "action-error");
+  assert.ok(r.events.some((e) => e.type === "driver-done"), r.stderr);
+  return { ...r, file, userData, results, folder: path.join(dirs.root, "server-folder") };
+}
+
+test("a settings file of the single-server form becomes a list of one", async (t) => {
+  const forms = {
+    "top level": (folder) => ({ serverPath: folder, mcVersion: "1.19.4", serverType: "paper", maxMemory: "4G", javaPath: "" }),
+    "under server": (folder) => ({ server: { path: folder, version: "1.18.2", type: "vanilla", memory: 3072 } }),
+  };
+  for (const [name, form] of Object.entries(forms)) {
+    await t.test(name, async () => {
+      const folder = path.join("/srv", "mc", "예전 서버");
+      const original = JSON.stringify(form(folder), null, 1);
+      const r = await withSettings(original, [["state"], ["setHostingUrl", { url: "https://panel.example" }], ["state"]]);
+      const [first, , after] = r.results.map((x) => x.value);
+      assert.equal(first.servers.length, 1);
+      const s = first.servers[0];
+      assert.match(s.id, UUID);
+      assert.equal(first.selectedId, s.id);
+      assert.equal(s.folder, folder);
+      assert.equal(s.name, "예전 서버");
+      if (name === "top level") assert.deepEqual([s.software, s.gameVersion, s.memoryMb], ["paper", "1.19.4", 4096]);
+      else assert.deepEqual([s.software, s.gameVersion, s.memoryMb], ["vanilla", "1.18.2", 3072]);
+      assert.equal(after.servers[0].id, s.id, "the identifier given once is kept");
+      const saved = JSON.parse(fs.readFileSync(r.file, "utf8"));
+      assert.equal(saved.schema, 2);
+      assert.deepEqual(saved.servers.map((x) => x.id), [s.id]);
+      assert.equal(saved.servers[0].folder, folder);
+      assert.ok(!("serverPath" in saved) && !("server" in saved));
+      assert.equal(fs.readFileSync(r.file + ".before-0.27.0", "utf8"), original, "the old file is kept beside");
+    });
+  }
+});
+
+test("a list written by an earlier version keeps its entries, ids and unknown fields", async () => {
+  const content = JSON.stringify({
+    servers: [
+      { id: "first-1", name: "하나", folder: "/srv/a", gameVersion: "1.20.4", software: "vanilla", plugins: ["x"] },
+      { id: "first-1", name: "같은 id", folder: "/srv/b" },
+      { name: "폴더 없음" },
+      "garbage",
+      { id: "bad id!", name: "셋", folder: "/srv/c", memoryMb: 999999 },
+    ],
+    selectedServerId: "first-1",
+    theme: "dark",
+  });
+  const r = await withSettings(content, [["state"], ["select", { id: "first-1" }]]);
+  const state = r.results[0].value;
+  assert.deepEqual(state.servers.map((s) => s.name), ["하나", "같은 id", "셋"]);
+  const ids = state.servers.map((s) => s.id);
+  assert.equal(ids[0], "first-1");
+  assert.match(ids[1], UUID);
+  assert.match(ids[2], UUID);
+  assert.equal(state.servers[2].memoryMb, 65536);
+  assert.equal(state.selectedId, "first-1");
+  const saved = JSON.parse(fs.readFileSync(r.file, "utf8"));
+  assert.equal(saved.theme, "dark");
+  assert.deepEqual(saved.servers[0].plugins, ["x"]);
+  assert.deepEqual(saved.servers.map((s) => s.id), ids);
+  assert.ok(!fs.existsSync(r.file + ".before-0.27.0"), "a list needs no copy");
+});
+
+test("an unreadable settings file leaves the list empty and is kept aside before the first save", async (t) => {
+  for (const [name, content] of [["broken JSON", "{\"servers\": [ {\"id\": "], ["not an object", "[1,2,3]"], ["binary", "\u0000\u0001\u00ff"]]) {
+    await t.test(name, async () => {
+      const r = await withSettings(content, [["state"], ["state"]]);
+      const state = r.results[0].value;
+      assert.deepEqual(state.servers, []);
+      assert.match(state.notice, /설정 파일을 읽지 못해/);
+      assert.equal(fs.readFileSync(r.file, "utf8"), content, "reading alone never rewrites it");
+
+      const r2 = await withSettings(content, [["setHostingUrl", { url: "https://panel.example" }], ["state"]]);
+      const aside = fs.readdirSync(r2.userData).filter((n) => n.startsWith("settings.json.unreadable-"));
+      assert.equal(aside.length, 1);
+      assert.equal(fs.readFileSync(path.join(r2.userData, aside[0]), "utf8"), content);
+      assert.equal(JSON.parse(fs.readFileSync(r2.file, "utf8")).hostingUrl, "https://panel.example");
+      assert.match(r2.results[1].value.notice, /보관했습니다/);
+    });
+  }
+});
+
+test("a missing settings file means no servers and nothing written", async () => {
+  const r = await withSettings(null, [["state"]]);
+  assert.deepEqual(r.results[0].value.servers, []);
+  assert.equal(r.results[0].value.notice, "");
+  assert.deepEqual(fs.readdirSync(r.userData), []);
+});
+
+test("saving replaces the file whole and leaves no temporary file", async () => {
+  const r = await withSettings(JSON.stringify({ servers: [], hostingUrl: "" }), [
+    ["setHostingUrl", { url: "https://one.example" }],
+    ["setHostingUrl", { url: "https://two.example" }],
+  ]);
+  assert.deepEqual(fs.readdirSync(r.userData), ["settings.json"]);
+  assert.equal(JSON.parse(fs.readFileSync(r.file, "utf8")).hostingUrl, "https://two.example");
+});
