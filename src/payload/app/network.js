@@ -213,7 +213,7 @@ function checkPort(port, what) {
 
 function createPortMapper({
   gateway, internalPort, lifetime = 120, socketFactory,
-  port = 5351, retryMs = 250, tries = 4,
+  port = 5351, retryMs = 250, tries = 4, methods = ['pcp', 'nat-pmp'],
 } = {}) {
   if (!net.isIPv4(gateway)) throw new Error('공유기 주소가 올바르지 않습니다.');
   checkPort(internalPort, '포트');
@@ -418,7 +418,7 @@ function createPortMapper({
       throw new Error(`공유기(${gateway})에 연결하지 못했습니다: ${err.message}`);
     }
     const problems = [];
-    for (const method of ['pcp', 'nat-pmp']) {
+    for (const method of methods) {
       try {
         const r = await mapWith(method, internalPort, null);
         if (r.fallback) { problems.push(`PCP: ${PCP_RESULTS[1]}`); continue; }
