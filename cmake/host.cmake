@@ -15,6 +15,9 @@ add_executable(unit_tests ${UNIT_TEST_SOURCES})
 target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
 target_link_libraries(unit_tests PRIVATE wizard_core GTest::gtest_main)
 
+include(cmake/payload.cmake)
+embed_payload_archive(unit_tests)
+
 enable_testing()
 include(GoogleTest)
 gtest_discover_tests(unit_tests)

@@ -22,6 +22,10 @@ set_target_properties(wizard PROPERTIES
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/main/wizard.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/src/main/wizard.manifest")
 
+include(cmake/payload.cmake)
+embed_payload_archive(wizard)
+use_logo_icon(wizard ${CMAKE_SOURCE_DIR}/src/main/wizard.rc)
+
 # Test programs that run inside the Wine prefix beside the wizard.
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/wine/programs/CMakeLists.txt)
   add_subdirectory(tests/wine/programs)
