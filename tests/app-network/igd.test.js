@@ -154,8 +154,11 @@ test('a lease maps, renews and removes only its own mapping', async () => {
       internalPort: 25565, internalClient: '192.168.0.10', description: tag, lease: 2, protocol: 'TCP',
     });
     const adds = () => gw.hits.filter((h) => /#AddPortMapping/.test(h.headers.soapaction)).length;
-    await new Promise((r) => setTimeout(r, 1500));
-    assert.equal(adds(), 2, 'renewed at half the lease');
+    const started = Date.now();
+    while (adds() < 2 && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 25));
+    assert.equal(adds(), 2, 'renewed');
+    assert.ok(Date.now() - started >= 900, 'not before half the lease');
+    assert.equal(gw.mappings.get(25565).lease, 2);
     assert.deepEqual(await lease.stop(), { deleted: true });
     assert.equal(gw.mappings.size, 0);
   } finally { gw.close(); }

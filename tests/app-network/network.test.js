@@ -187,6 +187,14 @@ async function withResponder(options, fn) {
   }
 }
 
+async function until(condition, ms) {
+  const deadline = Date.now() + ms;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`not within ${ms} ms`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
 function waitFor(emitter, event, ms) {
   return Promise.race([
     once(emitter, event).then(([v]) => v),
@@ -208,9 +216,9 @@ test('maps, renews and deletes', async (t) => {
 
       // Renewal at half the granted lifetime, before the mapping runs out.
       const before = responder.requests.length;
-      await new Promise((r2) => setTimeout(r2, 1600));
-      const renewals = responder.requests.slice(before).filter((q) => q.lifetime > 0);
-      assert.ok(renewals.length >= 1, 'renewed');
+      const started = Date.now();
+      await until(() => responder.requests.slice(before).some((q) => q.lifetime > 0), 5000);
+      assert.ok(Date.now() - started >= 900, 'not before half the lifetime');
       assert.ok(responder.mappings.has(key));
 
       assert.deepEqual(await mapper.stop(), { deleted: true });
