@@ -84,7 +84,7 @@ test('modes against the router\'s mapping table', () => {
     ['add', { 25565: [PC, 'Wrenbarrow other-server'] }, '', 'TAKEN', 3, [PC, 'Wrenbarrow other-server']],
     ['remove', { 25565: [PC, TAG] }, 'REMOVED', '', 0, undefined],
     ['remove', {}, 'ABSENT', '', 0, undefined],
-    ['remove', { 25565: OTHER }, '', 'TAKEN', 3, OTHER],
+    ['remove', { 25565: OTHER }, '', 'NOTOURS', 3, OTHER],
   ];
   for (const [mode, before, out, err, exitCode, after] of cases) {
     const maps = router(before);
@@ -104,7 +104,7 @@ test('failures are short codes on stderr with their exit codes', () => {
   const cases = [
     [['add', '25565', TAG, PC], router({}, { broken: 'add' }), {}, 'FAILED', 4],
     [['remove', '25565', TAG, PC], router({ 25565: [PC, TAG] }, { broken: 'remove' }), {}, 'FAILED', 4],
-    [['probe', '25565', TAG, PC], null, {}, 'NOIGD', 2],
+    [['probe', '25565', TAG, PC], null, {}, 'NONAT', 2],
     [['probe', '25565', TAG, PC], router(), { noCom: true }, 'NOCOM', 2],
     [[], router(), {}, 'ARGS', 1],
     [['probe', '25565', TAG], router(), {}, 'ARGS', 1],

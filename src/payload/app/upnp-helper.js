@@ -1,7 +1,7 @@
 // Checks, opens or closes one TCP port mapping through Windows' UPnP NAT object.
 // cscript //Nologo //E:JScript //U upnp-helper.js probe|add|remove <port> <ownerTag> <localIPv4>
 // stdout: probe: FREE | OURS <external IP> | TAKEN; add: ADDED <external IP>; remove: REMOVED | ABSENT
-// stderr (exit code): ARGS (1), NOCOM (2), NOIGD (2), TAKEN (3), FAILED (4)
+// stderr (exit code): ARGS (1), NOCOM (2), NONAT (2), TAKEN (3, add), NOTOURS (3, remove), FAILED (4)
 // Kept ASCII and ES3: the script host reads the file in the ANSI code page.
 var args = WScript.Arguments;
 
@@ -23,7 +23,7 @@ try { nat = new ActiveXObject("HNetCfg.NATUPnP"); } catch (e) { nat = null; }
 if (!nat) fail("NOCOM", 2);
 // Null until the router has answered the system's own discovery.
 try { maps = nat.StaticPortMappingCollection; } catch (e) { maps = null; }
-if (!maps) fail("NOIGD", 2);
+if (!maps) fail("NONAT", 2);
 
 function lookup() {
   try { return maps.Item(port, "TCP"); } catch (e) { return null; }
@@ -40,7 +40,7 @@ var ours = found != null && found.Description == tag;
 if (mode == "probe") {
   say(found == null ? "FREE" : ours ? withAddress("OURS", found) : "TAKEN");
 } else if (found != null && !ours) {
-  fail("TAKEN", 3);
+  fail(mode == "add" ? "TAKEN" : "NOTOURS", 3);
 } else if (mode == "add") {
   var added = null;
   if (ours && found.InternalClient == ip) {
