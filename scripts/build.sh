@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the wizard (dist/Wrenbarrow-0.27.0-upgrade.exe) and the host test tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/win -j"$(nproc)"
+if [[ "${1:-}" != "--wizard-only" ]]; then
+  CC=clang CXX=clang++ cmake -S . -B build/host >/dev/null
+  cmake --build build/host -j"$(nproc)"
+fi
