@@ -1,16 +1,23 @@
 #include "main/update_phases.h"
 
+#include "launch/launch_and_watch.h"
+#include "main/box.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
+#include "platform/process.h"
+#include "shortcut/create_desktop_shortcut.h"
+#include "update/check_installation.h"
 #include "update/run.h"
 #include "update/stamp.h"
 
 Status update() {
   UpdatePhases phases;
   phases.readLocalAppData = [] { return getEnv("LOCALAPPDATA"); };
-  phases.checkInstallation = [](const InstallLayout&) { return Status(); };
-  phases.checkAppNotRunning = [] { return Status(); };
+  phases.checkInstallation = [](const InstallLayout& layout) {
+    return checkInstallation(layout, statFollow);
+  };
+  phases.checkAppNotRunning = [] { return checkAppNotRunning(runAndCollect); };
   phases.takeStamp = [] { return formatStamp(localTimeNow()); };
   phases.removeTree = removeTree;
   phases.clone = [](const std::string&, const std::string&) { return Status(); };
@@ -18,9 +25,13 @@ Status update() {
   phases.swapAppDir = [](const std::string&, const std::string&, const std::string&) {
     return Status();
   };
-  phases.createDesktopShortcut = [](const InstallLayout&, Cleanup&) { return false; };
-  phases.launchAndWatch = [](const InstallLayout&, const StageNames&, bool, Cleanup&) {
-    return Status();
+  phases.createDesktopShortcut = [](const InstallLayout& layout, Cleanup& cleanup) {
+    return createDesktopShortcut(layout, cleanup,
+                                 {writeScriptToTemporaryFile, removeTree, runToEnd});
+  };
+  phases.launchAndWatch = [](const InstallLayout& layout, const StageNames& stage,
+                             bool shortcutFailed, Cleanup& cleanup) {
+    return launchAndWatch(layout, stage, shortcutFailed, cleanup, box);
   };
   return runUpdate(phases);
 }
