@@ -1,0 +1,10 @@
+#!/bin/sh
+# Runs the Wine tests against an existing Windows build; builds nothing.
+#   WIZARD_BUILD_DIR  Windows build tree with wine-programs/ (default build/win)
+#   WIZARD_EXE        the wizard (default dist/Wrenbarrow-0.27.0-upgrade.exe)
+set -u
+cd "$(dirname "$0")/../.." || exit 1
+WIZARD_BUILD_DIR=${WIZARD_BUILD_DIR:-$PWD/build/win}
+WIZARD_EXE=${WIZARD_EXE:-$PWD/dist/Wrenbarrow-0.27.0-upgrade.exe}
+export WIZARD_BUILD_DIR WIZARD_EXE
+exec python3 tests/wine/runner.py "$@"
