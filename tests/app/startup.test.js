@@ -175,3 +175,19 @@ test("closing the window hides it; quitting closes it", async () => {
   assert.deepEqual({ closed: close.closed, visible: close.visible }, { closed: false, visible: false });
   assert.ok(r.events.some((e) => e.type === "quit-done"));
 });
+
+test("the manifest names the entry, the version the ready report gives, and the packaging", () => {
+  const pkg = JSON.parse(fs.readFileSync(path.join(require("./lib/run-app").APP, "package.json"), "utf8"));
+  assert.equal(pkg.name, "wrenbarrow");
+  assert.equal(pkg.version, "0.27.0");
+  assert.equal(pkg.main, "main.js");
+  assert.ok(!("productName" in pkg), "a productName would move the per-user data folder away from earlier versions'");
+  assert.equal(Object.keys(pkg.scripts).length, 2);
+  assert.match(pkg.devDependencies.electron, /^\^?39\./);
+  assert.match(pkg.devDependencies["electron-builder"], /^\^?26\./);
+  assert.equal(pkg.build.win.icon, "logo.ico");
+  assert.deepEqual(
+    [pkg.build.nsis.oneClick, pkg.build.nsis.perMachine, pkg.build.nsis.allowToChangeInstallationDirectory, pkg.build.nsis.runAfterFinish, pkg.build.nsis.deleteAppDataOnUninstall],
+    [false, false, true, true, false],
+  );
+});

@@ -360,7 +360,7 @@ function describeFsError(err) {
  * }} Runtime
  * @typedef {{
  *   mapper: PortMapper | null, lease: Lease | null, helper: { port: number, ownerTag: string, localIPv4: string } | null,
- *   methods: { name: string, ok: boolean, message: string }[], externalAddress: string | null, externalPort: number | null,
+ *   methods: { name: string, ok: boolean, message: string, skipped?: boolean }[], externalAddress: string | null, externalPort: number | null,
  *   method: string, addressNote: string, ipv6: string | null, ipv6Reachable: boolean, open: boolean,
  *   domainCheck: DomainCheck | null, domainError: string, firewall: string, checkedAt: string,
  * }} NetState
@@ -1485,8 +1485,8 @@ async function openPort(s, v) {
     await releaseNetwork(s);
     const net = rt.net;
     const port = serverPort(s);
-    /** @param {string} name @param {boolean} ok @param {string} [message] */
-    const note = (name, ok, message = "") => net.methods.push({ name, ok, message });
+    /** @param {string} name @param {boolean} ok @param {string} [message] @param {boolean} [skipped] */
+    const note = (name, ok, message = "", skipped = false) => net.methods.push({ name, ok, message, skipped });
 
     if (s.firewall !== (v.firewall === true)) {
       s.firewall = v.firewall === true;
@@ -1563,7 +1563,7 @@ async function openPort(s, v) {
       const six = await network.checkIpv6(port, { timeoutMs: 3000 });
       net.ipv6 = six.address;
       net.ipv6Reachable = six.reachable;
-      note("IPv6 직접 연결", six.reachable, six.address ? (six.reachable ? six.address : "공인 IPv6 주소로 서버에 닿지 않습니다.") : "공인 IPv6 주소가 없습니다.");
+      note("IPv6 직접 연결", six.reachable, six.address ? (six.reachable ? six.address : "공인 IPv6 주소로 서버에 닿지 않습니다.") : "이 PC에는 공인 IPv6 주소가 없습니다.", !six.address);
       if (!net.open && six.reachable) Object.assign(net, { open: true, method: "IPv6 직접 연결" });
     } catch (err) {
       note("IPv6 직접 연결", false, errorText(err));

@@ -118,6 +118,7 @@
    */
   async function run(button, work) {
     if (button) button.disabled = true;
+    el("error").hidden = true;
     try {
       return await work();
     } catch (err) {
@@ -206,6 +207,7 @@
 
   /** @param {string} name */
   function showPage(name) {
+    if (name !== page) clearBanners();
     page = name;
     for (const b of document.querySelectorAll("#nav button")) {
       if (/** @type {HTMLElement} */ (b).dataset.page === name) b.setAttribute("aria-current", "page");
@@ -503,6 +505,7 @@
 
   /** @param {string[]} lines */
   function appendConsole(lines) {
+    consoleEl.querySelector(".placeholder")?.remove();
     const atBottom = consoleEl.scrollTop + consoleEl.clientHeight >= consoleEl.scrollHeight - 24;
     for (const text of lines) consoleEl.append(h("span", { class: lineClass(text) || undefined, text: text + "\n" }));
     while (consoleEl.childElementCount > CONSOLE_LINES) consoleEl.firstElementChild?.remove();
@@ -518,7 +521,8 @@
       const lines = await bridge.call("consoleLog", { id: s.id });
       if (consoleFor !== s.id) return;
       consoleEl.replaceChildren();
-      appendConsole(lines.length ? lines : ["[Wrenbarrow] 서버를 시작하면 여기에 서버 기록이 나옵니다."]);
+      if (lines.length) appendConsole(lines);
+      else consoleEl.append(h("span", { class: "placeholder", text: "서버를 시작하면 여기에 서버 기록이 나옵니다.\n" }));
     } catch (err) {
       showError(messageOf(err));
     }
@@ -877,7 +881,13 @@
     el("net-note").hidden = !net.addressNote;
     el("net-note").textContent = net.addressNote;
     const rows = net.methods.map((/** @type {any} */ m) =>
-      h("tr", {}, h("td", { text: m.name }), h("td", { class: m.ok ? "ok" : "fail", text: m.ok ? "성공" : "실패" }), h("td", { class: "meta", text: m.message })),
+      h(
+        "tr",
+        {},
+        h("td", { text: m.name }),
+        h("td", { class: m.ok ? "ok" : m.skipped ? "skip" : "fail", text: m.ok ? "성공" : m.skipped ? "해당 없음" : "실패" }),
+        h("td", { class: "meta", text: m.message }),
+      ),
     );
     if (net.externalAddress) rows.unshift(h("tr", {}, h("td", { text: "공인 주소" }), h("td", { colSpan: 2, text: `${net.externalAddress}${net.method ? ` (${net.method})` : ""}` })));
     el("net-methods").replaceChildren(...rows);

@@ -1,0 +1,340 @@
+"use strict";
+
+// The window in Debian's headless Chromium. The page's bridge is wired to the app's
+// real main process (under the Electron stand-in), so every page shows and changes
+// real state; a few calls can be made to fail on purpose.
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+const { pathToFileURL } = require("node:url");
+const { makeAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
+const { fakeServerJar } = require("./lib/java");
+const { startPublishers } = require("./lib/publishers");
+
+const dirs = makeAppDir();
+const ROOT = dirs.root;
+process.env.WB_DOCUMENTS = path.join(ROOT, "Documents");
+process.env.WB_USER_DATA = path.join(ROOT, "userData");
+process.env.LOCALAPPDATA = path.join(ROOT, "Local");
+delete process.env.WRENBARROW_STARTUP_MARKER;
+
+const { usePublisherFixture } = require("./standin/load");
+const { __control: control } = require("electron");
+const { chromium } = require("playwright-core");
+
+const OUT = path.join(REPO, "tests", "out", "app");
+const PREFIX = "Error invoking remote method 'action': Error: ";
+const CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+
+/** @type {import("playwright-core").BrowserContext} */ let context;
+/** @type {any} */ let publishers;
+/** @type {any} */ let routing;
+/** @type {any} */ let main;
+let pageUrl = "";
+const calls = [];
+const hooks = { failState: 0 };
+/** @type {Set<import("playwright-core").Page>} */
+const pages = new Set();
+
+/** The window's files as the app folder holds them, with a logo for the side bar. */
+function windowFiles() {
+  const dir = path.join(tempDir("wb-window-"), "app");
+  fs.mkdirSync(dir);
+  for (const f of ["index.html", "renderer.js"]) fs.copyFileSync(path.join(APP, f), path.join(dir, f));
+  const logo = path.join(APP, "logo.webp");
+  if (fs.existsSync(logo)) fs.copyFileSync(logo, path.join(dir, "logo.webp"));
+  else {
+    // The logo is built from its vector source by the packaging; render it here when the tools are present.
+    try {
+      const png = path.join(dir, "logo.png");
+      execFileSync("rsvg-convert", ["-w", "64", "-h", "64", "-o", png, path.join(REPO, "src", "payload", "logo.svg")]);
+      execFileSync("cwebp", ["-quiet", "-lossless", png, "-o", path.join(dir, "logo.webp")]);
+    } catch {}
+  }
+  return dir;
+}
+
+async function shot(page, name) {
+  fs.mkdirSync(OUT, { recursive: true });
+  await page.screenshot({ path: path.join(OUT, `${name}.png`) });
+}
+
+async function openPage({ clock = false } = {}) {
+  const page = await context.newPage();
+  pages.add(page);
+  page.on("pageerror", (err) => calls.push({ action: "pageerror", message: err.message }));
+  if (clock) {
+    // Time stands still except when the test moves it.
+    await page.clock.install({ time: new Date("2030-01-01T00:00:00Z") });
+    await page.clock.pauseAt(new Date("2030-01-01T00:00:01Z"));
+  }
+  await page.goto(pageUrl);
+  return page;
+}
+
+const banner = (page, id) => page.locator(`#${id}-text`);
+const call = (name, value) => control.invoke(control.windows[0].webContents, "action", name, value);
+
+test.before(async () => {
+  const java = fakeServerJar();
+  const javaDir = path.join(ROOT, "Local", "Wrenbarrow", "java", "17", "bin");
+  fs.mkdirSync(javaDir, { recursive: true });
+  fs.symlinkSync(java.java, path.join(javaDir, "java.exe"));
+  publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
+  routing = usePublisherFixture(publishers.port, publishers.ca);
+  main = require(path.join(dirs.app, "main.js"));
+  main.limits.stopWaitMs = 4000;
+  await control.whenLoaded();
+  pageUrl = pathToFileURL(path.join(windowFiles(), "index.html")).href;
+
+  context = await chromium.launchPersistentContext(tempDir("wb-chromium-"), {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    viewport: { width: 1280, height: 800 },
+    deviceScaleFactor: 1,
+    locale: "ko-KR",
+    timezoneId: "Asia/Seoul",
+  });
+  await context.exposeBinding("__wbInvoke", async (_source, action, value) => {
+    calls.push({ action, at: Date.now() });
+    if (action === "state" && hooks.failState > 0) {
+      hooks.failState--;
+      return { ok: false, message: `${PREFIX}앱이 아직 준비되지 않았습니다.` };
+    }
+    try {
+      return { ok: true, value: await call(action, value) };
+    } catch (err) {
+      return { ok: false, message: err.message };
+    }
+  });
+  // What the installed preload gives the page.
+  await context.addInitScript(() => {
+    const listeners = [];
+    const w = /** @type {any} */ (window);
+    w.__violations = [];
+    document.addEventListener("securitypolicyviolation", (e) => w.__violations.push({ directive: e.effectiveDirective, blocked: e.blockedURI, sample: e.sample }));
+    w.wrenbarrow = Object.freeze({
+      call: (action, value) =>
+        w.__wbInvoke(action, value).then((r) => {
+          if (!r.ok) throw new Error(r.message);
+          return r.value;
+        }),
+      onLog: (listener) => listeners.push(listener),
+    });
+    w.__wbLog = (text) => listeners.forEach((l) => l(text));
+  });
+  control.emitter.on("send", (e) => {
+    if (e.channel !== "log") return;
+    for (const p of pages) if (!p.isClosed()) p.evaluate((t) => /** @type {any} */ (window).__wbLog(t), e.args[0]).catch(() => {});
+  });
+});
+
+test.after(async () => {
+  if (context) await context.close();
+  for (const s of (await call("state")).servers) if (s.status !== "stopped") await call("stop", { id: s.id });
+  if (routing) routing.restore();
+  if (publishers) await publishers.close();
+});
+
+test("the content-security policy lets our files run and blocks inline script", { timeout: 60000 }, async () => {
+  const page = await openPage();
+  await page.locator("#side-foot").filter({ hasText: "아직 서버가 없습니다" }).waitFor();
+  assert.deepEqual(await page.evaluate(() => /** @type {any} */ (window).__violations), [], "nothing of the page itself is blocked (style hash, renderer.js, logo)");
+  const computed = await page.evaluate(() => getComputedStyle(document.querySelector("aside")).backgroundColor);
+  assert.equal(computed, "rgb(24, 33, 44)", "the style block applies");
+  const result = await page.evaluate(async () => {
+    const w = /** @type {any} */ (window);
+    const s = document.createElement("script");
+    s.textContent = "window.__inlineRan = true";
+    document.body.append(s);
+    const b = document.createElement("button");
+    b.setAttribute("onclick", "window.__handlerRan = true");
+    document.body.append(b);
+    b.click();
+    await new Promise((r) => setTimeout(r, 50));
+    return { inline: w.__inlineRan === true, handler: w.__handlerRan === true, violations: w.__violations.map((v) => v.directive) };
+  });
+  assert.deepEqual(result, { inline: false, handler: false, violations: ["script-src-elem", "script-src-attr"] });
+  await page.close();
+});
+
+test("every page renders and works", { timeout: 240000 }, async (t) => {
+  const page = await openPage();
+  const nav = (name) => page.locator(`#nav button[data-page="${name}"]`).click();
+  const info = banner(page, "info");
+  const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
+
+  await t.test("first run: the list is empty and invites to create", async () => {
+    await page.locator("#servers-empty").waitFor();
+    await shot(page, "01-first-run");
+    await nav("console");
+    await page.locator("#page-console .no-server").waitFor();
+    await nav("servers");
+  });
+
+  let firstId = "";
+  await t.test("new server: pick software and version, then create", async () => {
+    await page.locator("#empty-create").click();
+    await waitText(page.locator("#create-version option"), "1.21.4 (최신)");
+    await page.locator('input[name="software"][value="paper"]').check();
+    await waitText(page.locator("#create-version option"), "1.20.6");
+    await page.locator('input[name="software"][value="vanilla"]').check();
+    await waitText(page.locator("#create-version option"), "1.21.4 (최신)");
+    await page.locator("#create-submit").click();
+    await waitText(banner(page, "error"), "서버 이름을 입력하세요.");
+    await page.locator("#create-name").fill("우리들의 야생 서버");
+    await page.locator("#create-version").selectOption("1.20.1");
+    await shot(page, "02-new-server");
+    await page.locator("#create-submit").click();
+    await waitText(info, "'우리들의 야생 서버' 서버를 만들었습니다");
+    assert.equal(await page.locator("#page-title").textContent(), "서버 목록");
+    firstId = (await call("state")).servers[0].id;
+  });
+
+  await t.test("start asks for the EULA, then the console shows the server", async () => {
+    await page.locator(".server-card button", { hasText: "시작" }).click();
+    await page.locator("#modal").waitFor();
+    assert.match(await page.locator("#modal-text").textContent(), /https:\/\/aka\.ms\/MinecraftEULA/);
+    await shot(page, "03-eula");
+    await page.locator("#modal-ok").click();
+    await waitText(page.locator("#console-log"), "Done (1.234s)!");
+    await waitText(page.locator("#status-badge"), "실행 중");
+    await page.locator("#command-text").fill("say 다들 어서 와");
+    await page.locator("#command-text").press("Enter");
+    await waitText(page.locator("#console-log"), "[Server] 다들 어서 와");
+    assert.equal(await page.locator("#command-text").inputValue(), "");
+    await shot(page, "04-console");
+  });
+
+  await t.test("server list with a running and a stopped server", async () => {
+    await call("createServer", { name: "Paper 서버", software: "paper", gameVersion: "1.21.4", memoryMb: 4096 });
+    await call("select", { id: firstId });
+    await nav("servers");
+    await page.locator(".server-card").nth(1).waitFor();
+    await waitText(page.locator(".server-card.selected"), "실행 중");
+    await shot(page, "05-servers");
+  });
+
+  await t.test("settings and version: the properties form saves into server.properties", async () => {
+    await nav("settings");
+    await page.locator("#prop-motd").waitFor();
+    assert.equal(await page.locator("#prop-server-port").inputValue(), "25565");
+    await page.locator("#prop-motd").fill("친구들만 오세요");
+    await page.locator("#prop-difficulty").selectOption("hard");
+    await page.locator("#props-save").click();
+    await waitText(info, "서버를 다시 시작하면 적용됩니다");
+    const folder = (await call("state")).servers.find((s) => s.id === firstId).folder;
+    const props = fs.readFileSync(path.join(folder, "server.properties"), "latin1");
+    assert.match(props, /^motd=\\uce5c\\uad6c\\ub4e4\\ub9cc \\uc624\\uc138\\uc694$/m);
+    assert.match(props, /^difficulty=hard$/m);
+    assert.match(await page.locator("#server-java-info").textContent(), /java[\\/]17[\\/]bin[\\/]java\.exe/);
+    await waitText(page.locator("#version-select option"), "1.21.4 (최신)");
+    assert.ok(await page.locator("#version-change").isDisabled(), "no version change while running");
+    await shot(page, "06-settings");
+  });
+
+  await t.test("files: browse, open and save a text file", async () => {
+    await nav("files");
+    await page.locator("#files-list tr", { hasText: "world" }).click();
+    await waitText(page.locator("#files-list"), "level.dat");
+    await page.locator("#files-crumbs button", { hasText: "서버 폴더" }).click();
+    await page.locator("#files-list tr", { hasText: "eula.txt" }).click();
+    await page.locator("#editor-form").waitFor();
+    assert.match(await page.locator("#editor-text").inputValue(), /^eula=true$/m);
+    await page.locator("#files-list tr", { hasText: "server.properties" }).click();
+    await waitText(page.locator("#editor-title"), "server.properties");
+    await page.locator("#editor-text").press("End");
+    await page.locator("#editor-text").type("\n# 메모: 주말에만 켜기");
+    await page.locator("#editor-save").click();
+    await waitText(info, "저장했습니다: server.properties");
+    await shot(page, "07-files");
+  });
+
+  await t.test("backup and restore", async () => {
+    await nav("backups");
+    await page.locator("#backup-now").click();
+    await waitText(info, "백업을 만들었습니다");
+    await page.locator("#backups-list tr").first().waitFor();
+    assert.ok(await page.locator("#backups-list button", { hasText: "되살리기" }).first().isDisabled(), "no restore while running");
+    await shot(page, "08-backups");
+  });
+
+  await t.test("network and address: approval first, then the address for friends", async () => {
+    await nav("network");
+    await page.locator("#net-open").click();
+    await page.locator("#modal").waitFor();
+    await page.locator("#modal-cancel").click();
+    assert.ok(!calls.some((c) => c.action === "openPort"), "cancelled: nothing opened");
+    await page.locator("#net-open").click();
+    await page.locator("#modal-ok").click();
+    await waitText(page.locator("#share-address"), "203.0.113.7");
+    await page.locator("#domain-label").fill("ourworld");
+    await page.locator("#domain-save").click();
+    await waitText(page.locator("#share-address"), "ourworld.ddns.example");
+    await page.locator("#domain-check").click();
+    await waitText(page.locator("#domain-result"), "맞음");
+    await shot(page, "09-network");
+  });
+
+  await t.test("hosting page: only secure addresses, opened in the browser", async () => {
+    await nav("hosting");
+    await page.locator("#hosting-url").fill("https://");
+    await page.locator("#hosting-save").click();
+    await waitText(banner(page, "error"), "https:// 로 시작하는 안전한 주소만 쓸 수 있습니다.");
+    assert.equal(await banner(page, "error").textContent(), "https:// 로 시작하는 안전한 주소만 쓸 수 있습니다.", "shown without the runtime's prefix");
+    await page.locator("#hosting-url").fill("https://panel.example/server/42");
+    await page.locator("#hosting-save").click();
+    await waitText(info, "관리 페이지 주소를 저장했습니다.");
+    await page.locator("#hosting-open").click();
+    for (let i = 0; i < 100 && !control.openedExternal.length; i++) await new Promise((r) => setTimeout(r, 20));
+    assert.deepEqual(control.openedExternal, ["https://panel.example/server/42"]);
+    await shot(page, "10-hosting");
+  });
+
+  await t.test("stopping from the header", async () => {
+    await nav("console");
+    await page.locator("#btn-stop").click();
+    await waitText(page.locator("#status-badge"), "멈춤");
+    await page.locator("#btn-start").waitFor();
+  });
+
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
+
+// Last: the clock it installs stays with the browser context.
+test("startupReady is sent once, and only after a state fetch succeeded", { timeout: 60000 }, async () => {
+  calls.length = 0;
+  hooks.failState = 1;
+  const page = await openPage({ clock: true });
+  const count = (a) => calls.filter((c) => c.action === a).length;
+  const until = async (what, fn) => {
+    for (let i = 0; i < 200 && !fn(); i++) await new Promise((r) => setTimeout(r, 20));
+    assert.ok(fn(), what);
+  };
+  await until("first fetch", () => count("state") === 1);
+  await banner(page, "error").filter({ hasText: "앱이 아직 준비되지 않았습니다." }).waitFor();
+  const text = await banner(page, "error").textContent();
+  assert.ok(!text.includes("Error invoking remote method"), "the runtime's prefix is removed");
+  await page.clock.runFor(1999);
+  await new Promise((r) => setTimeout(r, 200));
+  assert.equal(count("state"), 1, "no retry before 2 s");
+  assert.equal(count("startupReady"), 0);
+  await page.clock.runFor(1);
+  await until("second fetch and the ready report", () => count("startupReady") === 1);
+  const order = calls.filter((c) => c.action === "state" || c.action === "startupReady").map((c) => c.action);
+  assert.deepEqual(order, ["state", "state", "startupReady"]);
+  await page.locator("#error").waitFor({ state: "hidden" });
+  for (let i = 0; i < 4; i++) {
+    await page.clock.runFor(2000);
+    await until(`refresh ${i + 3}`, () => count("state") === i + 3);
+  }
+  assert.equal(count("startupReady"), 1, "sent once per loaded page");
+  await page.reload();
+  await until("ready again after a reload", () => count("startupReady") === 2);
+  await page.close();
+});
