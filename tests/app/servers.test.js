@@ -244,6 +244,25 @@ test("starting needs the EULA, a jar and a Java runtime", async (t) => {
   });
 });
 
+test("the Java runtime is picked by the game version", () => {
+  const cases = [
+    ["1.8.9", [8, 11]],
+    ["1.16.5", [8, 11]],
+    ["1.17", [17, 21]],
+    ["1.20.4", [17, 21]],
+    ["1.20.5", [21, 25]],
+    ["1.21.4", [21, 25]],
+    ["1.22", [25]],
+    ["26.1", [25]],
+    ["21w19a", [17, 21]],
+    ["24w14a", [21, 25]],
+    ["24w13a", [17, 21]],
+    ["", null],
+    ["beta", null],
+  ];
+  for (const [version, majors] of cases) assert.deepEqual(main.javaMajorsFor(version), majors, version);
+});
+
 test("a server that ignores stop is killed after the bounded wait", async () => {
   const { id, folder } = await gameServer("고집 서버");
   await call("start", { id });

@@ -191,3 +191,11 @@ test("the manifest names the entry, the version the ready report gives, and the 
     [false, false, true, true, false],
   );
 });
+
+test("links leave the window only for https, and then in the browser", async () => {
+  const r = await runApp({ scenario: "links", marker: null });
+  assert.ok(done(r), r.stderr);
+  assert.ok(r.events.filter((e) => e.type === "window-open").every((e) => e.result.action === "deny"), "no new app windows");
+  assert.ok(r.events.filter((e) => e.type === "navigate").every((e) => e.prevented), "the page itself never navigates away");
+  assert.deepEqual(r.events.filter((e) => e.type === "open-external").map((e) => e.url), ["https://aka.ms/MinecraftEULA", "https://panel.example/"]);
+});

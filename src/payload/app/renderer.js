@@ -356,8 +356,13 @@
   // ---------------------------------------------------------------------
   // Server list
 
+  let serversShown = "";
   function renderServers() {
     el("servers-empty").hidden = state.servers.length > 0;
+    // Rebuilt only on change, so a refresh never swaps a button out from under a click.
+    const shown = JSON.stringify([state.servers, state.selectedId]);
+    if (shown === serversShown) return;
+    serversShown = shown;
     const list = el("server-list");
     list.replaceChildren(
       ...state.servers.map((/** @type {any} */ s) => {

@@ -104,6 +104,18 @@ const scenarios = {
     app.quit();
     await delay(50);
   },
+  links: async () => {
+    const { wc } = await pageReady();
+    for (const url of ["https://aka.ms/MinecraftEULA", "http://example.com/", "file:///etc/passwd", "javascript:alert(1)"]) {
+      control.record("window-open", { url, result: wc.windowOpenHandler({ url, frameName: "", features: "", disposition: "new-window", referrer: {}, postBody: null }) });
+    }
+    for (const url of ["https://panel.example/", "http://panel.example/", "file:///C:/Windows/"]) {
+      let prevented = false;
+      wc.emit("will-navigate", { url, preventDefault: () => (prevented = true) }, url);
+      control.record("navigate", { url, prevented });
+    }
+    await delay(20);
+  },
   actions: async () => {
     const { bridge } = await pageReady();
     const steps = JSON.parse(process.env.WB_ACTIONS || "[]");
