@@ -102,11 +102,11 @@ class FirewallTest(unittest.TestCase):
             self.assertEqual(box.run_firewall("add", PORT, box.to_windows(box.java)).exit_code, 6)
             self.assertEqual(box.netsh_calls(), [expected_rule(box, "add")])
 
-    def test_an_elevated_run_whose_requester_has_ended_leaves_the_firewall_alone(self):
+    def test_an_elevated_run_whose_requester_is_gone_leaves_the_firewall_alone(self):
+        # A process id that no process has: the id of one that has ended may
+        # already belong to another, on Wine as on Windows.
         with FirewallSandbox(self) as box:
-            ended = box.run_firewall()
-            self.assertEqual(ended.exit_code, 2)
-            run = box.run_firewall("--elevated-run-for", str(ended.pid), "add", PORT,
+            run = box.run_firewall("--elevated-run-for", "4294967292", "add", PORT,
                                    box.to_windows(box.java))
             self.assertEqual(run.exit_code, 4)
             self.assertEqual(box.netsh_calls(), [])
