@@ -510,6 +510,55 @@ test("the network page opens the port only on approval and closes it with the se
   });
 });
 
+test("the Windows UPnP helper runs through the script host and is read as UTF-16", async (t) => {
+  const { id } = await gameServer("도우미 서버");
+  const bin = fs.mkdtempSync(path.join(ROOT, "bin-"));
+  const argsFile = path.join(ROOT, "cscript-args.jsonl");
+  const script = [
+    `#!${process.execPath}`,
+    `const fs = require("fs");`,
+    `const args = process.argv.slice(2);`,
+    `fs.appendFileSync(${JSON.stringify(argsFile)}, JSON.stringify(args) + "\\n");`,
+    `const say = (text, stream) => process[stream].write(Buffer.from(text, "utf16le"));`,
+    `if (args[4] === "add" && process.env.WB_HELPER_TAKEN) { say("TAKEN\\r\\n", "stderr"); process.exit(3); }`,
+    `say(args[4] === "add" ? "ADDED 203.0.113.9\\r\\n" : "REMOVED\\r\\n", "stdout");`,
+  ].join("\n");
+  fs.writeFileSync(path.join(bin, "cscript.exe"), script, { mode: 0o755 });
+  const oldPath = process.env.PATH;
+  process.env.PATH = `${bin}${path.delimiter}${oldPath}`;
+  try {
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    fakes.reset();
+    fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("PCP 실패"); }, stop: async () => {}, on() {} });
+    await t.test("add, then remove when the server stops", async () => {
+      const net = await call("openPort", { id, approved: true });
+      assert.equal(net.method, "Windows UPnP 도우미");
+      assert.equal(net.externalAddress, "203.0.113.9");
+      await call("stop", { id });
+      await waitFor("remove", () => fs.readFileSync(argsFile, "utf8").trim().split("\n").length === 2);
+      const runs = fs.readFileSync(argsFile, "utf8").trim().split("\n").map((l) => JSON.parse(l));
+      const helper = path.join(dirs.app, "upnp-helper.js");
+      assert.deepEqual(runs, [
+        ["//Nologo", "//U", "//E:JScript", helper, "add", "25565", `Wrenbarrow ${id}`, "192.0.2.10"],
+        ["//Nologo", "//U", "//E:JScript", helper, "remove", "25565", `Wrenbarrow ${id}`, "192.0.2.10"],
+      ]);
+    });
+    await t.test("a port owned by another program is left alone and explained", async () => {
+      await call("start", { id });
+      await waitFor("running", async () => (await serverOf(id)).status === "running");
+      process.env.WB_HELPER_TAKEN = "1";
+      const net = await call("openPort", { id, approved: true });
+      assert.equal(net.open, false);
+      assert.equal(net.methods.find((m) => m.name === "Windows UPnP 도우미").message, "다른 프로그램이 이 포트를 이미 쓰고 있습니다.");
+      await call("stop", { id });
+    });
+  } finally {
+    process.env.PATH = oldPath;
+    delete process.env.WB_HELPER_TAKEN;
+  }
+});
+
 test("the firewall helper runs hidden with the server's Java and its exit codes are explained", async (t) => {
   const { id } = await gameServer("방화벽 서버");
   const fw = path.join(dirs.app, "firewall.exe");

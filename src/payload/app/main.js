@@ -1433,6 +1433,8 @@ async function runFirewall(mode, port, java) {
 }
 
 const HELPER_CODES = /** @type {Record<string, string>} */ ({
+  args: "Windows UPnP 도우미에 잘못된 값이 전달되었습니다.",
+  failed: "공유기가 포트 설정을 받아들이지 않았습니다.",
   nocom: "Windows UPnP 기능을 쓸 수 없습니다.",
   nonat: "공유기가 UPnP에 답하지 않습니다.",
   taken: "다른 프로그램이 이 포트를 이미 쓰고 있습니다.",
