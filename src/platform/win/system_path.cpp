@@ -1,0 +1,34 @@
+#include "platform/win/system_path.h"
+
+#include <windows.h>
+
+#include "platform/win/wide.h"
+
+namespace {
+
+// CreateDirectoryW's limit, the smallest of the calls used, leaving room for
+// a listing's "\*" too.
+constexpr size_t kClassicLimit = MAX_PATH - 12;
+
+bool startsWith(const std::wstring& text, const wchar_t* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+std::wstring systemPath(const std::string& path) {
+  const std::wstring wide = toWide(path);
+  if (wide.size() < kClassicLimit || startsWith(wide, L"\\\\?\\") || startsWith(wide, L"\\\\.\\")) {
+    return wide;
+  }
+  // The \\?\ form is taken literally, so it needs the full, normalized path.
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return wide;
+  full.resize(length);
+  if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  if (full.size() >= 3 && full[1] == L':') return L"\\\\?\\" + full;
+  return wide;
+}

@@ -1,0 +1,96 @@
+#include "update/clone.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "update/cleanup.h"
+#include "update/path.h"
+#include "update/update_error.h"
+
+namespace {
+
+// Large enough that a big file costs few calls, small enough that memory
+// stays flat whatever the file sizes.
+constexpr size_t kChunkSize = 1 << 20;
+constexpr unsigned kDirectoryPermission = 0700;
+constexpr unsigned kFilePermission = 0600;
+
+Status copyBytes(OpenFile& source, OpenFile& target) {
+  const std::unique_ptr<char[]> buffer(new char[kChunkSize]);
+  for (;;) {
+    const Result<size_t> count = source.read(buffer.get(), kChunkSize);
+    if (!count) return count.error();
+    if (*count == 0) return {};
+    if (Status err = target.write(buffer.get(), *count)) return err;
+  }
+}
+
+class StagingWalk {
+ public:
+  StagingWalk(const CloneFileSystem& fs, const std::string& source, const std::string& stageDir)
+      : fs_(fs), source_(source), stageDir_(stageDir) {}
+
+  Status run() {
+    const Result<FileKind> kind = fs_.statNoFollow(source_);
+    if (!kind) return kind.error();
+    return walk(source_, ".", *kind);
+  }
+
+ private:
+  // A directory is listed before its visit, and its whole tree is done
+  // before the next entry of its parent.
+  Status walk(const std::string& path, const std::string& relative, FileKind kind) {
+    if (kind != FileKind::Directory) return visit(relative, path, kind);
+    Result<std::vector<std::string>> names = fs_.listDirectory(path);
+    if (!names) return names.error();
+    if (Status err = visit(relative, path, kind)) return err;
+    // Byte order: capitals before small letters.
+    std::sort(names->begin(), names->end());
+    for (const std::string& name : *names) {
+      const std::string child = joinPath({path, name});
+      const Result<FileKind> childKind = fs_.statNoFollow(child);
+      if (!childKind) return childKind.error();
+      const std::string childRelative = relative == "." ? name : relative + "\\" + name;
+      if (Status err = walk(child, childRelative, *childKind)) return err;
+    }
+    return {};
+  }
+
+  Status visit(const std::string& relative, const std::string& path, FileKind kind) {
+    const std::string target = joinPath({stageDir_, relative});
+    switch (kind) {
+      case FileKind::Link:
+        return errorf("지원하지 않는 링크: %s", {relative});
+      case FileKind::Directory:
+        return fs_.makeDirectories(target, kDirectoryPermission);
+      case FileKind::Regular:
+        return copyFile(fs_, path, target, kFilePermission);
+      case FileKind::Other:
+        break;
+    }
+    return errorf("지원하지 않는 파일: %s", {relative});
+  }
+
+  const CloneFileSystem& fs_;
+  const std::string& source_;
+  const std::string& stageDir_;
+};
+
+}  // namespace
+
+Status copyFile(const CloneFileSystem& fs, const std::string& from, const std::string& to,
+                unsigned permission) {
+  Result<OpenFile> source = fs.openForReading(from);
+  if (!source) return source.error();
+  Cleanup closeSource;  // on every way out; its result does not matter
+  closeSource.add([&] { source->close(); });
+  Result<OpenFile> target = fs.createNewFile(to, permission);
+  if (!target) return target.error();
+  const Status copied = copyBytes(*source, *target);
+  const Status closed = target->close();
+  return copied ? copied : closed;
+}
+
+Status clone(const CloneFileSystem& fs, const std::string& source, const std::string& stageDir) {
+  return StagingWalk(fs, source, stageDir).run();
+}
