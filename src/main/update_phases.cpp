@@ -2,6 +2,7 @@
 
 #include "launch/launch_and_watch.h"
 #include "main/box.h"
+#include "main/clone_file_system.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
@@ -10,6 +11,7 @@
 #include "update/check_installation.h"
 #include "update/run.h"
 #include "update/stamp.h"
+#include "update/swap_app_dir.h"
 
 Status update() {
   UpdatePhases phases;
@@ -20,10 +22,13 @@ Status update() {
   phases.checkAppNotRunning = [] { return checkAppNotRunning(runAndCollect); };
   phases.takeStamp = [] { return formatStamp(localTimeNow()); };
   phases.removeTree = removeTree;
-  phases.clone = [](const std::string&, const std::string&) { return Status(); };
+  phases.clone = [](const std::string& appDir, const std::string& stageDir) {
+    return clone(systemCloneFileSystem(), appDir, stageDir);
+  };
   phases.applyPayload = [](const std::string&) { return Status(); };
-  phases.swapAppDir = [](const std::string&, const std::string&, const std::string&) {
-    return Status();
+  phases.swapAppDir = [](const std::string& appDir, const std::string& stageDir,
+                         const std::string& backupDir) {
+    return swapAppDir(renamePath, appDir, stageDir, backupDir);
   };
   phases.createDesktopShortcut = [](const InstallLayout& layout, Cleanup& cleanup) {
     return createDesktopShortcut(layout, cleanup,
