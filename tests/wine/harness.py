@@ -3,17 +3,19 @@
 Quick start::
 
     import unittest
-    from harness import Sandbox, IDYES, IDNO, IDOK, CAPTION, expected_transcript
+    from harness import CONFIRMATION_TEXT, IDNO, Sandbox, expected_transcript
 
     class T(unittest.TestCase):
         def test_declined(self):
             with Sandbox(self) as box:
-                inst = box.make_installation()
+                box.make_installation()
                 before = box.snapshot(box.users_dir)
                 run = box.run_wizard([IDNO])
-                self.assertEqual(run.exit_code, 0)
-                self.assertEqual(run.transcript, expected_transcript([(36, CONFIRMATION_TEXT, IDNO)]))
+                self.assertEqual(run.transcript, expected_transcript([(36, CONFIRMATION_TEXT, IDNO)], exit_code=0))
                 self.assertEqual(box.snapshot(box.users_dir), before)
+
+Run one file: WIZARD_BUILD_DIR=build/x-win WIZARD_EXE=build/x-dist/Wrenbarrow-0.27.0-upgrade.exe \
+    python3 -m unittest discover -s tests/wine -p test_mine.py
 
 Inputs from the environment:
     WIZARD_BUILD_DIR  the Windows build tree (default build/win); the in-prefix
@@ -33,7 +35,8 @@ The session (started by the first Sandbox, torn down at exit):
       other known folders are real folders inside the prefix, never links to
       a HOME.
 
-Sandbox(test=None) -- a context manager, one per test:
+Sandbox(test=None, name="sandbox") -- a context manager, one per test (the test's
+or the given name labels its folder and its screenshots in tests/out/wine/<name>/):
     * a fresh `cp -a` copy of the template with its own HOME, deleted (and
       its wineserver killed) on exit;
     * paths: root, prefix, drive_c, users_dir, profile, desktop, temp_dir,
@@ -70,13 +73,19 @@ Sandbox(test=None) -- a context manager, one per test:
       check: a driver failure (an unscripted dialog, an id that is no button,
       a time-out) raises RunFailed (an AssertionError) with the transcript.
     * run_program(exe, args=(), env=None, cwd=None, command_line=None,
-      timeout=60, path=None) -> Run with stdout/stderr bytes: any program in
-      the prefix started with an exact environment (env=None: the wizard's).
+      timeout=60, path=None, localappdata=DEFAULT, answers=(), check=True)
+      -> Run with stdout/stderr bytes: any program in the prefix (Unix path or
+      Windows path text) started with exactly `env` (a dict; None: the
+      wizard's base_environment) and its output captured in files;
+    * programs: PROGRAMS_DIR also holds msgbox.exe (msgbox STYLE TEXT|--null
+      [CAPTION]: one message box, exit code = the answer).
 
 Run: exit_code (full 32-bit, None when it did not end), dialogs (Dialog:
 index, caption, text, style, icon, buttons, answer, screenshot, appeared_ms),
-transcript (stable text; compare with expected_transcript), error, timed_out,
-left_running, pid, elapsed_ms.
+transcript (stable text: each dialog's style, answer, caption and text, then
+"exit N" (hex above 255) or "exit left running" / "exit timed out" / "exit
+killed"; compare with expected_transcript(dialogs, exit_code=0)), ending,
+error, timed_out, left_running, pid, elapsed_ms.
 """
 
 import atexit
@@ -342,15 +351,22 @@ class Run:
 
     @property
     def transcript(self):
-        return render_transcript((d.style, d.text, d.answer, d.caption) for d in self.dialogs)
+        return render_transcript(((d.style, d.text, d.answer, d.caption) for d in self.dialogs), self.ending)
+
+    @property
+    def ending(self):
+        """The exit code, or why there is none: "left running", "timed out", "killed"."""
+        if self.exit_code is not None:
+            return self.exit_code
+        return "left running" if self.left_running else "timed out" if self.timed_out else "killed"
 
 
 def _answer_text(answer):
     return "none" if answer is None else str(answer)
 
 
-def render_transcript(dialogs):
-    """Stable text of (style, text, answer, caption) tuples, one block per dialog."""
+def render_transcript(dialogs, ending):
+    """Stable text of (style, text, answer, caption) tuples, one block per dialog, then how it ended."""
     lines = []
     for number, (style, text, answer, caption) in enumerate(dialogs, 1):
         lines.append(f"dialog {number}: style {style}, answer {_answer_text(answer)}")
@@ -358,12 +374,13 @@ def render_transcript(dialogs):
         text_lines = text.split("\n")
         lines.append(f"  text    {json.dumps(text_lines[0], ensure_ascii=False)}")
         lines.extend(f"          {json.dumps(line, ensure_ascii=False)}" for line in text_lines[1:])
-    return "\n".join(lines) + ("\n" if lines else "")
+    lines.append(f"exit {ending:#x}" if isinstance(ending, int) and ending > 255 else f"exit {ending}")
+    return "\n".join(lines) + "\n"
 
 
-def expected_transcript(dialogs, caption=CAPTION):
-    """The transcript of (style, text, answer) or (style, text, answer, caption) tuples."""
-    return render_transcript((*d, caption) if len(d) == 3 else d for d in dialogs)
+def expected_transcript(dialogs, exit_code=0, caption=CAPTION):
+    """The transcript of (style, text, answer) or (style, text, answer, caption) tuples and the exit code."""
+    return render_transcript(((*d, caption) if len(d) == 3 else d for d in dialogs), exit_code)
 
 
 def quote_argument(argument):
@@ -400,8 +417,8 @@ class Installation:
 
 
 class Sandbox:
-    def __init__(self, test=None):
-        self.label = _label(test.id().rsplit(".", 1)[-1] if test is not None else "sandbox")
+    def __init__(self, test=None, name="sandbox"):
+        self.label = _label(test.id().rsplit(".", 1)[-1] if test is not None else name)
 
     def __enter__(self):
         owner = session()
@@ -521,13 +538,13 @@ class Sandbox:
         return self._drive(["--attach", str(pid)], answers, None, None, None, timeout, screenshots, check)
 
     def run_program(self, exe, args=(), env=None, cwd=None, command_line=None, timeout=60, path=None,
-                    localappdata=DEFAULT):
+                    localappdata=DEFAULT, answers=(), check=True):
         exe = exe if isinstance(exe, str) else self.to_windows(exe)
         if command_line is None:
             command_line = " ".join([quote_argument(exe)] + [quote_argument(a) for a in args])
         environment = env if env is not None else self.base_environment(localappdata, path)
         cwd = cwd if cwd is None or isinstance(cwd, str) else self.to_windows(cwd)
-        return self._drive(["--exe", exe], [], environment, command_line, cwd, timeout, False, True,
+        return self._drive(["--exe", exe], answers, environment, command_line, cwd, timeout, False, check,
                            capture=True)
 
     def _environment(self, env, localappdata, path):

@@ -1,0 +1,82 @@
+"""A sample upgrade under Wine: builds an installation of Wrenbarrow 0.26.3 in a
+throw-away prefix, runs the wizard answering Yes and then OK to every later
+dialog, and prints the dialogs, the exit status and what changed on disk.
+
+Uses the same build as the tests: $WIZARD_BUILD_DIR (default build/win) and
+$WIZARD_EXE (default dist/Wrenbarrow-0.27.0-upgrade.exe).
+"""
+
+import json
+import sys
+
+from harness import IDOK, IDYES, Sandbox, diff_snapshots
+
+TASKLIST_NOTHING_RUNNING = "INFO: No tasks are running which match the specified criteria.\r\n"
+LATER_DIALOGS = 5
+
+
+def outermost(paths):
+    """Drops paths that lie inside another path of the list."""
+    kept = []
+    for path in sorted(paths):
+        if not any(path.startswith(parent + "/") for parent in kept):
+            kept.append(path)
+    return kept
+
+
+def show_changes(box, before, after):
+    added, removed, changed = diff_snapshots(before, after)
+    print("\nWhat changed under the user folders:")
+    for label, paths in (("added", outermost(added)), ("removed", outermost(removed)), ("changed", changed)):
+        for path in paths:
+            suffix = "\\" if after.get(path, before.get(path))[0] == "dir" else ""
+            print(f"  {label:8} {path.replace('/', chr(92))}{suffix}")
+    if not (added or removed or changed):
+        print("  nothing")
+
+
+def show_logs(box, inst):
+    logs = inst.data_root / "UpdateLogs"
+    if logs.is_dir():
+        print(f"\nLog folder {box.to_windows(logs)}:")
+        for entry in sorted(logs.iterdir()):
+            print(f"  {entry.name}: {entry.read_bytes()[:200]!r}")
+    for name in ("tasklist.log", "cscript.log"):
+        log = box.bin_file(name)
+        if log:
+            print(f"\n{name} (what the wizard ran):")
+            for line in log.decode("utf-8", "replace").splitlines():
+                print(f"  {line}")
+    record = inst.electron_record()
+    if record:
+        env = {k.upper(): v for k, v in record["env"].items()}
+        print("\nThe application was started:")
+        print(f"  argv {json.dumps(record['argv'], ensure_ascii=False)}")
+        print(f"  cwd  {record['cwd']}")
+        for name in ("WRENBARROW_STARTUP_MARKER", "ELECTRON_ENABLE_LOGGING", "ELECTRON_LOG_FILE"):
+            print(f"  {name}={env.get(name, '(unset)')}")
+
+
+def main():
+    sys.stdout.reconfigure(encoding="utf-8")
+    with Sandbox(name="demo") as box:
+        inst = box.make_installation()
+        box.install_doubles(files={"tasklist.out": TASKLIST_NOTHING_RUNNING})
+        before = box.snapshot(box.users_dir)
+        print(f"Sample installation: {box.to_windows(inst.install_dir)} (version 0.26.3)")
+        run = box.run_wizard([IDYES] + [IDOK] * LATER_DIALOGS, screenshots=True, check=False)
+        print("\nDialogs:")
+        print(run.transcript, end="")
+        if run.error:
+            print(f"driver: {run.error}")
+        show_changes(box, before, box.snapshot(box.users_dir))
+        show_logs(box, inst)
+        shots = [str(d.screenshot) for d in run.dialogs if d.screenshot]
+        if shots:
+            print("\nScreenshots:\n  " + "\n  ".join(shots))
+        print(f"\nExit status: {run.ending}")
+        return 0 if run.exit_code == 0 and not run.error else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
