@@ -82,7 +82,9 @@ else()
     BINARY_DIR ${FIREWALL_TREE}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake
                -DWIZARD_DIST_DIR=${FIREWALL_TREE}/dist
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${FIREWALL_TREE} --target firewall
+    # Its own make, not a child of ours: the outer jobserver is not handed down.
+    BUILD_COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
+                  ${CMAKE_COMMAND} --build ${FIREWALL_TREE} --target firewall
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${FIREWALL_TREE}/payload/firewall.exe)
