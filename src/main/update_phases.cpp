@@ -3,12 +3,15 @@
 #include "launch/launch_and_watch.h"
 #include "main/box.h"
 #include "main/clone_file_system.h"
+#include "payload/payload_archive.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "shortcut/create_desktop_shortcut.h"
+#include "update/apply_payload.h"
 #include "update/check_installation.h"
+#include "update/replace_file.h"
 #include "update/run.h"
 #include "update/stamp.h"
 #include "update/swap_app_dir.h"
@@ -25,7 +28,9 @@ Status update() {
   phases.clone = [](const std::string& appDir, const std::string& stageDir) {
     return clone(systemCloneFileSystem(), appDir, stageDir);
   };
-  phases.applyPayload = [](const std::string&) { return Status(); };
+  phases.applyPayload = [](const std::string& stageDir) {
+    return applyPayload(payloadArchive, payloadArchiveSize, stageDir, replaceFile);
+  };
   phases.swapAppDir = [](const std::string& appDir, const std::string& stageDir,
                          const std::string& backupDir) {
     return swapAppDir(renamePath, appDir, stageDir, backupDir);

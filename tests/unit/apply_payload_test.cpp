@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "payload/payload_archive.h"
 #include "update/apply_payload.h"
 #include "zip_builder.h"
 #include "zip_fixtures.h"
@@ -38,11 +39,14 @@ struct Stage {
   }
 };
 
-std::string contentOf(std::string_view name) { return "new " + std::string(name) + " for 0.27.0\n"; }
+std::string contentOf(std::string_view name) {
+  return "new " + std::string(name) + " for 0.27.0\n";
+}
 
 std::vector<ZipBuildEntry> payloadEntries() {
   std::vector<ZipBuildEntry> entries;
-  for (std::string_view name : payloadFiles) entries.emplace_back(std::string(name), contentOf(name));
+  for (std::string_view name : payloadFiles)
+    entries.emplace_back(std::string(name), contentOf(name));
   return entries;
 }
 
@@ -82,6 +86,22 @@ TEST(ApplyPayload, WritesAnArchiveOfPythonsZipfile) {
   std::string expected;
   for (int i = 0; i < 8; ++i) expected += "content of package.json\n";
   EXPECT_EQ(stage.written[6].second, expected);
+}
+
+TEST(ApplyPayload, TheEmbeddedArchivePassesEveryRule) {
+  Stage stage;
+  ASSERT_EQ(textOf(applyPayload(payloadArchive, payloadArchiveSize, stageDir, stage.writer())),
+            "<nil>");
+  std::vector<std::string> names = stage.names();
+  std::vector<std::string> expected(payloadFiles.begin(), payloadFiles.end());
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  const auto packageJson =
+      std::find_if(stage.written.begin(), stage.written.end(),
+                   [](const auto& file) { return file.first == stageDir + "\\package.json"; });
+  ASSERT_NE(packageJson, stage.written.end());
+  EXPECT_EQ(packageJson->second, readRepositoryFile("src/payload/app/package.json"));
 }
 
 TEST(ApplyPayload, EachCallStartsFromTheFullSetOfNames) {
@@ -126,9 +146,20 @@ TEST(ApplyPayload, DeclaredSizeLimitIsCheckedBeforeTheEntryIsRead) {
 
 TEST(ApplyPayload, NamesOutsideTheSetAreRefusedBeforeAnythingIsRead) {
   const std::string names[] = {
-      "app/",         "app/main.js", "./main.js", "main.js/",   "app\\main.js", "\\main.js",
-      "MAIN.JS",      "Main.js",     "main.js ",  " main.js",   "main",         "preload.js",
-      std::string("main.js\0.txt", 12), "",
+      "app/",
+      "app/main.js",
+      "./main.js",
+      "main.js/",
+      "app\\main.js",
+      "\\main.js",
+      "MAIN.JS",
+      "Main.js",
+      "main.js ",
+      " main.js",
+      "main",
+      "preload.js",
+      std::string("main.js\0.txt", 12),
+      "",
   };
   for (const std::string& name : names) {
     std::vector<ZipBuildEntry> entries = payloadEntries();

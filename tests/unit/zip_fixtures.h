@@ -7,20 +7,23 @@
 #include <utility>
 #include <vector>
 
-inline std::string zipFixturePath(const std::string& name) {
-  std::string here = __FILE__;
-  return here.substr(0, here.find_last_of('/')) + "/../fixtures/zip/" + name;
-}
-
-inline std::string readZipFixture(const std::string& name) {
+// A file of this repository, by its path from the repository's root; "" when
+// it cannot be read.
+inline std::string readRepositoryFile(const std::string& path) {
+  const std::string here = __FILE__;
+  const std::string root = here.substr(0, here.rfind("/tests/unit/") + 1);
   std::string bytes;
-  if (FILE* f = std::fopen(zipFixturePath(name).c_str(), "rb")) {
+  if (FILE* f = std::fopen((root + path).c_str(), "rb")) {
     char chunk[4096];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, got);
     std::fclose(f);
   }
   return bytes;
+}
+
+inline std::string readZipFixture(const std::string& name) {
+  return readRepositoryFile("tests/fixtures/zip/" + name);
 }
 
 inline std::string fixtureText() {

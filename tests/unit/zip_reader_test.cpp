@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,9 @@ TEST(ZipReader, FollowsZip64RecordsAndTheDirectoryOrder) {
     names.push_back(entry.name);
     const Result<std::string> content = readEntry(*archive, entry, 7);
     ASSERT_TRUE(content.ok()) << entry.name << ": " << content.error().text();
-    const ZipBuildEntry& source = *std::find_if(
-        entries.begin(), entries.end(), [&](const ZipBuildEntry& e) { return e.name == entry.name; });
+    const ZipBuildEntry& source =
+        *std::find_if(entries.begin(), entries.end(),
+                      [&](const ZipBuildEntry& e) { return e.name == entry.name; });
     EXPECT_EQ(*content, source.content);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"third", "second", "first"}));
@@ -125,7 +127,10 @@ TEST(ZipReader, DamagedArchivesGiveTheReadersErrors) {
   const size_t secondLocalAt = sound.find("PK\x03\x04", 1);
   const std::string zip64Sound = buildZip({ZipBuildEntry("z", "zip64").asZip64()});
   // A stored block of "abc" followed by a block of the reserved type 3.
-  const std::string storedThenBadType = std::string("\x00\x03\x00\xFC\xFF" "abc\x07", 9);
+  const std::string storedThenBadType = std::string(
+      "\x00\x03\x00\xFC\xFF"
+      "abc\x07",
+      9);
   // Fixed-Huffman data whose block type bit is flipped to the reserved type.
   std::string badTypeBit = deflateRaw("hello, hello, hello");
   badTypeBit[0] = static_cast<char>(badTypeBit[0] ^ 0x04);
@@ -152,23 +157,32 @@ TEST(ZipReader, DamagedArchivesGiveTheReadersErrors) {
        "zip: not a valid zip file"},
       {"unknown method", buildZip({{"a", "x", 12}}), "zip: unsupported compression algorithm"},
       {"stored block lengths disagree",
-       buildZip({ZipBuildEntry("a", "hello").withData(std::string("\x01\x05\x00\xFA\xFE" "hello", 10))}),
+       buildZip({ZipBuildEntry("a", "hello")
+                     .withData(std::string("\x01\x05\x00\xFA\xFE"
+                                           "hello",
+                                           10))}),
        "flate: corrupt input before offset 5"},
-      {"reserved block type after good data", buildZip({ZipBuildEntry("a", "abc").withData(storedThenBadType)}),
+      {"reserved block type after good data",
+       buildZip({ZipBuildEntry("a", "abc").withData(storedThenBadType)}),
        "flate: corrupt input before offset 9"},
-      {"flipped block type bit", buildZip({ZipBuildEntry("a", "hello, hello, hello").withData(badTypeBit)}),
+      {"flipped block type bit",
+       buildZip({ZipBuildEntry("a", "hello, hello, hello").withData(badTypeBit)}),
        "flate: corrupt input before offset 1"},
-      {"deflate data longer than declared", buildZip({ZipBuildEntry("a", text).declaring(text.size() - 1)}),
+      {"deflate data longer than declared",
+       buildZip({ZipBuildEntry("a", text).declaring(text.size() - 1)}),
        "zip: not a valid zip file"},
-      {"stored data longer than declared", buildZip({ZipBuildEntry("a", text, 0).declaring(text.size() - 1)}),
+      {"stored data longer than declared",
+       buildZip({ZipBuildEntry("a", text, 0).declaring(text.size() - 1)}),
        "zip: not a valid zip file"},
-      {"deflate data shorter than declared", buildZip({ZipBuildEntry("a", text).declaring(text.size() + 1)}),
+      {"deflate data shorter than declared",
+       buildZip({ZipBuildEntry("a", text).declaring(text.size() + 1)}), "unexpected EOF"},
+      {"stored data shorter than declared",
+       buildZip({ZipBuildEntry("a", text, 0).declaring(text.size() + 1)}), "unexpected EOF"},
+      {"deflate stream cut off",
+       buildZip({ZipBuildEntry("a", text).withData(deflated.substr(0, deflated.size() / 2))}),
        "unexpected EOF"},
-      {"stored data shorter than declared", buildZip({ZipBuildEntry("a", text, 0).declaring(text.size() + 1)}),
-       "unexpected EOF"},
-      {"deflate stream cut off", buildZip({ZipBuildEntry("a", text).withData(deflated.substr(0, deflated.size() / 2))}),
-       "unexpected EOF"},
-      {"wrong CRC-32", buildZip({ZipBuildEntry("a", text).withCrc(crcOf(text) ^ 1)}), "zip: checksum error"},
+      {"wrong CRC-32", buildZip({ZipBuildEntry("a", text).withCrc(crcOf(text) ^ 1)}),
+       "zip: checksum error"},
       {"wrong CRC-32 of stored data", buildZip({ZipBuildEntry("a", text, 0).withCrc(0xDEADBEEF)}),
        "zip: checksum error"},
       {"CRC-32 of zero is not compared", buildZip({ZipBuildEntry("a", text).withCrc(0)}), ""},

@@ -162,7 +162,9 @@ Result<ZipEntryStream> ZipArchive::openEntry(const ZipEntry& entry) const {
   // Data cut off by the archive's end reads short, which the stream reports.
   const uint64_t dataAt = entry.localHeaderOffset + localHeaderSize + nameLength + extraLength;
   const size_t available =
-      dataAt >= size_ ? 0 : static_cast<size_t>(std::min<uint64_t>(entry.compressedSize, size_ - dataAt));
+      dataAt >= size_
+          ? 0
+          : static_cast<size_t>(std::min<uint64_t>(entry.compressedSize, size_ - dataAt));
   return ZipEntryStream::open(method, data_ + std::min<uint64_t>(dataAt, size_), available,
                               entry.uncompressedSize, entry.crc32);
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "update/zip/zip_errors.h"
 
@@ -41,7 +40,7 @@ Result<ZipEntryStream> ZipEntryStream::open(Method method, const unsigned char* 
     }
     stream.inflater_.reset(inflater);
   }
-  return std::move(stream);
+  return stream;
 }
 
 Result<size_t> ZipEntryStream::fail(Error error) {
