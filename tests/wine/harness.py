@@ -89,12 +89,14 @@ error, timed_out, left_running, pid, elapsed_ms.
 """
 
 import atexit
+import ctypes
 import fcntl
 import hashlib
 import itertools
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 from dataclasses import dataclass, field
@@ -165,6 +167,9 @@ class _Session:
         self._remove_orphans()
         self._start_xvfb()
         atexit.register(self.stop)
+        if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
+            # A terminated run still leaves its sandboxes and wineservers behind cleanly.
+            signal.signal(signal.SIGTERM, _exit_on_terminate)
         self._ensure_template()
 
     def stop(self):
@@ -180,7 +185,8 @@ class _Session:
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_die_with_parent)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
@@ -269,6 +275,16 @@ class _locked:
     def __exit__(self, *exc):
         fcntl.flock(self.file, fcntl.LOCK_UN)
         self.file.close()
+
+
+def _exit_on_terminate(signum, frame):
+    raise SystemExit(128 + signum)
+
+
+def _die_with_parent():
+    # Xvfb must not outlive a session that was killed before its atexit handlers ran.
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def _alive(pid):

@@ -2,6 +2,7 @@
 # Runs the Wine tests against an existing Windows build; builds nothing.
 #   WIZARD_BUILD_DIR  Windows build tree with wine-programs/ (default build/win)
 #   WIZARD_EXE        the wizard (default dist/Wrenbarrow-0.27.0-upgrade.exe)
+# Arguments pick modules, classes or tests (test_entry.EntryTest); none runs all.
 set -u
 cd "$(dirname "$0")/../.." || exit 1
 WIZARD_BUILD_DIR=${WIZARD_BUILD_DIR:-$PWD/build/win}
