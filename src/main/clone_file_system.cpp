@@ -6,10 +6,10 @@
 
 namespace {
 
-Result<OpenFile> asOpenFile(Result<File> opened) {
+Result<OpenedFile> asOpenFile(Result<File> opened) {
   if (!opened) return opened.error();
   const auto file = std::make_shared<File>(std::move(*opened));
-  return OpenFile{[file](char* buffer, size_t size) { return file->read(buffer, size); },
+  return OpenedFile{[file](char* buffer, size_t size) { return file->read(buffer, size); },
                   [file](const char* data, size_t size) { return file->write(data, size); },
                   [file] { return file->close(); }};
 }

@@ -15,7 +15,7 @@ constexpr size_t kChunkSize = 1 << 20;
 constexpr unsigned kDirectoryPermission = 0700;
 constexpr unsigned kFilePermission = 0600;
 
-Status copyBytes(OpenFile& source, OpenFile& target) {
+Status copyBytes(OpenedFile& source, OpenedFile& target) {
   const std::unique_ptr<char[]> buffer(new char[kChunkSize]);
   for (;;) {
     const Result<size_t> count = source.read(buffer.get(), kChunkSize);
@@ -80,11 +80,11 @@ class StagingWalk {
 
 Status copyFile(const CloneFileSystem& fs, const std::string& from, const std::string& to,
                 unsigned permission) {
-  Result<OpenFile> source = fs.openForReading(from);
+  Result<OpenedFile> source = fs.openForReading(from);
   if (!source) return source.error();
   Cleanup closeSource;  // on every way out; its result does not matter
   closeSource.add([&] { source->close(); });
-  Result<OpenFile> target = fs.createNewFile(to, permission);
+  Result<OpenedFile> target = fs.createNewFile(to, permission);
   if (!target) return target.error();
   const Status copied = copyBytes(*source, *target);
   const Status closed = target->close();

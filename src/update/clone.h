@@ -11,7 +11,7 @@
 #include "platform/file_kind.h"
 
 // An open file as the copy uses it.
-struct OpenFile {
+struct OpenedFile {
   std::function<Result<size_t>(char* buffer, size_t size)> read;
   // Writes all `size` bytes.
   std::function<Status(const char* data, size_t size)> write;
@@ -26,9 +26,9 @@ struct CloneFileSystem {
   // With missing parents; an existing directory is fine, a file in the way is
   // not.
   std::function<Status(const std::string& dir, unsigned permission)> makeDirectories;
-  std::function<Result<OpenFile>(const std::string& path)> openForReading;
+  std::function<Result<OpenedFile>(const std::string& path)> openForReading;
   // Fails when anything of that name exists.
-  std::function<Result<OpenFile>(const std::string& path, unsigned permission)> createNewFile;
+  std::function<Result<OpenedFile>(const std::string& path, unsigned permission)> createNewFile;
 };
 
 // Copies the bytes of one regular file into a new file.

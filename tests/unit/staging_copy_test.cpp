@@ -74,18 +74,18 @@ class FakeDisk {
       this->dir(dir);
       return Status();
     };
-    fs.openForReading = [this](const std::string& path) -> Result<OpenFile> {
+    fs.openForReading = [this](const std::string& path) -> Result<OpenedFile> {
       log.push_back("open " + path);
       if (Status err = fault("open", path)) return *err;
-      return openFile(path, std::make_shared<size_t>(0));
+      return openedFile(path, std::make_shared<size_t>(0));
     };
-    fs.createNewFile = [this](const std::string& path, unsigned permission) -> Result<OpenFile> {
+    fs.createNewFile = [this](const std::string& path, unsigned permission) -> Result<OpenedFile> {
       log.push_back("create " + path);
       permissions[path] = permission;
       if (Status err = fault("create", path)) return *err;
       if (nodes.count(path)) return Error("open " + path + ": file exists");
       file(path, "");
-      return openFile(path, nullptr);
+      return openedFile(path, nullptr);
     };
     return fs;
   }
@@ -106,10 +106,10 @@ class FakeDisk {
   }
 
   // A reader when `offset` is given, else a writer appending to the node.
-  OpenFile openFile(const std::string& path, std::shared_ptr<size_t> offset) {
+  OpenedFile openedFile(const std::string& path, std::shared_ptr<size_t> offset) {
     mostOpen = std::max(mostOpen, ++openNow);
     auto closed = std::make_shared<bool>(false);
-    OpenFile file;
+    OpenedFile file;
     file.read = [this, path, offset](char* buffer, size_t size) -> Result<size_t> {
       readSizes.push_back(size);
       if (Status err = fault("read", path)) return *err;
