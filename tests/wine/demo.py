@@ -7,12 +7,16 @@ $WIZARD_EXE (default dist/Wrenbarrow-0.27.0-upgrade.exe).
 """
 
 import json
+import shutil
+import subprocess
 import sys
 
 from harness import IDOK, IDYES, Sandbox, diff_snapshots
 
+DOUBLE_RECORD = "/electron-record.json"  # the stand-in runtime's own notes, not the wizard's doing
 TASKLIST_NOTHING_RUNNING = "INFO: No tasks are running which match the specified criteria.\r\n"
 LATER_DIALOGS = 5
+SHORTCUT_FIELDS = ("Local path", "Working directory", "Command line arguments", "Icon location", "Description")
 
 
 def outermost(paths):
@@ -26,6 +30,7 @@ def outermost(paths):
 
 def show_changes(box, before, after):
     added, removed, changed = diff_snapshots(before, after)
+    added = [path for path in added if not path.endswith(DOUBLE_RECORD)]
     print("\nWhat changed under the user folders:")
     for label, paths in (("added", outermost(added)), ("removed", outermost(removed)), ("changed", changed)):
         for path in paths:
@@ -41,12 +46,23 @@ def show_logs(box, inst):
         print(f"\nLog folder {box.to_windows(logs)}:")
         for entry in sorted(logs.iterdir()):
             print(f"  {entry.name}: {entry.read_bytes()[:200]!r}")
-    for name in ("tasklist.log", "cscript.log"):
-        log = box.bin_file(name)
-        if log:
-            print(f"\n{name} (what the wizard ran):")
-            for line in log.decode("utf-8", "replace").splitlines():
-                print(f"  {line}")
+    tasklist = box.bin_file("tasklist.log")
+    if tasklist:
+        print("\ntasklist.exe was run as:")
+        for line in tasklist.decode("utf-8", "replace").splitlines():
+            print(f"  {line}")
+    cscript = box.bin_file("cscript.log")
+    if cscript:
+        print("\ncscript.exe was run with the arguments:")
+        for line in cscript.decode("utf-8", "replace").splitlines():
+            print(f"  {json.dumps(json.loads(line)['argv'][1:], ensure_ascii=False)}")
+    shortcut = box.desktop / "Wrenbarrow.lnk"
+    if shortcut.exists() and shutil.which("lnkinfo"):
+        print("\nDesktop shortcut (lnkinfo):")
+        info = subprocess.run(["lnkinfo", str(shortcut)], capture_output=True, text=True, errors="replace").stdout
+        for line in info.splitlines():
+            if line.strip().startswith(SHORTCUT_FIELDS):
+                print("  " + " ".join(line.split()))
     record = inst.electron_record()
     if record:
         env = {k.upper(): v for k, v in record["env"].items()}
