@@ -67,6 +67,21 @@ class DialogDriverTest(unittest.TestCase):
                 inst.set_behaviour(behaviour + "\n")
                 self.assertEqual(self.box.run_program(inst.electron_exe).exit_code, code)
 
+    def test_electron_double_writes_the_marker_bytes_and_records_its_start(self):
+        inst = self.box.make_installation()
+        inst.set_behaviour("marker A\\x00B\\n한\\\\\nexit 7\n")
+        marker = self.box.temp_dir / "marker.txt"
+        env = self.box.base_environment()
+        env["WRENBARROW_STARTUP_MARKER"] = self.box.to_windows(marker)
+        app = self.box.to_windows(inst.app_dir)
+        run = self.box.run_program(inst.electron_exe, args=[app], env=env, cwd=inst.install_dir)
+        self.assertEqual(run.exit_code, 7)
+        self.assertEqual(marker.read_bytes(), "A\0B\n한\\".encode())
+        record = inst.electron_record()
+        self.assertEqual(record["argv"][1:], [app])
+        self.assertEqual(record["cwd"], self.box.to_windows(inst.install_dir))
+        self.assertEqual(record["env"]["WRENBARROW_STARTUP_MARKER"], self.box.to_windows(marker))
+
     def test_program_gets_exact_arguments_and_environment(self):
         args = ["", "two words", 'he said "hi"', "C:\\dir with space\\", "a\\\\b", "한글 이름", "end\\"]
         env = {"SystemRoot": "C:\\windows", "PATH": "C:\\testbin", "EMPTY": "", "ARGV_ECHO_EXIT": "0x2A"}
