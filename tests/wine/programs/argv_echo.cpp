@@ -16,17 +16,6 @@ std::string listJson(const std::vector<std::wstring>& items) {
   return json + "]";
 }
 
-std::string handleKind(DWORD which) {
-  const HANDLE handle = GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return "\"none\"";
-  switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK: return "\"disk\"";
-    case FILE_TYPE_CHAR: return "\"char\"";
-    case FILE_TYPE_PIPE: return "\"pipe\"";
-    default: return "\"unknown\"";
-  }
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -39,8 +28,8 @@ int wmain(int argc, wchar_t** argv) {
       ", \"argv\": " + listJson(splitCommandLine(GetCommandLineW())) +
       ", \"crt_argv\": " + listJson(std::vector<std::wstring>(argv, argv + argc)) + ", \"cwd\": " + jsonString(cwd) +
       ", \"env\": " + environmentJson() + ", \"startup_flags\": " + std::to_string(startup.dwFlags) +
-      ", \"show_window\": " + std::to_string(startup.wShowWindow) + ", \"stdin\": " + handleKind(STD_INPUT_HANDLE) +
-      ", \"stdout\": " + handleKind(STD_OUTPUT_HANDLE) + ", \"stderr\": " + handleKind(STD_ERROR_HANDLE) + "}\n";
+      ", \"show_window\": " + std::to_string(startup.wShowWindow) + ", \"stdin\": " + handleKindJson(STD_INPUT_HANDLE) +
+      ", \"stdout\": " + handleKindJson(STD_OUTPUT_HANDLE) + ", \"stderr\": " + handleKindJson(STD_ERROR_HANDLE) + "}\n";
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), json.data(), static_cast<DWORD>(json.size()), &written, nullptr);
   const wchar_t* const code = _wgetenv(L"ARGV_ECHO_EXIT");

@@ -114,6 +114,17 @@ std::string environmentJson() {
   return out + "}";
 }
 
+std::string handleKindJson(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return "\"none\"";
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: return "\"disk\"";
+    case FILE_TYPE_CHAR: return "\"char\"";
+    case FILE_TYPE_PIPE: return "\"pipe\"";
+    default: return "\"unknown\"";
+  }
+}
+
 std::vector<std::wstring> splitCommandLine(const wchar_t* commandLine) {
   int count = 0;
   wchar_t** const argv = CommandLineToArgvW(commandLine, &count);

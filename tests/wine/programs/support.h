@@ -19,6 +19,10 @@ std::string jsonString(const std::wstring& text);
 // {"NAME": "value", ...} of this process's environment.
 std::string environmentJson();
 
+// The kind of a standard handle as a JSON string: "disk", "char", "pipe",
+// "unknown", or "none" when there is no handle.
+std::string handleKindJson(DWORD which);
+
 // The command line split the way CommandLineToArgvW splits it.
 std::vector<std::wstring> splitCommandLine(const wchar_t* commandLine);
 
