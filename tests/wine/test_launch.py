@@ -75,12 +75,12 @@ class SuccessRoadTest(unittest.TestCase):
             self.assertIsNotNone(launched.backup, run.transcript)
             self.assertEqual(len(launched.stamp), 22)
             # The success dialog is up: clean-up has not run yet, so the script is still there.
-            self.assertEqual(len(script_files(box)), 1)
+            (script_file,) = box.temp_dir.glob("wb-shortcut-*.js")
+            self.assertEqual(len(script_file.read_bytes()), 243)
+            self.assertEqual(run.transcript, expected_transcript(launched.head() + [(64, SUCCESS_TEXT, LEAVE)],
+                                                                 exit_code="left running"))
             run = box.attach(run.pid, [IDOK])
-            self.assertEqual(run.exit_code, 0)
-            self.assertEqual(
-                launched.run.transcript + run.transcript,
-                expected_transcript(launched.head()) + expected_transcript([(64, SUCCESS_TEXT, IDOK)]))
+            self.assertEqual(run.transcript, expected_transcript([(64, SUCCESS_TEXT, IDOK)]))
             self.assertEqual(script_files(box), [])
 
             app_dir = installation.app_dir
@@ -109,12 +109,20 @@ class SuccessRoadTest(unittest.TestCase):
             self.assertEqual(launched.marker.read_bytes(), b"STILL RUNNING")
 
             # The shortcut, read back by an independent parser.
-            calls = box.bin_file("cscript.log").decode("utf-8")
-            self.assertIn("//Nologo", calls)
+            (call,) = [json.loads(line) for line in box.bin_file("cscript.log").decode("utf-8").splitlines()]
+            script = call["argv"][3]
+            self.assertRegex(script, r"\\wb-shortcut-\d+\.js$")
+            self.assertEqual(box.to_unix(script).parent, box.temp_dir)
+            self.assertEqual(call["argv"][1:], ["//Nologo", "//E:JScript", script, box.to_windows(installation.electron_exe),
+                                                box.to_windows(installation.app_dir),
+                                                box.to_windows(installation.install_dir)])
             lnk = box.desktop / "Wrenbarrow.lnk"
             info = subprocess.run(["lnkinfo", str(lnk)], capture_output=True, text=True, check=True).stdout
             exe = box.to_windows(installation.electron_exe)
-            self.assertIn(f"Local path\t\t\t: {exe}", info)
+            # Wine stores the link's local path only in the ANSI code page (Windows adds a Unicode copy),
+            # so the parser shows each Korean letter as "?"; the Unicode strings below are exact.
+            ansi_exe = "".join(c if ord(c) < 0x80 else "?" for c in exe)
+            self.assertIn(f"Local path\t\t\t: {ansi_exe}", info)
             self.assertIn(f'Command line arguments\t\t: "{box.to_windows(app_dir)}"', info)
             self.assertIn(f"Working directory\t\t: {box.to_windows(installation.install_dir)}", info)
             self.assertIn(f"Icon location\t\t\t: {exe}", info)
@@ -175,9 +183,9 @@ class LaunchFailureTest(unittest.TestCase):
             run = box.run_wizard([IDYES, IDOK, IDOK])
             backup = box.to_windows(next(installation.app_dir.parent.glob("app.backup-*")))
             prefix = f"업데이트 파일 적용 완료, 앱 시작 실패: fork/exec {box.to_windows(installation.electron_exe)}: "
-            self.assertEqual(run.transcript.splitlines()[:-3],
-                             expected_transcript([(36, CONFIRMATION_TEXT, IDYES), (64, applied_text(backup), IDOK)])
-                             .splitlines())
+            self.assertEqual([(d.style, d.text) for d in run.dialogs[:2]],
+                             [(36, CONFIRMATION_TEXT), (64, applied_text(backup))])
+            self.assertEqual((len(run.dialogs), run.exit_code), (3, 0))
             self.assertTrue(run.dialogs[-1].text.startswith(prefix), run.dialogs[-1].text)
             self.assertEqual(run.dialogs[-1].style, 16)
             self.assertEqual(json.loads((installation.app_dir / "package.json").read_text())["version"], "0.27.0")
