@@ -9,20 +9,32 @@
 
 namespace {
 
-// Large enough that a big file costs few calls, small enough that memory
-// stays flat whatever the file sizes.
+// A big file takes few calls; memory stays flat whatever the file sizes.
 constexpr size_t kChunkSize = 1 << 20;
 constexpr unsigned kDirectoryPermission = 0700;
 constexpr unsigned kFilePermission = 0600;
 
-Status copyBytes(OpenedFile& source, OpenedFile& target) {
-  const std::unique_ptr<char[]> buffer(new char[kChunkSize]);
+Status copyBytes(OpenedFile& source, OpenedFile& target, char* buffer) {
   for (;;) {
-    const Result<size_t> count = source.read(buffer.get(), kChunkSize);
+    const Result<size_t> count = source.read(buffer, kChunkSize);
     if (!count) return count.error();
     if (*count == 0) return {};
-    if (Status err = target.write(buffer.get(), *count)) return err;
+    if (Status err = target.write(buffer, *count)) return err;
   }
+}
+
+// `buffer` holds kChunkSize bytes.
+Status copyFileThrough(const CloneFileSystem& fs, const std::string& from, const std::string& to,
+                       unsigned permission, char* buffer) {
+  Result<OpenedFile> source = fs.openForReading(from);
+  if (!source) return source.error();
+  Cleanup closeSource;  // on every way out; its result does not matter
+  closeSource.add([&] { source->close(); });
+  Result<OpenedFile> target = fs.createNewFile(to, permission);
+  if (!target) return target.error();
+  const Status copied = copyBytes(*source, *target, buffer);
+  const Status closed = target->close();
+  return copied ? copied : closed;
 }
 
 class StagingWalk {
@@ -64,7 +76,7 @@ class StagingWalk {
       case FileKind::Directory:
         return fs_.makeDirectories(target, kDirectoryPermission);
       case FileKind::Regular:
-        return copyFile(fs_, path, target, kFilePermission);
+        return copyFileThrough(fs_, path, target, kFilePermission, buffer_.get());
       case FileKind::Other:
         break;
     }
@@ -74,21 +86,16 @@ class StagingWalk {
   const CloneFileSystem& fs_;
   const std::string& source_;
   const std::string& stageDir_;
+  // One buffer for every file: a fresh one each time costs its pages again.
+  const std::unique_ptr<char[]> buffer_{new char[kChunkSize]};
 };
 
 }  // namespace
 
 Status copyFile(const CloneFileSystem& fs, const std::string& from, const std::string& to,
                 unsigned permission) {
-  Result<OpenedFile> source = fs.openForReading(from);
-  if (!source) return source.error();
-  Cleanup closeSource;  // on every way out; its result does not matter
-  closeSource.add([&] { source->close(); });
-  Result<OpenedFile> target = fs.createNewFile(to, permission);
-  if (!target) return target.error();
-  const Status copied = copyBytes(*source, *target);
-  const Status closed = target->close();
-  return copied ? copied : closed;
+  const std::unique_ptr<char[]> buffer(new char[kChunkSize]);
+  return copyFileThrough(fs, from, to, permission, buffer.get());
 }
 
 Status clone(const CloneFileSystem& fs, const std::string& source, const std::string& stageDir) {

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/fs.h"
-#include "platform/win/wide.h"
+#include "platform/win/system_path.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void removeWide(const std::wstring& path) {
     if (find != INVALID_HANDLE_VALUE) {
       do {
         const std::wstring name = entry.cFileName;
-        if (name != L"." && name != L"..") removeWide(path + L"\\" + name);
+        if (name != L"." && name != L"..") removeWide(systemPath(path + L"\\" + name));
       } while (FindNextFileW(find, &entry));
       FindClose(find);
     }
@@ -34,5 +34,5 @@ void removeWide(const std::wstring& path) {
 }  // namespace
 
 void removeTree(const std::string& path) {
-  if (!path.empty()) removeWide(toWide(path));
+  if (!path.empty()) removeWide(systemPath(path));
 }

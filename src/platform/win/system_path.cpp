@@ -16,8 +16,9 @@ bool startsWith(const std::wstring& text, const wchar_t* prefix) {
 
 }  // namespace
 
-std::wstring systemPath(const std::string& path) {
-  const std::wstring wide = toWide(path);
+std::wstring systemPath(const std::string& path) { return systemPath(toWide(path)); }
+
+std::wstring systemPath(std::wstring wide) {
   if (wide.size() < kClassicLimit || startsWith(wide, L"\\\\?\\") || startsWith(wide, L"\\\\.\\")) {
     return wide;
   }

@@ -7,3 +7,4 @@
 // A path too long for the classic limit becomes absolute in the \\?\ form,
 // which lifts the limit; any other path is only converted.
 std::wstring systemPath(const std::string& path);
+std::wstring systemPath(std::wstring path);
