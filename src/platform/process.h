@@ -3,6 +3,11 @@
 // looked up on the search path unless the name holds ":", "\" or "/", its
 // streams that are not collected are the null device, and it inherits no
 // handle but those handed to it. No child is ever terminated.
+//
+// Failures: exec: "name": executable file not found in %PATH% (or: cannot run
+// executable found relative to current directory) when the lookup fails;
+// "fork/exec PATH: <system message>" when the system refuses the start;
+// "exit status N" for a non-zero exit code (hexadecimal from 65536 on).
 
 #include <string>
 #include <vector>
@@ -28,8 +33,11 @@ class ChildProcess {
   ~ChildProcess();
 
   // Signalled once the child has ended; for waiting together with timers.
+  // Valid as long as this object lives, also while wait() runs elsewhere.
   void* waitHandle() const { return handle_; }
-  // Waits for the end: nothing for exit code 0, else "exit status N".
+  // Waits without time limit for the end: nothing for exit code 0, else
+  // "exit status N". May run on another thread than the one that started
+  // the child.
   Status wait();
 
  private:

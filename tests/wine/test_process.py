@@ -78,19 +78,30 @@ class ProcessTest(unittest.TestCase):
         echo = folder / "argv_echo.exe"
         shutil.copy2(PROGRAMS_DIR / "argv_echo.exe", echo)
         lists = KNOWN_LISTS + generated_lists(1000 - len(KNOWN_LISTS))
-        infile, outfile = self.box.bin_dir / "lists.txt", self.box.bin_dir / "echoes.txt"
-        infile.write_text("".join(encoded(args) + "\n" for args in lists), encoding="utf-8")
-        run = self.box.run_program(self.probe, ["batch", self.win(infile), self.win(outfile), self.win(echo)],
-                                   timeout=900)  # about 50 ms a child on an idle machine
-        self.assertEqual(run.exit_code, 0, run.stderr)
-        echoes = [json.loads(line) for line in outfile.read_text(encoding="utf-8").splitlines()]
-        self.assertEqual(len(echoes), len(lists))
+        echoes = self.echo_batch(echo, lists)
+        # On a loaded machine Wine's CreateProcessW now and then fails with ERROR_INTERNAL_ERROR
+        # (seen once in 1000 starts; the same list started fine 20 times after). Windows has no
+        # such failure, and it says nothing about quoting, so those lists are started once more.
+        again = [i for i, seen in enumerate(echoes) if seen.get("error", "").endswith(": Internal error.")]
+        if again:
+            for i, seen in zip(again, self.echo_batch(echo, [lists[i] for i in again])):
+                echoes[i] = seen
         wrong = []
         for args, echo_seen in zip(lists, echoes):
             expected = [self.win(echo)] + args
             if echo_seen.get("argv") != expected or echo_seen.get("crt_argv") != expected:
                 wrong.append((args, echo_seen.get("command_line"), echo_seen.get("argv"), echo_seen.get("error")))
         self.assertEqual(wrong[:5], [], f"{len(wrong)} of {len(lists)} lists came back changed")
+
+    def echo_batch(self, echo, lists):
+        infile, outfile = self.box.bin_dir / "lists.txt", self.box.bin_dir / "echoes.txt"
+        infile.write_text("".join(encoded(args) + "\n" for args in lists), encoding="utf-8")
+        run = self.box.run_program(self.probe, ["batch", self.win(infile), self.win(outfile), self.win(echo)],
+                                   timeout=900)  # ~0.4 s a start seen on a loaded machine
+        self.assertEqual(run.exit_code, 0, run.stderr)
+        echoes = [json.loads(line) for line in outfile.read_text(encoding="utf-8").splitlines()]
+        self.assertEqual(len(echoes), len(lists))
+        return echoes
 
     def test_collected_child_is_hidden_with_null_input_and_piped_output(self):
         seen = json.loads(self.probe_call("collect", "argv_echo", "IMAGENAME eq electron.exe")["output"])
