@@ -63,8 +63,8 @@ function(use_logo_icon target rc_file)
   set_property(SOURCE ${rc_file} APPEND PROPERTY OBJECT_DEPENDS ${PAYLOAD_BUILD_DIR}/logo.ico)
 endfunction()
 
-# firewall.exe is a Windows program; a build for this machine makes it with
-# the cross toolchain in a tree of its own.
+# firewall.exe is a Windows program; a build for this machine takes it from
+# WIZARD_FIREWALL_EXE or makes it with the cross toolchain in a tree of its own.
 if(WIN32)
   add_executable(firewall ${PAYLOAD_SOURCE_DIR}/firewall/firewall_main.cpp
                           ${PAYLOAD_SOURCE_DIR}/firewall/firewall.rc)
@@ -74,6 +74,10 @@ if(WIN32)
   use_logo_icon(firewall ${PAYLOAD_SOURCE_DIR}/firewall/firewall.rc)
   set(FIREWALL_EXE ${PAYLOAD_BUILD_DIR}/firewall.exe)
   set(FIREWALL_TARGET firewall)
+elseif(WIZARD_FIREWALL_EXE)
+  # Already built by the Windows tree (scripts/build.sh builds that first).
+  set(FIREWALL_EXE ${WIZARD_FIREWALL_EXE})
+  set(FIREWALL_TARGET)
 else()
   include(ExternalProject)
   set(FIREWALL_TREE ${CMAKE_BINARY_DIR}/payload-firewall)

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/win -j"$(nproc)"
 if [[ "${1:-}" != "--wizard-only" ]]; then
-  CC=clang CXX=clang++ cmake -S . -B build/host >/dev/null
+  CC=clang CXX=clang++ cmake -S . -B build/host \
+    -DWIZARD_FIREWALL_EXE="$PWD/build/win/payload/firewall.exe" >/dev/null
   cmake --build build/host -j"$(nproc)"
 fi
