@@ -40,7 +40,7 @@ def sample_while_running(pattern, done):
 def measure(pattern, action):
     done = threading.Event()
     result = {}
-    sampler = threading.Thread(target=lambda: result.setdefault("cpu", sample_while_running(pattern, done)))
+    sampler = threading.Thread(target=lambda: result.setdefault("cpu", sample_while_running(pattern, done)), daemon=True)
     sampler.start()
     started = time.monotonic()
     action()
