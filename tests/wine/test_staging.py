@@ -183,6 +183,28 @@ class StagingTest(unittest.TestCase):
             self.assert_refused(box, installation, before, run,
                                 f"rename {app} {app}\\.backup-{STAMP}: {re.escape(SHARING_VIOLATION)}")
 
+    def test_paths_beyond_max_path_are_copied_and_removed_again_after_a_failure(self):
+        with Sandbox(self) as box:
+            installation = box.make_installation()
+            box.install_doubles("tasklist", "cscript")
+            installation.set_behaviour(QUICK_READY)
+            deep = installation.app_dir.joinpath(*(f"deep folder {level:02d} 깊은 폴더" for level in range(14)))
+            deep.mkdir(parents=True)
+            (deep / "far.txt").write_bytes(b"far down")
+            self.assertGreater(len(box.to_windows(deep / "far.txt")), 300)
+            held = installation.app_dir / "zz-held.txt"  # met after the deep tree
+            held.write_bytes(b"held")
+            before = snapshot(installation.app_dir)
+
+            with held_open(box, "file", held):
+                run = box.run_wizard([IDYES, IDOK])
+            self.assert_refused(box, installation, before, run,
+                                f"open {re.escape(box.to_windows(held))}: {re.escape(SHARING_VIOLATION)}")
+
+            self.successful_run(box, installation)
+            relative = deep.relative_to(installation.app_dir) / "far.txt"
+            self.assertEqual((installation.app_dir / relative).read_bytes(), b"far down")
+
     def test_two_runs_leave_two_backups_the_second_holding_what_the_first_installed(self):
         with Sandbox(self) as box:
             installation = box.make_installation()
