@@ -14,8 +14,9 @@ Quick start::
                 self.assertEqual(run.transcript, expected_transcript([(36, CONFIRMATION_TEXT, IDNO)], exit_code=0))
                 self.assertEqual(box.snapshot(box.users_dir), before)
 
-Run one file: WIZARD_BUILD_DIR=build/x-win WIZARD_EXE=build/x-dist/Wrenbarrow-0.27.0-upgrade.exe \
-    python3 -m unittest discover -s tests/wine -p test_mine.py
+Run some tests against your own build:
+    WIZARD_BUILD_DIR=$PWD/build/x-win WIZARD_EXE=$PWD/build/x-dist/Wrenbarrow-0.27.0-upgrade.exe \
+        tests/wine/run.sh test_mine test_entry.EntryTest
 
 Inputs from the environment:
     WIZARD_BUILD_DIR  the Windows build tree (default build/win); the in-prefix
@@ -41,7 +42,9 @@ or the given name labels its folder and its screenshots in tests/out/wine/<name>
       its wineserver killed) on exit;
     * paths: root, prefix, drive_c, users_dir, profile, desktop, temp_dir,
       local_appdata (the profile's AppData\\Local), bin_dir (C:\\testbin, first
-      on the wizard's PATH), downloads (where the wizard is copied and started);
+      on the wizard's PATH), downloads (the wizard is copied there and started
+      with it as working folder), work_dir (scratch space outside the prefix);
+      env: the Unix environment for running wine64/wineserver in this prefix;
     * to_windows(unix_path) / to_unix(windows_path) convert both ways
       (drive_c is C:, everything else Z:);
     * make_installation(localappdata=None, version="0.26.3") -> Installation
@@ -70,6 +73,8 @@ or the given name labels its folder and its screenshots in tests/out/wine/<name>
       text used as is (Windows or Unix path; "" for an empty value).
       path: the folders put before system32 (default [bin_dir]).
       args: extra command-line arguments, quoted the standard way.
+      screenshots: each dialog saved as PNG (Dialog.screenshot, under
+      tests/out/wine/<name>/).
       check: a driver failure (an unscripted dialog, an id that is no button,
       a time-out) raises RunFailed (an AssertionError) with the transcript.
     * run_program(exe, args=(), env=None, cwd=None, command_line=None,
@@ -85,7 +90,12 @@ index, caption, text, style, icon, buttons, answer, screenshot, appeared_ms),
 transcript (stable text: each dialog's style, answer, caption and text, then
 "exit N" (hex above 255) or "exit left running" / "exit timed out" / "exit
 killed"; compare with expected_transcript(dialogs, exit_code=0)), ending,
-error, timed_out, left_running, pid, elapsed_ms.
+error, timed_out, left_running, pid, elapsed_ms, raw (the driver's JSON).
+
+Wine facts the tests meet (see /work/shared/wine-notes.md): Wine adds its
+WINE* variables and SystemDrive to every environment block; WM_CLOSE ends any
+message box (a Yes/No box answers IDCANCEL, an OK box IDCANCEL too, where
+Windows keeps a Yes/No box up and answers IDOK for an OK box).
 """
 
 import atexit
