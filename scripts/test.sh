@@ -4,6 +4,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh || { echo "setup failed"; echo "0 passed, 1 failed"; exit 1; }
+mkdir -p build
 if ! scripts/build.sh >build/build.log 2>&1; then
   tail -40 build/build.log
   echo "0 passed, 1 failed"
