@@ -10,7 +10,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const crypto = require("node:crypto");
 const { makeAppDir } = require("./lib/run-app");
-const { fakeServerJar } = require("./lib/java");
+const { installFakeJava } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 
 const dirs = makeAppDir();
@@ -82,10 +82,7 @@ function tree(dir) {
 }
 
 test.before(async () => {
-  java = fakeServerJar();
-  const javaDir = path.join(ROOT, "Local", "Wrenbarrow", "java", "17", "bin");
-  fs.mkdirSync(javaDir, { recursive: true });
-  fs.symlinkSync(java.java, path.join(javaDir, "java.exe"));
+  java = installFakeJava(ROOT);
   publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
   routing = usePublisherFixture(publishers.port, publishers.ca);
   main = require(path.join(dirs.app, "main.js"));

@@ -11,7 +11,7 @@ const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { pathToFileURL } = require("node:url");
 const { makeAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
-const { fakeServerJar } = require("./lib/java");
+const { installFakeJava } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 
 const dirs = makeAppDir();
@@ -79,10 +79,7 @@ const banner = (page, id) => page.locator(`#${id}-text`);
 const call = (name, value) => control.invoke(control.windows[0].webContents, "action", name, value);
 
 test.before(async () => {
-  const java = fakeServerJar();
-  const javaDir = path.join(ROOT, "Local", "Wrenbarrow", "java", "17", "bin");
-  fs.mkdirSync(javaDir, { recursive: true });
-  fs.symlinkSync(java.java, path.join(javaDir, "java.exe"));
+  const java = installFakeJava(ROOT);
   publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
   routing = usePublisherFixture(publishers.port, publishers.ca);
   main = require(path.join(dirs.app, "main.js"));

@@ -26,4 +26,16 @@ function fakeServerJar() {
   return built;
 }
 
-module.exports = { fakeServerJar };
+/**
+ * Puts the machine's java where the app looks for the runtime of Java 17 under `root`.
+ * @returns {{ jar: string, java: string }}
+ */
+function installFakeJava(root) {
+  const java = fakeServerJar();
+  const javaDir = path.join(root, "Local", "Wrenbarrow", "java", "17", "bin");
+  fs.mkdirSync(javaDir, { recursive: true });
+  fs.symlinkSync(java.java, path.join(javaDir, "java.exe"));
+  return java;
+}
+
+module.exports = { fakeServerJar, installFakeJava };
