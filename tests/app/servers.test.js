@@ -328,6 +328,19 @@ test("backup and restore round-trip byte for byte, keeping the current state asi
   assert.deepEqual((await call("backups", { id })).map((b) => b.name), [aside.name]);
 });
 
+test("a version change that cannot begin leaves the server usable", async (t) => {
+  const { id } = await gameServer("버전 서버");
+  t.mock.method(fs, "mkdtempSync", () => {
+    throw Object.assign(new Error("ENOSPC: no space left on device, mkdtemp"), { code: "ENOSPC" });
+  });
+  await refused(call("changeVersion", { id, software: "vanilla", gameVersion: "1.20.1" }), /ENOSPC/);
+  t.mock.restoreAll();
+  assert.equal((await serverOf(id)).busy, "");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await call("stop", { id });
+});
+
 test("a backup of a running server pauses saving around the copy", async () => {
   const { id, folder } = await gameServer("켜진 백업 서버");
   await call("start", { id });
@@ -444,6 +457,21 @@ test("the files page stays inside the server's folder", async (t) => {
     await refused(call("writeFile", { id, path: "new.txt", text: "x" }), /찾을 수 없습니다/);
     await refused(call("readFile", { id, path: "logs" }), /파일이 아닙니다/);
   });
+  await t.test("a file in another encoding is not opened, so a save cannot mangle it", async () => {
+    const legacy = Buffer.from([0x6d, 0x6f, 0x74, 0x64, 0x3d, 0xc7, 0xd1, 0xb1, 0xdb, 0x0a]); // "motd=한글" in CP949
+    fs.writeFileSync(path.join(folder, "notes.txt"), legacy);
+    await refused(call("readFile", { id, path: "notes.txt" }), /UTF-8로 저장된 파일이 아니어서/);
+    assert.deepEqual(fs.readFileSync(path.join(folder, "notes.txt")), legacy);
+  });
+  await t.test("only folders are opened in the file manager, never a file that would run", async () => {
+    fs.writeFileSync(path.join(folder, "run.bat"), "@echo off\r\n");
+    await refused(call("openFolder", { id, path: "run.bat" }), /폴더가 아닙니다/);
+    await refused(call("openFolder", { id, path: "missing" }), /폴더가 아닙니다/);
+    assert.deepEqual(control.openedPaths, []);
+    await call("openFolder", { id, path: "logs" });
+    assert.deepEqual(control.openedPaths, [path.join(folder, "logs")]);
+    control.openedPaths.length = 0;
+  });
 });
 
 test("the network page opens the port only on approval and closes it with the server", async (t) => {
@@ -467,6 +495,9 @@ test("the network page opens the port only on approval and closes it with the se
     fakes.reset();
     fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("공유기가 NAT-PMP에 답하지 않습니다."); }, stop: async () => {}, on() {} });
     fakes.igd.discover = async () => ({ fake: true });
+    const lost = [];
+    const lease = fakes.igd.createLease;
+    fakes.igd.createLease = (device, options) => ({ ...lease(device, options), on: (event, listener) => lost.push(listener) });
     const net = await call("openPort", { id, approved: true });
     assert.equal(net.method, "UPnP-IGD");
     assert.equal(net.externalAddress, "203.0.113.8");
@@ -475,6 +506,12 @@ test("the network page opens the port only on approval and closes it with the se
       ["UPnP-IGD", true, ""],
     ]);
     assert.deepEqual(fakes.calls.find((c) => c.name === "igd.createLease").args[0], { externalPort: 25565, internalPort: 25565, internalClient: "192.0.2.10", ownerTag: `Wrenbarrow ${id}` });
+    // A lease the router stops renewing must not keep showing the port as open.
+    assert.equal(lost.length, 1);
+    lost[0](new Error("공유기가 답하지 않습니다."));
+    const after = await call("network", { id });
+    assert.equal(after.open, false);
+    assert.equal(after.shareAddress, "");
   });
   await t.test("nothing worked: every method's reason is shown", async () => {
     fakes.reset();
@@ -504,6 +541,33 @@ test("the network page opens the port only on approval and closes it with the se
     await waitFor("mapping removed", () => fakes.calls.some((c) => c.name === "mapper.stop"));
     const net = await call("network", { id });
     assert.equal(net.open, false);
+  });
+  await t.test("a mapping that completes after the server stopped is taken down again", async (t) => {
+    for (const method of ["PCP / NAT-PMP", "UPnP-IGD"]) {
+      await t.test(method, async () => {
+        fakes.reset();
+        await call("start", { id });
+        await waitFor("running", async () => (await serverOf(id)).status === "running");
+        // The router answers only after the server has gone.
+        const late = async () => {
+          await call("stop", { id });
+          return { method: "pcp", externalAddress: "203.0.113.7", externalPort: 25565, lifetime: 120 };
+        };
+        if (method === "UPnP-IGD") {
+          fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("PCP 실패"); }, stop: async () => {}, on() {} });
+          fakes.igd.discover = async () => ({ fake: true });
+          const lease = fakes.igd.createLease;
+          fakes.igd.createLease = (device, options) => ({ ...lease(device, options), start: late });
+        } else {
+          const mapper = fakes.network.createPortMapper;
+          fakes.network.createPortMapper = (options) => ({ ...mapper(options), start: late });
+        }
+        await refused(call("openPort", { id, approved: true }), /다시 닫았습니다/);
+        const stopped = method === "UPnP-IGD" ? "lease.stop" : "mapper.stop";
+        assert.ok(fakes.calls.some((c) => c.name === stopped), `${stopped} was not called`);
+        assert.equal((await call("network", { id })).open, false);
+      });
+    }
   });
 });
 

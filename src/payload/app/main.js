@@ -86,7 +86,7 @@ function ownModule(name) {
  *   createPortMapper(options: { gateway: string, internalPort: number, lifetime?: number }): PortMapper,
  *   checkIpv6(port: number, options: { timeoutMs: number }): Promise<{ address: string | null, reachable: boolean }>,
  * }} NetworkModule
- * @typedef {{ start(): Promise<unknown>, stop(): Promise<unknown> }} Lease
+ * @typedef {{ start(): Promise<unknown>, stop(): Promise<unknown>, on(event: "lost", listener: (err: Error) => void): unknown }} Lease
  * @typedef {{
  *   discover(options: { gateway: string, timeoutMs: number }): Promise<object | null>,
  *   externalAddress(device: object): Promise<string>,
@@ -1536,6 +1536,11 @@ async function openPort(s, v) {
           const lease = igd.createLease(device, { externalPort: port, internalPort: port, internalClient: route.interface, ownerTag });
           await lease.start();
           net.lease = lease;
+          lease.on("lost", (err) => {
+            net.open = false;
+            net.methods.push({ name: "UPnP-IGD", ok: false, message: `갱신 실패: ${errorText(err)}` });
+            appendLog(s, `[Wrenbarrow] 포트 연결이 끊겼습니다: ${errorText(err)}`);
+          });
           let external = null;
           try {
             external = await igd.externalAddress(device);
@@ -1570,6 +1575,11 @@ async function openPort(s, v) {
     } catch (err) {
       note("IPv6 직접 연결", false, errorText(err));
     }
+    if (rt.net !== net || !rt.proc) {
+      // The server stopped or the port was closed meanwhile; what we just mapped would outlive it.
+      await dropMappings(s, net);
+      throw new Error("포트를 여는 동안 서버가 멈추거나 포트가 닫혀, 방금 연 포트를 다시 닫았습니다.");
+    }
     net.addressNote = addressNote(net.externalAddress);
     net.checkedAt = new Date().toISOString();
     return publicNet(s);
@@ -1584,9 +1594,15 @@ async function releaseNetwork(s) {
   const rt = runtimes.get(s.id);
   if (!rt) return;
   const net = rt.net;
-  const { mapper, lease, helper } = net;
   const keep = { domainCheck: net.domainCheck, firewall: net.firewall };
   rt.net = Object.assign(emptyNet(), keep);
+  await dropMappings(s, net);
+}
+
+/** @param {Server} s @param {NetState} net */
+async function dropMappings(s, net) {
+  const { mapper, lease, helper } = net;
+  Object.assign(net, { mapper: null, lease: null, helper: null, open: false });
   const jobs = [];
   if (mapper) jobs.push(mapper.stop());
   if (lease) jobs.push(lease.stop());
@@ -1719,8 +1735,9 @@ async function changeVersion(s, v) {
   const gameVersion = gameVersionArg(v.gameVersion);
   const backup = await backupServer(s);
   rt.busy = "버전 바꾸기";
-  const staging = fs.mkdtempSync(path.join(s.folder, ".wrenbarrow-"));
+  let staging = "";
   try {
+    staging = fs.mkdtempSync(path.join(s.folder, ".wrenbarrow-"));
     const result = await fetchServerJar(software, gameVersion, staging, () => {});
     const jar = path.join(s.folder, "server.jar");
     fs.renameSync(path.join(staging, "server.jar"), jar);
@@ -1730,7 +1747,7 @@ async function changeVersion(s, v) {
     if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
     return { backup, note: result.note };
   } finally {
-    fs.rmSync(staging, { recursive: true, force: true });
+    if (staging) fs.rmSync(staging, { recursive: true, force: true });
     rt.busy = "";
   }
 }
@@ -1774,7 +1791,14 @@ async function readTextFile(s, rel) {
   if (st.size > MAX_TEXT_FILE) throw new Error("1MB보다 큰 파일은 여기서 열 수 없습니다. '탐색기에서 열기'를 쓰세요.");
   const data = await fsp.readFile(file);
   if (data.includes(0)) throw new Error("글자로 된 파일이 아니어서 여기서 열 수 없습니다.");
-  return { text: data.toString("utf8"), modified: st.mtime.toISOString() };
+  let text;
+  try {
+    // Bytes that are not UTF-8 would come back from the editor as U+FFFD and be lost on save.
+    text = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(data);
+  } catch {
+    throw new Error("UTF-8로 저장된 파일이 아니어서 여기서 열면 글자가 깨집니다. '탐색기에서 열기'를 쓰세요.");
+  }
+  return { text, modified: st.mtime.toISOString() };
 }
 
 /** @param {Server} s @param {unknown} rel @param {unknown} text */
@@ -1917,6 +1941,12 @@ const actions = {
   openFolder: async (v) => {
     const s = serverArg(v);
     const dir = insideServer(s, v.path);
+    // openPath runs a file with its default program; only folders are opened here.
+    let isDir = false;
+    try {
+      isDir = fs.statSync(dir).isDirectory();
+    } catch {}
+    if (!isDir) throw new Error("폴더가 아닙니다.");
     const err = await shell.openPath(dir);
     if (err) throw new Error(`폴더를 열지 못했습니다: ${err}`);
     return true;

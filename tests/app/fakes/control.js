@@ -57,6 +57,7 @@ function defaults() {
           async stop() {
             note("lease.stop", [options]);
           },
+          on() {},
         };
       },
     },
