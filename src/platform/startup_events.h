@@ -27,6 +27,7 @@ class StartupEvents {
 
  private:
   ChildProcess app_;
+  Status waitFailure_;  // set when the events could not be waited for
   void* deadline_ = nullptr;
   void* tick_ = nullptr;
 };

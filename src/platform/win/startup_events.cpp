@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win/system_error.h"
+
 StartupEvents::StartupEvents(ChildProcess app) : app_(std::move(app)) {}
 
 StartupEvents::~StartupEvents() {
@@ -30,7 +32,9 @@ std::vector<StartupEvent> StartupEvents::waitReady() {
   const StartupEvent events[] = {StartupEvent::Exit, StartupEvent::Deadline, StartupEvent::Tick};
   const DWORD first = WaitForMultipleObjects(3, handles, FALSE, INFINITE);
   if (first >= WAIT_OBJECT_0 + 3) {
-    // Nothing can be waited for any more; the exit result reports why.
+    // Nothing can be waited for any more (a timer could not be made, say):
+    // end the watch with the reason rather than wait for the app's end.
+    waitFailure_ = Error("wait: " + systemMessage(GetLastError()));
     return {StartupEvent::Exit};
   }
   std::vector<StartupEvent> ready;
@@ -45,4 +49,4 @@ std::vector<StartupEvent> StartupEvents::waitReady() {
   return ready;
 }
 
-Status StartupEvents::exitResult() { return app_.wait(); }
+Status StartupEvents::exitResult() { return waitFailure_ ? waitFailure_ : app_.wait(); }
