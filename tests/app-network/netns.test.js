@@ -64,6 +64,10 @@ function setUp(dir) {
   c('-6', 'addr', 'add', `${IPV6}/64`, 'dev', 'eth0', 'nodad');
   c('link', 'set', 'eth0', 'up');
   c('route', 'add', 'default', 'via', '10.233.0.1');
+  // The kernel reports a new veth link running up to a second after it is set up, and until
+  // then the client's own address list (getifaddrs) leaves it out.
+  const operstate = () => spawnSync('ip', ['netns', 'exec', CL, 'cat', '/sys/class/net/eth0/operstate'], { encoding: 'utf8' }).stdout.trim();
+  for (let i = 0; i < 50 && operstate() !== 'up'; i += 1) spawnSync('sleep', ['0.1']);
   sh('ip', ['netns', 'exec', GW, 'nft', '-f', '-'], NFT);
   const conf = path.join(dir, 'miniupnpd.conf');
   fs.writeFileSync(conf, [
