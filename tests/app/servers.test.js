@@ -9,16 +9,12 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const crypto = require("node:crypto");
-const { makeAppDir } = require("./lib/run-app");
+const { makeInProcessAppDir } = require("./lib/run-app");
 const { installFakeJava } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 
-const dirs = makeAppDir();
+const dirs = makeInProcessAppDir();
 const ROOT = dirs.root;
-process.env.WB_DOCUMENTS = path.join(ROOT, "Documents");
-process.env.WB_USER_DATA = path.join(ROOT, "userData");
-process.env.LOCALAPPDATA = path.join(ROOT, "Local");
-delete process.env.WRENBARROW_STARTUP_MARKER;
 
 const { usePublisherFixture } = require("./standin/load");
 const { __control: control, app } = require("electron");

@@ -10,16 +10,12 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { pathToFileURL } = require("node:url");
-const { makeAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
+const { makeInProcessAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
 const { installFakeJava } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 
-const dirs = makeAppDir();
+const dirs = makeInProcessAppDir();
 const ROOT = dirs.root;
-process.env.WB_DOCUMENTS = path.join(ROOT, "Documents");
-process.env.WB_USER_DATA = path.join(ROOT, "userData");
-process.env.LOCALAPPDATA = path.join(ROOT, "Local");
-delete process.env.WRENBARROW_STARTUP_MARKER;
 
 const { usePublisherFixture } = require("./standin/load");
 const { __control: control } = require("electron");

@@ -33,6 +33,19 @@ function makeAppDir(opts = {}) {
 }
 
 /**
+ * An app folder for tests that load main.js into this process: the user's folders
+ * are pointed inside it and no start-up marker is inherited.
+ */
+function makeInProcessAppDir() {
+  const dirs = makeAppDir();
+  process.env.WB_DOCUMENTS = path.join(dirs.root, "Documents");
+  process.env.WB_USER_DATA = path.join(dirs.root, "userData");
+  process.env.LOCALAPPDATA = path.join(dirs.root, "Local");
+  delete process.env.WRENBARROW_STARTUP_MARKER;
+  return dirs;
+}
+
+/**
  * @param {{ scenario: string, marker?: string | null, env?: Record<string, string>, appOptions?: object, root?: string, app?: string }} opts
  * @returns {Promise<{ code: number | null, events: any[], marker: Buffer | null, stderr: string, root: string }>}
  */
@@ -76,4 +89,4 @@ function runApp(opts) {
   });
 }
 
-module.exports = { ROOT, APP, PRELOAD, tempDir, makeAppDir, runApp };
+module.exports = { ROOT, APP, PRELOAD, tempDir, makeAppDir, makeInProcessAppDir, runApp };
