@@ -8,27 +8,15 @@
 #   bench/overlay_memory.sh
 set -eu
 cd "$(dirname "$0")/.."
-BUILD=$PWD/build/bench-win
 WORK=$(mktemp -d /var/tmp/overlay-bench.XXXXXX)
 trap 'WINEPREFIX=$WORK/prefix /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WORK"' EXIT INT TERM
+. bench/wine_bench.sh
 
 echo "== building the overlay probe"
-cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DWIZARD_DIST_DIR="$BUILD/dist" >/dev/null
-cmake --build "$BUILD" --target wizard_core -j2 >/dev/null
-x86_64-w64-mingw32-g++ -std=c++17 -O2 -municode -static -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 \
-  -I src -o "$WORK/overlay_probe.exe" bench/overlay_probe.cpp "$BUILD/libwizard_core.a" \
-  /usr/x86_64-w64-mingw32/lib/libz.a
+build_probe bench/overlay_probe.cpp "$WORK/overlay_probe.exe" /usr/x86_64-w64-mingw32/lib/libz.a
 
-export WINEPREFIX="$WORK/prefix" WINEARCH=win64 WINEDEBUG=-all HOME="$WORK/home" LANG=C.UTF-8 \
-  WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" DISPLAY=
-PATH=/usr/lib/wine:$PATH
-mkdir -p "$HOME"
-echo "== preparing a Wine prefix"
-wineboot -i >/dev/null 2>&1
-wineserver -p 60 2>/dev/null || true
+prepare_wine_prefix
 
-win() { printf 'Z:%s' "$1" | tr / '\\'; }
-value() { grep "^$1 " "$2" | cut -d' ' -f2; }
 for size in 1000000 9900000; do
   python3 bench/make_payload.py "$WORK/payload-$size.zip" "$size"
   mkdir -p "$WORK/stage-$size" "$WORK/unzip-$size"

@@ -7,32 +7,20 @@
 #   bench/staging_copy.sh [WORK_PARENT]   (default /var/tmp)
 set -eu
 cd "$(dirname "$0")/.."
-REPO=$PWD
-BUILD=$REPO/build/bench-win
 WORK=$(mktemp -d "${1:-/var/tmp}/staging-bench.XXXXXX")
 trap 'WINEPREFIX=$WORK/prefix /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WORK"' EXIT INT TERM
+. bench/wine_bench.sh
 
 echo "== building the clone timer"
-cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DWIZARD_DIST_DIR="$BUILD/dist" >/dev/null
-cmake --build "$BUILD" --target wizard_core -j2 >/dev/null
-x86_64-w64-mingw32-g++ -std=c++17 -O2 -municode -static -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 \
-  -I src -o "$WORK/clone_timer.exe" bench/clone_timer.cpp "$BUILD/libwizard_core.a"
+build_probe bench/clone_timer.cpp "$WORK/clone_timer.exe"
 
 echo "== generating the tree"
 python3 bench/make_tree.py "$WORK/src"
 
-export WINEPREFIX="$WORK/prefix" WINEARCH=win64 WINEDEBUG=-all HOME="$WORK/home" LANG=C.UTF-8 \
-  WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" DISPLAY=
-PATH=/usr/lib/wine:$PATH
-mkdir -p "$HOME"
-echo "== preparing a Wine prefix"
-wineboot -i >/dev/null 2>&1
-wineserver -p 60 2>/dev/null || true
+prepare_wine_prefix
 
-win() { printf 'Z:%s' "$1" | tr / '\\'; }
 timed() { python3 bench/timed.py "$WORK/out" "$@"; }
 fresh() { rm -rf "$WORK/dst"; sync; }
-value() { grep "^$1 " "$2" | cut -d' ' -f2; }
 same() { diff -r "$WORK/src" "$WORK/dst" >/dev/null || { echo "$1's copy differs from the source"; exit 1; }; }
 
 cat "$WORK"/src/resources/big/* >/dev/null  # the same warm cache for everyone
