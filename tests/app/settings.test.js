@@ -5,6 +5,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
 const { makeAppDir, runApp } = require("./lib/run-app");
 
@@ -30,7 +31,8 @@ test("a settings file of the single-server form becomes a list of one", async (t
   };
   for (const [name, form] of Object.entries(forms)) {
     await t.test(name, async () => {
-      const folder = path.join("/srv", "mc", "예전 서버");
+      // An absolute path on either system: "/srv/..." has no drive on Windows, and the app resolves it.
+      const folder = path.join(os.tmpdir(), "mc", "예전 서버");
       const original = JSON.stringify(form(folder), null, 1);
       const r = await withSettings(original, [["state"], ["setHostingUrl", { url: "https://panel.example" }], ["state"]]);
       const [first, , after] = r.results.map((x) => x.value);
