@@ -10,7 +10,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const crypto = require("node:crypto");
 const { makeInProcessAppDir } = require("./lib/run-app");
-const { installFakeJava } = require("./lib/java");
+const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 
 const dirs = makeInProcessAppDir();
@@ -260,7 +260,7 @@ test("a server that ignores stop is killed after the bounded wait", async () => 
   const { id, folder } = await gameServer("고집 서버");
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
-  fs.writeFileSync(path.join(folder, "ignore-stop"), "");
+  setFakeBehaviour(folder, { "ignore-stop": true });
   main.limits.stopWaitMs = 800;
   const t0 = Date.now();
   try {
