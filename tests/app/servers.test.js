@@ -12,6 +12,7 @@ const crypto = require("node:crypto");
 const { makeInProcessAppDir } = require("./lib/run-app");
 const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
+const { tree } = require("./lib/tree");
 
 const dirs = makeInProcessAppDir();
 const ROOT = dirs.root;
@@ -59,22 +60,6 @@ async function gameServer(name) {
   const r = await call("createServer", { name, software: "vanilla", gameVersion: "1.20.1", memoryMb: 1024 });
   await call("acceptEula", { id: r.id });
   return r;
-}
-
-function tree(dir) {
-  const out = {};
-  const walk = (d, rel) => {
-    for (const e of fs.readdirSync(d, { withFileTypes: true }).sort((a, b) => a.name.localeCompare(b.name))) {
-      const p = path.join(d, e.name);
-      const r = rel ? `${rel}/${e.name}` : e.name;
-      if (e.isDirectory()) {
-        out[r + "/"] = "dir";
-        walk(p, r);
-      } else out[r] = crypto.createHash("sha256").update(fs.readFileSync(p)).digest("hex");
-    }
-  };
-  walk(dir, "");
-  return out;
 }
 
 test.before(async () => {
