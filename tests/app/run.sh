@@ -57,8 +57,8 @@ echo "== main process: start-up handshake"
 node_suite startup.test.js
 echo "== main process: settings"
 node_suite settings.test.js
-echo "== main process: backups and restores under faults"
-node_suite world-backup.test.js world-restore.test.js
+echo "== main process: backups, restores and stops under faults"
+node_suite world-backup.test.js world-restore.test.js stop-wait.test.js
 echo "== types against Electron's definitions"
 type_check main.js tsconfig.main.json
 type_check renderer.js tsconfig.renderer.json

@@ -44,6 +44,8 @@ const control = {
   openedExternal: /** @type {string[]} */ ([]),
   openedPaths: /** @type {string[]} */ ([]),
   nextOpenDialog: /** @type {{ canceled: boolean, filePaths: string[] }} */ ({ canceled: true, filePaths: [] }),
+  /** Button indexes that the next message boxes answer with, in order; an empty queue leaves a box open. */
+  messageBoxAnswers: /** @type {number[]} */ ([]),
   /** Sends an invoke from a page, as ipcRenderer.invoke would. */
   invoke,
   record,
@@ -131,6 +133,13 @@ class BrowserWindow extends EventEmitter {
     record("window-hide");
   }
   focus() {}
+  setTitle(title) {
+    this.title = title;
+    record("window-title", { title });
+  }
+  getTitle() {
+    return this.title ?? this.options.title ?? "";
+  }
   isMinimized() {
     return this.minimized;
   }
@@ -303,6 +312,7 @@ class Tray extends EventEmitter {
   }
   setToolTip(text) {
     this.tooltip = text;
+    record("tray-tooltip", { text });
   }
   setContextMenu(menu) {
     this.menu = menu;
@@ -330,6 +340,22 @@ const dialog = {
   },
   async showOpenDialog() {
     return control.nextOpenDialog;
+  },
+  /** Records the box; it stays open until an answer is queued or its signal aborts it. */
+  showMessageBox(...args) {
+    const options = args.length > 1 ? args[1] : args[0];
+    record("message-box", { message: options.message, detail: options.detail, buttons: options.buttons });
+    return new Promise((resolve) => {
+      const answer = () => {
+        if (control.messageBoxAnswers.length) return resolve({ response: /** @type {number} */ (control.messageBoxAnswers.shift()), checkboxChecked: false });
+        if (options.signal?.aborted) {
+          record("message-box-closed", { message: options.message });
+          return resolve({ response: options.cancelId ?? 0, checkboxChecked: false });
+        }
+        setTimeout(answer, 10);
+      };
+      answer();
+    });
   },
 };
 
