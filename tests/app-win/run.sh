@@ -17,4 +17,4 @@ if [ ! -f "$NODE_EXE" ]; then
 fi
 
 exec python3 run_under_wine.py "$NODE_EXE" ../../build/test-logs/app-win \
-  ../app/settings.test.js ../app/world-backup.test.js ../app/world-restore.test.js ../app/stop-wait.test.js
+  ../app/startup.test.js ../app/settings.test.js ../app/world-backup.test.js ../app/world-restore.test.js ../app/stop-wait.test.js
