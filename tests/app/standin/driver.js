@@ -120,6 +120,41 @@ const scenarios = {
     const { bridge } = await pageReady();
     const steps = JSON.parse(process.env.WB_ACTIONS || "[]");
     for (const [name, value] of steps) {
+      if (name === "@later") {
+        // An action the user starts and does not wait for.
+        const [later, laterValue] = value;
+        bridge.call(later, laterValue).then(
+          (v) => control.record("action-result", { name: later, value: v }),
+          (err) => control.record("action-error", { name: later, message: err.message }),
+        );
+        continue;
+      }
+      if (name === "@tray") {
+        control.trays[0].menu.items.find((/** @type {any} */ i) => i.label === value).click();
+        continue;
+      }
+      if (name === "@session-end") {
+        const event = { reasons: ["shutdown"], preventDefault: () => control.record("session-end-held") };
+        control.windows[0].emit("query-session-end", event);
+        continue;
+      }
+      if (name === "@sleep") {
+        await delay(value);
+        continue;
+      }
+      if (name === "@event") {
+        // Waits for the app to do something of its own, such as finishing its quit.
+        await new Promise((resolve) => (control.events.some((e) => e.type === value) ? resolve(undefined) : control.emitter.once(value, resolve)));
+        continue;
+      }
+      if (name === "@until") {
+        // Waits until a server has the given status, as a user watching the list would.
+        for (let end = Date.now() + 15000; Date.now() < end; await delay(50)) {
+          const s = (await bridge.call("state")).servers.find((x) => x.id === value.id);
+          if (s && s.status === value.status) break;
+        }
+        continue;
+      }
       try {
         control.record("action-result", { name, value: await bridge.call(name, value) });
       } catch (err) {
