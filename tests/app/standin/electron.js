@@ -33,6 +33,8 @@ function record(type, data = {}) {
 
 const control = {
   events,
+  /** The folders app.getPath gives; tests that load modules in place point them elsewhere. */
+  paths,
   emitter: new EventEmitter(),
   /** Constructors that throw on their next use: name -> Error. */
   failNext: /** @type {Record<string, Error>} */ ({}),
