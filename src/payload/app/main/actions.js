@@ -4,7 +4,6 @@
 
 const { asText } = require("./error-text");
 const { objectArg } = require("./input-checks");
-const { reportReady } = require("./startup-report");
 const { serverArg, selectServer, setHostingUrl } = require("./settings");
 const { runtimeOf } = require("./runtimes");
 const { publicState } = require("./window-state");
@@ -21,12 +20,12 @@ const { publicNet } = require("./network-state");
 const { openPort, closePort } = require("./port-opening");
 const { setDomain, checkDomain, updateDomain } = require("./server-domain");
 const { openExternal } = require("./outside-links");
-const { isFromOurWindow, pickJavaProgram } = require("./main-window");
+const { reportWindowReady, isFromOurWindow, pickJavaProgram } = require("./main-window");
 
 /** @type {Record<string, (value: any) => unknown>} */
 const actions = {
   state: () => publicState(),
-  startupReady: () => reportReady(),
+  startupReady: () => reportWindowReady(),
   select: (v) => selectServer(serverArg(v)),
   versions: (v) => listVersions(objectArg(v).software),
   createServer: (v) => createServer(objectArg(v)),

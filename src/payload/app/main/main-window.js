@@ -4,7 +4,7 @@
 
 const { BrowserWindow, dialog } = require("electron");
 const { appFile } = require("./paths");
-const { startupFailure } = require("./startup-report");
+const { startupFailure, reportReady } = require("./startup-report");
 const { settings } = require("./settings");
 const { consoleLines } = require("./runtimes");
 const { followLink } = require("./outside-links");
@@ -13,6 +13,7 @@ const { followLink } = require("./outside-links");
 let mainWindow = null;
 // Closing only hides the window until the app quits.
 let closeAllowed = false;
+let readyReported = false;
 
 function showWindow() {
   if (!mainWindow || mainWindow.isDestroyed()) return;
@@ -54,7 +55,7 @@ function createWindow() {
     event.preventDefault();
     followLink(url);
   });
-  win.once("ready-to-show", () => win.show());
+  win.once("ready-to-show", () => showPastLauncherOverride(win));
   win.on("close", (event) => {
     if (!closeAllowed) {
       event.preventDefault();
@@ -65,6 +66,24 @@ function createWindow() {
     if (mainWindow === win) mainWindow = null;
   });
   win.loadFile(appFile("index.html")).catch(startupFailure);
+}
+
+/**
+ * A launcher that starts us with a show command (SW_HIDE from an updater, for one)
+ * has Windows apply it to our first show of the main window, once per process.
+ * @param {Electron.BrowserWindow} win
+ */
+function showPastLauncherOverride(win) {
+  win.show();
+  if (!win.isVisible()) win.show();
+}
+
+/** The page has shown real data; the report says the user can see it, so a window never seen is shown first. */
+function reportWindowReady() {
+  if (!readyReported && mainWindow && !mainWindow.isDestroyed() && !mainWindow.isVisible()) showPastLauncherOverride(mainWindow);
+  readyReported = true;
+  reportReady();
+  return true;
 }
 
 /** From now on closing the window closes it; the app is quitting. */
@@ -90,4 +109,4 @@ async function pickJavaProgram() {
   return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
 }
 
-module.exports = { createWindow, showWindow, allowClose, isFromOurWindow, relayConsole, pickJavaProgram };
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickJavaProgram };
