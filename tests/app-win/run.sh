@@ -16,5 +16,6 @@ if [ ! -f "$NODE_EXE" ]; then
   fi
 fi
 
+# Java and Chromium exist here only as Linux programs, so the suites that start them stay Linux-only.
 exec python3 run_under_wine.py "$NODE_EXE" ../../build/test-logs/app-win \
-  ../app/startup.test.js ../app/settings.test.js ../app/world-backup.test.js ../app/world-restore.test.js ../app/stop-wait.test.js
+  ../app/startup.test.js ../app/next-start.test.js ../app/modules/*.test.js

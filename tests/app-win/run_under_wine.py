@@ -9,11 +9,14 @@ import re
 import shutil
 import subprocess
 import sys
+import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "wine"))
 import harness  # noqa: E402
 
+# The app as it ships, as the Linux run takes it (tests/app/lib/run-app.js).
+PAYLOAD_ARCHIVE = Path(os.environ.get("WB_PAYLOAD_ARCHIVE", Path(__file__).resolve().parents[2] / "build" / "win" / "payload" / "payload.zip"))
 # The slowest file took about 20 s on a busy machine; anything near this limit hangs.
 LIMIT_SECONDS = 600
 
@@ -35,6 +38,11 @@ def main():
     session = harness.session()
     root = session.new_sandbox_root("app-win")
     env = harness.wine_environment(root / "prefix", root / "home", session.display)
+    shipped = root / "shipped-app"
+    with zipfile.ZipFile(PAYLOAD_ARCHIVE) as archive:
+        archive.extractall(shipped)
+    env["WB_SHIPPED_APP"] = windows_path(shipped)
+    env["WB_UNDER_WINE"] = "1"
     stdout, stderr = log_dir / "stdout.txt", log_dir / "stderr.txt"
     try:
         # One server for the whole run: every node.exe the tests start meets it warm.

@@ -55,15 +55,15 @@ type_check() {
 
 echo "== main process: start-up handshake"
 node_suite startup.test.js
-echo "== main process: settings"
-node_suite settings.test.js
-echo "== main process: backups, restores and stops under faults"
-node_suite world-backup.test.js world-restore.test.js stop-wait.test.js
+echo "== main-process modules on their own"
+node_suite modules/*.test.js
 echo "== types against Electron's definitions"
-type_check main.js tsconfig.main.json
-type_check renderer.js tsconfig.renderer.json
+type_check "main process" tsconfig.main.json
+type_check window tsconfig.renderer.json
 echo "== server management"
 node_suite servers.test.js
+echo "== quitting, Windows session end, and what an ended app left"
+node_suite quit.test.js left-running.test.js next-start.test.js
 echo "== window in headless Chromium"
 if [ ! -x /usr/bin/chromium ]; then
   echo "not ok - /usr/bin/chromium is missing (apt-get install chromium)"

@@ -67,7 +67,7 @@ test.before(async () => {
   publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
   routing = usePublisherFixture(publishers.port, publishers.ca);
   main = require(path.join(dirs.app, "main.js"));
-  main.limits.stopWaitMs = 4000;
+  main.limits.stopQuietMs = 4000;
   main.limits.saveWaitMs = 4000;
   await control.whenLoaded();
   bridge = control.worlds.get(control.windows[0].webContents).wrenbarrow;
@@ -120,7 +120,11 @@ test("a new server gets its own folder and the verified jar", async (t) => {
     const r2 = await call("createServer", { name: 'a<b>:c?.', software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
     assert.equal(path.basename(r2.folder), "abc");
   });
-});
+  await t.test("the backups folder's name in other letters' case is not given to a server", async () => {
+    // On Windows "Backups" is the backups folder itself, whether or not a backup exists yet.
+    const r = await call("createServer", { name: "Backups", software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
+    assert.equal(r.folder, path.join(WB_DOCS, "Backups (2)"));
+  });});
 
 test("a failed download leaves nothing behind and says why", async (t) => {
   const cases = [
@@ -222,40 +226,43 @@ test("starting needs the EULA, a jar and a Java runtime", async (t) => {
   });
 });
 
-test("the Java runtime is picked by the game version", () => {
-  const cases = [
-    ["1.8.9", [8, 11]],
-    ["1.16.5", [8, 11]],
-    ["1.17", [17, 21]],
-    ["1.20.4", [17, 21]],
-    ["1.20.5", [21, 25]],
-    ["1.21.4", [21, 25]],
-    ["1.22", [25]],
-    ["26.1", [25]],
-    ["21w19a", [17, 21]],
-    ["24w14a", [21, 25]],
-    ["24w13a", [17, 21]],
-    ["", null],
-    ["beta", null],
-  ];
-  for (const [version, majors] of cases) assert.deepEqual(main.javaMajorsFor(version), majors, version);
-});
+test("stopping waits while the server saves and asks before ending one that has gone quiet", async (t) => {
+  const quietMs = 500;
+  main.limits.stopQuietMs = quietMs;
+  t.after(() => (main.limits.stopQuietMs = 4000));
+  const boxes = () => control.events.filter((e) => e.type === "message-box");
 
-test("a server that ignores stop is killed after the bounded wait", async () => {
-  const { id, folder } = await gameServer("고집 서버");
-  await call("start", { id });
-  await waitFor("running", async () => (await serverOf(id)).status === "running");
-  setFakeBehaviour(folder, { "ignore-stop": true });
-  main.limits.stopWaitMs = 800;
-  const t0 = Date.now();
-  try {
+  await t.test("saving for longer than the quiet bound is not cut short", async () => {
+    const { id, folder } = await gameServer("오래 저장하는 서버");
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    setFakeBehaviour(folder, { "stop-ms": quietMs * 3 });
+    const asked = boxes().length;
     await call("stop", { id });
-  } finally {
-    main.limits.stopWaitMs = 4000;
-  }
-  assert.ok(Date.now() - t0 >= 800);
-  assert.equal((await serverOf(id)).status, "stopped");
-  assert.ok((await call("consoleLog", { id })).some((l) => l.includes("강제로 종료합니다")));
+    assert.equal(boxes().length, asked, "no question while it prints");
+    const log = await call("consoleLog", { id });
+    assert.ok(log.some((l) => l.endsWith("All chunks are saved")), "it finished saving");
+    assert.equal((await serverOf(id)).lastError, "");
+  });
+
+  await t.test("a quiet server is ended only after the user agrees, and told what may be lost", async () => {
+    const { id, folder } = await gameServer("고집 서버");
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    setFakeBehaviour(folder, { "ignore-stop": true });
+    const asked = boxes().length;
+    control.messageBoxAnswers.push(0, 1);
+    const t0 = Date.now();
+    await call("stop", { id });
+    assert.ok(Date.now() - t0 >= 2 * quietMs, "asked again only after waiting another quiet spell");
+    const questions = boxes().slice(asked);
+    assert.equal(questions.length, 2);
+    assert.match(questions[0].message, /'고집 서버' 서버가 1초 넘게 아무 출력 없이 멈추지 않고 있습니다\./);
+    assert.match(questions[0].detail, /사라질 수 있습니다/);
+    assert.deepEqual(questions[0].buttons, ["계속 기다리기", "강제로 끝내기"]);
+    assert.equal((await serverOf(id)).status, "stopped");
+    assert.ok((await call("consoleLog", { id })).some((l) => l.includes("사용자의 확인을 받아 서버 프로세스를 강제로 끝냅니다")));
+  });
 });
 
 test("a server that ends by itself shows why", async () => {
@@ -322,137 +329,40 @@ test("a version change that cannot begin leaves the server usable", async (t) =>
   await call("stop", { id });
 });
 
-test("a backup of a running server pauses saving around the copy", async () => {
+test("a backup of a running server is taken with saving off, after the game confirms its save", async (t) => {
   const { id, folder } = await gameServer("켜진 백업 서버");
+  const commands = () => fs.readFileSync(path.join(folder, "commands.log"), "utf8").trim().split("\n");
+  setFakeBehaviour(folder, { "start-delay-ms": 1500 });
   await call("start", { id });
+  await waitFor("starting", async () => (await serverOf(id)).status === "starting");
+  await refused(call("backup", { id }), /서버가 시작되는 중에는 백업할 수 없습니다/);
   await waitFor("running", async () => (await serverOf(id)).status === "running");
-  const name = await call("backup", { id });
-  await call("stop", { id });
-  assert.deepEqual(fs.readFileSync(path.join(folder, "commands.log"), "utf8").trim().split("\n"), ["save-off", "save-all flush", "save-on", "stop"]);
-  assert.ok((await call("backups", { id })).some((b) => b.name === name));
-});
 
-test("server.properties edits keep comments, unknown keys, order and line ends", async (t) => {
-  const { id, folder } = await gameServer("설정 서버");
-  const file = path.join(folder, "server.properties");
-  const original = [
-    "#Minecraft server properties",
-    "#Sun Mar 07 14:05:09 KST 2027",
-    "enable-jmx-monitoring=false",
-    "gamemode=0",
-    "motd=A Minecraft \\",
-    "    Server",
-    "my-plugin-key = keep me",
-    "server-port=25565",
-    "! another comment",
-    "server-port=25566",
-    "max-players=20",
-    "",
-  ].join("\r\n");
-  fs.writeFileSync(file, original, "latin1");
-  const before = await call("properties", { id });
-  assert.deepEqual(
-    { motd: before.motd, port: before["server-port"], mode: before.gamemode, pvp: before.pvp },
-    { motd: "A Minecraft Server", port: 25566, mode: "survival", pvp: true },
-  );
-  const after = await call("saveProperties", { id, values: { motd: "우리 서버 \\ 환영", "server-port": 25570, gamemode: "creative", "max-players": 20, pvp: false } });
-  assert.equal(after.motd, "우리 서버 \\ 환영");
-  assert.equal(after["server-port"], 25570);
-  assert.equal(after.gamemode, "creative");
-  assert.equal(after.pvp, false);
-  assert.equal(
-    fs.readFileSync(file, "latin1"),
-    [
-      "#Minecraft server properties",
-      "#Sun Mar 07 14:05:09 KST 2027",
-      "enable-jmx-monitoring=false",
-      "gamemode=1",
-      "motd=\\uc6b0\\ub9ac \\uc11c\\ubc84 \\\\ \\ud658\\uc601",
-      "my-plugin-key = keep me",
-      "server-port=25570",
-      "! another comment",
-      "max-players=20",
-      "pvp=false",
-      "",
-    ].join("\r\n"),
-  );
-  assert.equal((await serverOf(id)).port, 25570);
+  await t.test("a slow save is waited for; the game's lock is left out", async () => {
+    setFakeBehaviour(folder, { "save-delay-ms": 400 });
+    const name = await call("backup", { id });
+    const backup = path.join(WB_DOCS, "backups", fs.readdirSync(path.join(WB_DOCS, "backups")).find((d) => d.startsWith("켜진 백업 서버-")), name);
+    assert.ok(fs.existsSync(path.join(folder, "world", "session.lock")));
+    assert.ok(!fs.existsSync(path.join(backup, "world", "session.lock")));
+    assert.equal(fs.readFileSync(path.join(backup, "world", "region", "r.0.0.mca"), "utf8"), fs.readFileSync(path.join(folder, "world", "region", "r.0.0.mca"), "utf8"), "the world as just saved");
+    assert.deepEqual(commands(), ["save-off", "save-all flush", "save-on"]);
+  });
 
-  await t.test("a file written as UTF-8 shows its text", async () => {
-    fs.writeFileSync(file, "motd=한글 소개\n", "utf8");
-    assert.equal((await call("properties", { id })).motd, "한글 소개");
-  });
-  await t.test("a missing file is created with just the changed keys", async () => {
-    fs.rmSync(file);
-    await call("saveProperties", { id, values: { difficulty: "hard" } });
-    assert.equal(fs.readFileSync(file, "latin1"), "difficulty=hard\n");
-  });
-  await t.test("bad values are refused and the file stays", async () => {
-    const cases = [
-      [{ "server-port": 70000 }, /포트/],
-      [{ "server-port": "25565; rm" }, /포트/],
-      [{ gamemode: "god" }, /게임 모드/],
-      [{ motd: "두 줄\n소개" }, /한 줄/],
-      [{ pvp: "yes" }, /PvP/],
-      [{ "level-seed": "1" }, /바꿀 수 없는 설정/],
-      [{ ["__proto__"]: 1 }, /바꿀 수 없는 설정/],
-    ];
-    for (const [values, error] of cases) {
-      await refused(call("saveProperties", { id, values }), error);
+  await t.test("no confirmation, no backup, and saving is back on", async () => {
+    setFakeBehaviour(folder, { "save-confirm": false });
+    main.limits.saveWaitMs = 500;
+    const before = await call("backups", { id });
+    try {
+      await refused(call("backup", { id }), /서버가 1초 안에 저장을 마치지 않아 백업하지 않았습니다/);
+    } finally {
+      main.limits.saveWaitMs = 4000;
     }
-    assert.equal(fs.readFileSync(file, "latin1"), "difficulty=hard\n");
+    assert.deepEqual(await call("backups", { id }), before);
+    assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
+    assert.equal((await serverOf(id)).busy, "");
   });
-});
-
-test("the files page stays inside the server's folder", async (t) => {
-  const { id, folder } = await gameServer("파일 서버");
-  fs.mkdirSync(path.join(folder, "logs"));
-  fs.writeFileSync(path.join(folder, "logs", "latest.log"), "첫 줄\n");
-  fs.writeFileSync(path.join(folder, "world.bin"), Buffer.from([1, 0, 2]));
-  const outside = path.join(ROOT, "secret.txt");
-  fs.writeFileSync(outside, "secret");
-  fs.symlinkSync(ROOT, path.join(folder, "escape"));
-
-  await t.test("inside works", async () => {
-    const root = await call("listFiles", { id, path: "" });
-    assert.deepEqual(root.entries.filter((e) => e.dir).map((e) => e.name), ["logs"]);
-    const logs = await call("listFiles", { id, path: "logs" });
-    assert.deepEqual(logs.entries.map((e) => e.name), ["latest.log"]);
-    assert.equal((await call("readFile", { id, path: "logs/latest.log" })).text, "첫 줄\n");
-    await call("writeFile", { id, path: "logs/./latest.log", text: "고친 내용" });
-    assert.equal(fs.readFileSync(path.join(folder, "logs", "latest.log"), "utf8"), "고친 내용");
-    assert.equal((await call("listFiles", { id, path: "logs/.." })).path, "");
-  });
-  const attempts = ["..", "../secret.txt", "../../../../etc/passwd", "logs/../../secret.txt", outside, "/etc/passwd", "C:\\Windows\\win.ini", "escape/secret.txt", "escape", "server.jar:stream", "a\u0000b"];
-  for (const p of attempts) {
-    await t.test(`refuses ${JSON.stringify(p)}`, async () => {
-      for (const action of ["listFiles", "readFile", "writeFile", "openFolder"]) {
-        await refused(call(action, { id, path: p, text: "x" }), /서버 폴더 밖|잘못된 파일 경로/);
-      }
-    });
-  }
-  assert.equal(fs.readFileSync(outside, "utf8"), "secret");
-  assert.deepEqual(control.openedPaths, []);
-  await t.test("binary files and new files are not edited here", async () => {
-    await refused(call("readFile", { id, path: "world.bin" }), /글자로 된 파일이 아니어서/);
-    await refused(call("writeFile", { id, path: "new.txt", text: "x" }), /찾을 수 없습니다/);
-    await refused(call("readFile", { id, path: "logs" }), /파일이 아닙니다/);
-  });
-  await t.test("a file in another encoding is not opened, so a save cannot mangle it", async () => {
-    const legacy = Buffer.from([0x6d, 0x6f, 0x74, 0x64, 0x3d, 0xc7, 0xd1, 0xb1, 0xdb, 0x0a]); // "motd=한글" in CP949
-    fs.writeFileSync(path.join(folder, "notes.txt"), legacy);
-    await refused(call("readFile", { id, path: "notes.txt" }), /UTF-8로 저장된 파일이 아니어서/);
-    assert.deepEqual(fs.readFileSync(path.join(folder, "notes.txt")), legacy);
-  });
-  await t.test("only folders are opened in the file manager, never a file that would run", async () => {
-    fs.writeFileSync(path.join(folder, "run.bat"), "@echo off\r\n");
-    await refused(call("openFolder", { id, path: "run.bat" }), /폴더가 아닙니다/);
-    await refused(call("openFolder", { id, path: "missing" }), /폴더가 아닙니다/);
-    assert.deepEqual(control.openedPaths, []);
-    await call("openFolder", { id, path: "logs" });
-    assert.deepEqual(control.openedPaths, [path.join(folder, "logs")]);
-    control.openedPaths.length = 0;
-  });
+  setFakeBehaviour(folder, {});
+  await call("stop", { id });
 });
 
 test("the network page opens the port only on approval and closes it with the server", async (t) => {

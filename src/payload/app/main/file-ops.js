@@ -6,7 +6,6 @@
 
 const fs = require("node:fs");
 const fsp = require("node:fs/promises");
-const crypto = require("node:crypto");
 
 const fileOps = {
   /** @param {string} dir */
@@ -91,22 +90,4 @@ function whileHeldSync(op) {
   }
 }
 
-/**
- * Replaces a file through a temporary name, so a crash never leaves half of it; the
- * rename waits out a moment's hold by an antivirus or a syncing profile.
- * @param {string} file @param {string | Buffer} data
- */
-function writeAtomic(file, data) {
-  const tmp = `${file}.tmp-${process.pid}-${crypto.randomBytes(4).toString("hex")}`;
-  try {
-    fileOps.writeNewSync(tmp, data);
-    whileHeldSync(() => fileOps.renameSync(tmp, file));
-  } catch (err) {
-    try {
-      fileOps.unlinkSync(tmp);
-    } catch {}
-    throw err;
-  }
-}
-
-module.exports = { writeAtomic, fileOps, isHeld, whileHeld, whileHeldSync, retry };
+module.exports = { fileOps, isHeld, whileHeld, whileHeldSync, retry };

@@ -6,7 +6,8 @@
 
 const fs = require("node:fs");
 const path = require("node:path");
-const { fileOps, writeAtomic } = require("./file-ops");
+const { fileOps } = require("./file-ops");
+const { writeAtomic } = require("./atomic-write");
 
 /** @typedef {{ pid: number, startedAt: number, rconPort: number }} ServerRecord */
 

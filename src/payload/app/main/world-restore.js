@@ -5,9 +5,10 @@
 // start finish or undo a restore that an ended app left halfway.
 
 const path = require("node:path");
-const { fileOps, whileHeld, writeAtomic } = require("./file-ops");
+const { fileOps, whileHeld } = require("./file-ops");
+const { writeAtomic } = require("./atomic-write");
 const { copyTree } = require("./tree-copy");
-const { describeFsError } = require("./fs-errors");
+const { describeFsError } = require("./error-text");
 
 const JOURNAL = "restoring.json";
 

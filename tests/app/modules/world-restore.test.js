@@ -9,12 +9,13 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
 const { isDeepStrictEqual } = require("node:util");
-const { ROOT, tempDir } = require("./lib/run-app");
-const { failOn, fileOpsModule } = require("./lib/file-faults");
-const { makeServerFolder } = require("./lib/world-fixture");
-const { tree } = require("./lib/tree");
+const { tempDir } = require("../lib/run-app");
+const { mainModule } = require("./main-module");
+const { failOn, fileOpsModule } = require("../lib/file-faults");
+const { makeServerFolder } = require("../lib/world-fixture");
+const { tree } = require("../lib/tree");
 
-const restore = require(path.join(ROOT, "src", "payload", "app", "main", "world-restore.js"));
+const restore = mainModule("world-restore.js");
 
 fileOpsModule.retry.delayMs = 5;
 
@@ -92,7 +93,7 @@ test("a roll-back that fails says where the data is and the next start finishes 
 });
 
 test("an app ended at any step of a restore leaves the folder whole, and the next start finishes or undoes it", async (t) => {
-  const child = path.join(__dirname, "lib", "restore-until-killed.js");
+  const child = path.join(__dirname, "..", "lib", "restore-until-killed.js");
   let completed = false;
   const seen = new Set();
   for (let step = 1; !completed && step < 200; step++) {

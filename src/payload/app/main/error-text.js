@@ -1,6 +1,20 @@
 "use strict";
 
-// Words a file system error for the user.
+// Owns turning failures and odd values into text for the user and the reports.
+
+/** @param {unknown} value */
+function asText(value) {
+  try {
+    return String(value);
+  } catch {
+    return require("node:util").inspect(value);
+  }
+}
+
+/** @param {unknown} err */
+function errorText(err) {
+  return err instanceof Error ? err.message : asText(err);
+}
 
 /** @param {unknown} err */
 function describeFsError(err) {
@@ -19,8 +33,8 @@ function describeFsError(err) {
     case "EEXIST":
       return "같은 이름이 이미 있습니다" + where;
     default:
-      return (e && e.message) || String(err);
+      return (e && e.message) || asText(err);
   }
 }
 
-module.exports = { describeFsError };
+module.exports = { asText, errorText, describeFsError };

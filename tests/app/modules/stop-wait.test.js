@@ -4,10 +4,9 @@
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const path = require("node:path");
-const { ROOT } = require("./lib/run-app");
+const { mainModule } = require("./main-module");
 
-const { waitForStop } = require(path.join(ROOT, "src", "payload", "app", "main", "stop-wait.js"));
+const { waitForStop } = mainModule("stop-wait.js");
 
 const QUIET_MS = 60;
 

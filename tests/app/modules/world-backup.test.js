@@ -6,12 +6,13 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { ROOT, tempDir } = require("./lib/run-app");
-const { failOn, fileOps, fileOpsModule } = require("./lib/file-faults");
-const { makeServerFolder } = require("./lib/world-fixture");
-const { tree } = require("./lib/tree");
+const { tempDir } = require("../lib/run-app");
+const { mainModule } = require("./main-module");
+const { failOn, fileOps, fileOpsModule } = require("../lib/file-faults");
+const { makeServerFolder } = require("../lib/world-fixture");
+const { tree } = require("../lib/tree");
 
-const { takeBackup, removePartialBackups } = require(path.join(ROOT, "src", "payload", "app", "main", "world-backup.js"));
+const { takeBackup, removePartialBackups } = mainModule("world-backup.js");
 
 fileOpsModule.retry.delayMs = 5;
 

@@ -1,0 +1,105 @@
+"use strict";
+
+// Owns the app's life cycle: one instance, putting right what an ended run left, setting up the
+// window and tray, and quitting (also when Windows ends the session) only after the backups and
+// restores under way have finished and the servers have saved and stopped.
+
+const { startupFailure, markSetUpDone } = require("./startup-report");
+const { app, ipcMain } = require("electron");
+const { settings, loadSettings } = require("./settings");
+const { isRunning, runtimeOf } = require("./runtimes");
+const { stopServer, findServersLeftRunning, sendRaw } = require("./server-process");
+const { recoverBackups } = require("./backups");
+const { releaseNetwork } = require("./port-opening");
+const { handleAction } = require("./actions");
+const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle, sessionEnd } = require("./main-window");
+const { createTray, showWaiting, removeTray } = require("./tray");
+const pendingWork = require("./pending-work");
+
+let shutDown = false;
+/** @type {Promise<void> | null} */
+let shuttingDown = null;
+/** Once Windows ends the session nobody is there to answer a question. */
+let sessionEnding = false;
+
+function shutdown() {
+  shuttingDown ??= (async () => {
+    const labels = pendingWork.pendingLabels();
+    if (labels.length) {
+      showWaiting(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`, showWindow);
+      await pendingWork.allDone();
+    }
+    const running = settings.servers.filter(isRunning);
+    if (running.length) showWaiting("서버가 저장하고 멈추기를 기다리는 중…", showWindow);
+    await Promise.allSettled(running.map((s) => stopServer(s, { canAsk: !sessionEnding })));
+    await Promise.allSettled(settings.servers.map((s) => releaseNetwork(s)));
+  })();
+  return shuttingDown;
+}
+
+/** Whether quitting now would cut something short. */
+function workLeft() {
+  return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || runtimeOf(s.id).net.open);
+}
+
+function holdSessionEnd() {
+  sessionEnd.query = (event) => {
+    if (!workLeft()) return;
+    // Windows shows the window's title beside its offer to shut down anyway.
+    event.preventDefault();
+    sessionEnding = true;
+    setWindowTitle("Wrenbarrow - 서버가 월드를 저장하고 멈추는 중입니다");
+    app.quit();
+  };
+  sessionEnd.end = () => {
+    // Too late to hold anything: each server at least starts saving before Windows ends the app.
+    sessionEnding = true;
+    for (const s of settings.servers) sendRaw(s, "stop");
+    app.quit();
+  };
+}
+
+/** What an ended run left: half-made backups, a restore halfway, servers still running. */
+async function recoverFromEndedRun() {
+  for (const s of settings.servers) await recoverBackups(s).catch(() => {});
+  findServersLeftRunning();
+}
+
+function setUp() {
+  createWindow();
+  createTray(showWindow);
+  markSetUpDone();
+}
+
+function startApp() {
+  if (!app.requestSingleInstanceLock()) {
+    app.quit();
+    return;
+  }
+  loadSettings();
+  const recovered = recoverFromEndedRun().catch(() => {});
+  relayConsole();
+  holdSessionEnd();
+  // Nothing acts on a server before its leftovers are put right.
+  ipcMain.handle("action", async (event, name, value) => {
+    await recovered;
+    return handleAction(event, name, value);
+  });
+  app.on("second-instance", showWindow);
+  app.on("window-all-closed", () => {
+    // The tray keeps the app alive; quitting goes through before-quit.
+  });
+  app.on("before-quit", (event) => {
+    allowClose();
+    if (shutDown) return;
+    event.preventDefault();
+    shutdown().finally(() => {
+      shutDown = true;
+      removeTray();
+      app.quit();
+    });
+  });
+  app.whenReady().then(setUp).catch(startupFailure);
+}
+
+module.exports = { startApp };

@@ -1,0 +1,309 @@
+"use strict";
+
+// Owns the server processes: starting with the chosen Java, the console in and out, stopping without
+// cutting a save short, and the servers an ended app left running.
+
+const fs = require("node:fs");
+const path = require("node:path");
+const childProcess = require("node:child_process");
+const { StringDecoder } = require("node:string_decoder");
+const { app, dialog } = require("electron");
+const { limits } = require("./limits");
+const { describeFsError, errorText } = require("./error-text");
+const { textArg } = require("./input-checks");
+const { isFile } = require("./is-file");
+const { resolveJava } = require("./java");
+const { eulaAccepted } = require("./eula");
+const { serverPort, setProperties, propertyValue } = require("./properties");
+const { runtimeOf, appendLog } = require("./runtimes");
+const { releaseNetwork } = require("./port-opening");
+const { waitForStop } = require("./stop-wait");
+const { newRconPassword, rconCommand } = require("./rcon");
+const { readRecords, setRecord, processAlive } = require("./server-records");
+const { settings } = require("./settings");
+const { dialogParent } = require("./main-window");
+
+/** @typedef {import("./server-records").ServerRecord} ServerRecord */
+
+const OUTSIDE_TEXT = "이 서버는 앱 밖에서 아직 실행 중입니다. 먼저 '중지'로 멈추세요.";
+
+/** @param {string} id @param {ServerRecord | null} record */
+function keepRecord(id, record) {
+  try {
+    setRecord(app.getPath("userData"), id, record);
+  } catch {}
+}
+
+/** @typedef {import("./settings").Server} Server */
+
+/** @param {Server} s */
+function jarOf(s) {
+  const named = path.join(s.folder, s.jar || "server.jar");
+  if (isFile(named)) return named;
+  // Servers set up by hand may name their jar differently; take the only one there is.
+  let jars = [];
+  try {
+    jars = fs.readdirSync(s.folder).filter((n) => /\.jar$/i.test(n) && isFile(path.join(s.folder, n)));
+  } catch {
+    throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
+  }
+  if (jars.length === 1) return path.join(s.folder, jars[0]);
+  throw new Error(jars.length ? `서버 폴더에 jar 파일이 여러 개 있어 고를 수 없습니다: ${s.folder}` : `서버 프로그램(server.jar)이 없습니다: ${s.folder}`);
+}
+
+/** @param {Server} s */
+function startServer(s) {
+  const rt = runtimeOf(s.id);
+  if (rt.proc) throw new Error("서버가 이미 실행 중입니다.");
+  if (rt.outside) throw new Error(OUTSIDE_TEXT);
+  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중이라 시작할 수 없습니다.`);
+  if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
+  const jar = jarOf(s);
+  const java = resolveJava(s);
+  const args = [
+    `-Xms${Math.min(1024, s.memoryMb)}M`,
+    `-Xmx${s.memoryMb}M`,
+    "-Dfile.encoding=UTF-8",
+    "-Dstdout.encoding=UTF-8",
+    "-Dstderr.encoding=UTF-8",
+    "-jar",
+    path.basename(jar),
+    "nogui",
+  ];
+  const rconPort = enableRcon(s);
+  const proc = childProcess.spawn(java, args, { cwd: s.folder, windowsHide: true, stdio: ["pipe", "pipe", "pipe"] });
+  rt.proc = proc;
+  if (proc.pid) keepRecord(s.id, { pid: proc.pid, startedAt: Date.now(), rconPort });
+  rt.status = "starting";
+  rt.startedAt = Date.now();
+  rt.lastError = "";
+  rt.stopRequested = false;
+  appendLog(s, `[Wrenbarrow] ${java} ${args.join(" ")}`);
+  let bindFailed = false;
+  /** @param {string} line */
+  const onLine = (line) => {
+    rt.lastOutputAt = Date.now();
+    appendLog(s, line);
+    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) rt.status = "running";
+    if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
+    if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
+  };
+  for (const stream of [proc.stdout, proc.stderr]) if (stream) splitLines(stream, onLine);
+  if (proc.stdin) proc.stdin.on("error", () => {});
+  rt.exited = new Promise((resolve) => {
+    let done = false;
+    /** @param {number | null} code @param {string | null} signal @param {Error} [err] */
+    const finish = (code, signal, err) => {
+      if (done) return;
+      done = true;
+      rt.proc = null;
+      rt.status = "stopped";
+      rt.startedAt = null;
+      if (err) rt.lastError = `Java를 실행하지 못했습니다: ${describeFsError(err)}`;
+      else if (bindFailed) rt.lastError = `다른 프로그램이 포트 ${serverPort(s)}번을 쓰고 있어 서버가 열리지 않았습니다.`;
+      else if (!rt.stopRequested && code !== 0) rt.lastError ||= `서버가 예기치 않게 종료되었습니다(종료 코드 ${code ?? signal}). 콘솔 기록을 확인하세요.`;
+      appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
+      keepRecord(s.id, null);
+      releaseNetwork(s).catch(() => {});
+      resolve();
+    };
+    proc.once("error", (err) => finish(null, null, err));
+    proc.once("close", (code, signal) => finish(code, signal));
+  });
+  return true;
+}
+
+/** @param {import("node:stream").Readable} stream @param {(line: string) => void} onLine */
+function splitLines(stream, onLine) {
+  const decoder = new StringDecoder("utf8");
+  let pending = "";
+  const flush = (/** @type {string} */ text, /** @type {boolean} */ end) => {
+    pending += text;
+    const parts = pending.split("\n");
+    pending = end ? "" : /** @type {string} */ (parts.pop());
+    for (const p of parts) {
+      const line = p.replace(/\r$/, "").replace(/\x1b\[[0-9;?]*[A-Za-z]/g, "");
+      if (line !== "" || !end) onLine(line);
+    }
+  };
+  stream.on("data", (chunk) => flush(decoder.write(chunk), false));
+  stream.on("end", () => flush(decoder.end(), true));
+}
+
+/**
+ * Turns the game's remote console on with a new password before each start: it is how a
+ * later run of the app stops this server if this one is ended meanwhile. The console
+ * listens where the game listens; only the game's own port is ever opened to the internet.
+ * @param {Server} s @returns {number} the console's port
+ */
+function enableRcon(s) {
+  const game = serverPort(s);
+  const port = game <= 65525 ? game + 10 : game - 10;
+  setProperties(s, { "enable-rcon": "true", "rcon.port": String(port), "rcon.password": newRconPassword() });
+  return port;
+}
+
+/**
+ * Whether to end a server that has gone quiet while stopping; `canAsk` is false while
+ * Windows ends the session, when nobody can answer and the app keeps waiting.
+ * @param {Server} s @param {boolean} canAsk @param {AbortSignal} signal
+ * @returns {Promise<boolean>}
+ */
+async function askToEnd(s, canAsk, signal) {
+  if (!canAsk) return new Promise(() => {});
+  const options = {
+    type: /** @type {const} */ ("warning"),
+    title: "Wrenbarrow",
+    buttons: ["계속 기다리기", "강제로 끝내기"],
+    defaultId: 0,
+    cancelId: 0,
+    noLink: true,
+    signal,
+    message: `'${s.name}' 서버가 ${Math.round(limits.stopQuietMs / 1000)}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
+    detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 멈출 수도 있습니다.",
+  };
+  const parent = dialogParent();
+  const r = parent ? await dialog.showMessageBox(parent, options) : await dialog.showMessageBox(options);
+  return r.response === 1;
+}
+
+/** @param {Server} s */
+function logForcedEnd(s) {
+  appendLog(s, "[Wrenbarrow] 사용자의 확인을 받아 서버 프로세스를 강제로 끝냅니다.");
+}
+
+/**
+ * Sends the game's own stop command and waits while the server saves; a server that has
+ * gone quiet is ended only when the user says so.
+ * @param {Server} s @param {{ canAsk?: boolean }} [how]
+ */
+async function stopServer(s, { canAsk = true } = {}) {
+  const rt = runtimeOf(s.id);
+  if (rt.outside) return stopOutside(s, rt.outside, canAsk);
+  const proc = rt.proc;
+  if (!proc || !rt.exited) return false;
+  rt.stopRequested = true;
+  rt.status = "stopping";
+  rt.lastOutputAt = Date.now();
+  try {
+    proc.stdin?.write("stop\n");
+  } catch {}
+  await waitForStop({
+    exited: rt.exited,
+    lastOutputAt: () => rt.lastOutputAt,
+    quietMs: limits.stopQuietMs,
+    askToEnd: (signal) => askToEnd(s, canAsk, signal),
+    end: () => {
+      logForcedEnd(s);
+      proc.kill();
+    },
+  });
+  return true;
+}
+
+/**
+ * Stops a server that an earlier run of the app left running, through its remote console,
+ * since its console went with that run.
+ * @param {Server} s @param {ServerRecord} record @param {boolean} canAsk
+ */
+async function stopOutside(s, record, canAsk) {
+  const rt = runtimeOf(s.id);
+  rt.status = "stopping";
+  const exited = new Promise((resolve) => {
+    const poll = setInterval(() => {
+      if (processAlive(record.pid)) return;
+      clearInterval(poll);
+      resolve(undefined);
+    }, 250);
+  });
+  // Without an answer from the console the question comes at once.
+  let answeredAt = 0;
+  try {
+    const ip = propertyValue(s, "server-ip").trim();
+    const host = ip && ip !== "0.0.0.0" ? ip : "127.0.0.1";
+    await rconCommand({ host, port: record.rconPort, password: propertyValue(s, "rcon.password"), command: "stop", timeoutMs: limits.rconMs });
+    appendLog(s, "[Wrenbarrow] 앱 밖에서 실행 중인 서버에 원격 콘솔(RCON)로 stop 명령을 보냈습니다.");
+    answeredAt = Date.now();
+  } catch (err) {
+    appendLog(s, `[Wrenbarrow] ${errorText(err)}`);
+  }
+  await waitForStop({
+    exited,
+    lastOutputAt: () => answeredAt,
+    quietMs: limits.stopQuietMs,
+    askToEnd: (signal) => askToEnd(s, canAsk, signal),
+    end: () => {
+      logForcedEnd(s);
+      try {
+        process.kill(record.pid);
+      } catch {}
+    },
+  });
+  rt.outside = null;
+  rt.status = "stopped";
+  rt.startedAt = null;
+  appendLog(s, "[Wrenbarrow] 앱 밖에서 실행 중이던 서버가 멈췄습니다.");
+  keepRecord(s.id, null);
+  await releaseNetwork(s).catch(() => {});
+  return true;
+}
+
+/**
+ * Finds the servers that an ended run of the app left running: they hold their worlds and
+ * ports, and are shown as running outside the app until stopped.
+ */
+function findServersLeftRunning() {
+  for (const [id, record] of Object.entries(readRecords(app.getPath("userData")))) {
+    const s = settings.servers.find((x) => x.id === id);
+    if (!s || !processAlive(record.pid)) {
+      keepRecord(id, null);
+      continue;
+    }
+    const rt = runtimeOf(id);
+    Object.assign(rt, { outside: record, status: "outside", startedAt: record.startedAt });
+    appendLog(s, `[Wrenbarrow] 앱이 끝날 때 멈추지 않은 서버가 아직 실행 중입니다(프로세스 ${record.pid}). '중지'로 안전하게 멈출 수 있습니다.`);
+  }
+}
+
+/** @param {Server} s @param {unknown} text */
+function sendCommand(s, text) {
+  const rt = runtimeOf(s.id);
+  const line = textArg(text, "명령어", 1000).replace(/^\//, "");
+  if (!rt.proc || !rt.proc.stdin) throw new Error("서버가 실행 중이 아닙니다.");
+  appendLog(s, `> ${line}`);
+  rt.proc.stdin.write(line + "\n");
+  return true;
+}
+
+/** Waits for a console line that matches, up to ms. */
+/** @param {Server} s @param {RegExp} pattern @param {number} ms */
+function waitForLine(s, pattern, ms) {
+  const rt = runtimeOf(s.id);
+  return new Promise((resolve) => {
+    /** @param {string} line */
+    const waiter = (line) => {
+      if (!pattern.test(line)) return;
+      cleanup();
+      resolve(true);
+    };
+    const timer = setTimeout(() => {
+      cleanup();
+      resolve(false);
+    }, ms);
+    const cleanup = () => {
+      clearTimeout(timer);
+      rt.lineWaiters.delete(waiter);
+    };
+    rt.lineWaiters.add(waiter);
+  });
+}
+
+/** @param {Server} s @param {string} line */
+function sendRaw(s, line) {
+  const rt = runtimeOf(s.id);
+  try {
+    rt.proc?.stdin?.write(line + "\n");
+  } catch {}
+}
+
+module.exports = { startServer, stopServer, findServersLeftRunning, sendCommand, waitForLine, sendRaw };
