@@ -6,30 +6,14 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { makeAppDir, runApp } = require("./lib/run-app");
-const { installFakeJava, setFakeBehaviour } = require("./lib/java");
-
-/** An app folder with one game server, ready to start. */
-function oneServer() {
-  const dirs = makeAppDir();
-  const java = installFakeJava(dirs.root);
-  const folder = path.join(dirs.root, "Documents", "Wrenbarrow", "월드");
-  fs.mkdirSync(folder, { recursive: true });
-  fs.copyFileSync(java.jar, path.join(folder, "server.jar"));
-  fs.writeFileSync(path.join(folder, "eula.txt"), "eula=true\n");
-  fs.writeFileSync(path.join(folder, "server.properties"), `server-port=${20000 + (process.pid % 20000)}\n`);
-  fs.mkdirSync(path.join(dirs.root, "userData"));
-  const id = "quit-1";
-  fs.writeFileSync(path.join(dirs.root, "userData", "settings.json"), JSON.stringify({ servers: [{ id, name: "월드", folder, gameVersion: "1.20.1", software: "vanilla" }] }));
-  const run = (/** @type {any[]} */ actions) => runApp({ scenario: "actions", ...dirs, env: { WB_ACTIONS: JSON.stringify(actions) } });
-  const commands = () => fs.readFileSync(path.join(folder, "commands.log"), "utf8").trim().split("\n");
-  return { id, folder, run, commands };
-}
+const { setFakeBehaviour } = require("./lib/java");
+const { appWithOneServer } = require("./lib/one-server-app");
 
 const index = (/** @type {any[]} */ events, /** @type {(e: any) => boolean} */ match) => events.findIndex(match);
 
 test("quitting from the tray waits for a backup under way, says so, then stops the server", async () => {
-  const { id, folder, run, commands } = oneServer();
+  const id = "quit-1";
+  const { folder, run, commands } = appWithOneServer(id, "월드");
   setFakeBehaviour(folder, { "save-delay-ms": 1500 });
   const r = await run([["start", { id }], ["@until", { id, status: "running" }], ["@later", ["backup", { id }]], ["@sleep", 300], ["@tray", "종료"], ["@event", "quit-done"]]);
   const e = r.events;
@@ -45,7 +29,8 @@ test("quitting from the tray waits for a backup under way, says so, then stops t
 });
 
 test("the end of the Windows session is held while the server saves and stops", async () => {
-  const { id, folder, run, commands } = oneServer();
+  const id = "quit-1";
+  const { folder, run, commands } = appWithOneServer(id, "월드");
   setFakeBehaviour(folder, { "stop-ms": 800 });
   const r = await run([["start", { id }], ["@until", { id, status: "running" }], ["@session-end"], ["@event", "quit-done"]]);
   const e = r.events;

@@ -6,6 +6,7 @@
 const path = require("node:path");
 const { fileOps } = require("./file-ops");
 const { copyTree, measureTree, HeldFileError } = require("./tree-copy");
+const { formatBytes } = require("../shared/size-text");
 
 /** The folder a backup is built in; a name ending so is never a finished backup. */
 const PARTIAL = ".partial";
@@ -25,18 +26,6 @@ const leaveOutLocks = (rel, entry) => entry.name === "session.lock" && !entry.is
  * @typedef {{ folder: string, backupDir: string, name: string, console: GameConsole | null, saveWaitMs: number }} BackupJob
  */
 
-/** @param {number} bytes */
-function sizeText(bytes) {
-  const units = ["B", "KB", "MB", "GB", "TB"];
-  let v = bytes;
-  let i = 0;
-  while (v >= 1024 && i < units.length - 1) {
-    v /= 1024;
-    i++;
-  }
-  return `${i === 0 ? v : v.toFixed(v < 10 ? 1 : 0)} ${units[i]}`;
-}
-
 /**
  * Copies `job.folder` to `job.backupDir`/`job.name`. With a console, the server is running:
  * saving is turned off and flushed first and always turned back on.
@@ -51,7 +40,7 @@ async function takeBackup(job) {
   const space = await fileOps.statfs(job.backupDir);
   const free = space.bavail * space.bsize;
   if (free < size.bytes) {
-    throw new Error(`백업할 공간이 부족합니다. ${sizeText(size.bytes)}가 필요한데 ${sizeText(free)}만 남아 있습니다: ${job.backupDir}`);
+    throw new Error(`백업할 공간이 부족합니다. ${formatBytes(size.bytes)}가 필요한데 ${formatBytes(free)}만 남아 있습니다: ${job.backupDir}`);
   }
   const game = job.console;
   try {
@@ -97,4 +86,4 @@ async function removePartialBackups(backupDir) {
   return removed;
 }
 
-module.exports = { takeBackup, removePartialBackups, sizeText, PARTIAL };
+module.exports = { takeBackup, removePartialBackups, PARTIAL };
