@@ -23,6 +23,7 @@ struct ScriptedRun {
   UpdatePhases phases() {
     UpdatePhases p;
     p.readLocalAppData = [this] { return localAppData; };
+    p.fullPath = [](const std::string& path) -> Result<std::string> { return path; };
     p.checkInstallation = [this](const InstallLayout& layout) {
       return step("check " + layout.electronExe);
     };

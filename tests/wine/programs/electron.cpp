@@ -1,6 +1,7 @@
 // Stands in for the application's runtime. Records how it was started into
 // electron-record.json beside itself (argv by CommandLineToArgvW, the raw
-// command line, working folder, environment), then follows
+// command line, working folder, environment, the start-up flags and show
+// command it was handed), then follows
 // electron-behaviour.txt line by line:
 //   sleep MS      wait
 //   marker TEXT   write TEXT (C-style escapes) to the file named by
@@ -57,7 +58,7 @@ void record() {
   writeFileBytes(besideSelf(L"electron-record.json"),
                  "{\"argv\": " + argv + "], \"command_line\": " + jsonString(commandLine) +
                      ", \"cwd\": " + jsonString(cwd) + ", \"pid\": " + std::to_string(GetCurrentProcessId()) +
-                     ", \"env\": " + environmentJson() + "}\n");
+                     ", " + startupFieldsJson() + ", \"env\": " + environmentJson() + "}\n");
 }
 
 void writeMarker(const std::string& bytes) {
