@@ -6,6 +6,8 @@
 //   sleep MS      wait
 //   marker TEXT   write TEXT (C-style escapes) to the file named by
 //                 WRENBARROW_STARTUP_MARKER, replacing it
+//   log TEXT      append TEXT and a line feed to the file named by
+//                 ELECTRON_LOG_FILE, as the runtime's logging does
 //   exit CODE     end with CODE (decimal or 0x hex)
 //   crash         a real access violation
 //   hang          wait forever
@@ -66,6 +68,11 @@ void writeMarker(const std::string& bytes) {
   if (marker != nullptr && *marker != L'\0') writeFileBytes(marker, bytes);
 }
 
+void appendLog(const std::string& line) {
+  const wchar_t* const log = _wgetenv(L"ELECTRON_LOG_FILE");
+  if (log != nullptr && *log != L'\0') appendFileBytes(log, line + "\n");
+}
+
 }  // namespace
 
 int wmain() {
@@ -84,6 +91,7 @@ int wmain() {
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     if (verb == "sleep") Sleep(parseCode(rest, 0));
     else if (verb == "marker") writeMarker(unescape(rest));
+    else if (verb == "log") appendLog(rest);
     else if (verb == "exit") ExitProcess(parseCode(rest, 0));
     else if (verb == "crash") *static_cast<volatile int*>(nullptr) = 1;
     else if (verb == "hang") Sleep(INFINITE);
