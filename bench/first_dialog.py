@@ -1,6 +1,7 @@
 """Time from the wizard's start until its confirmation dialog is visible, against a bare program that only
 calls MessageBoxW with the same text and caption: same Wine prefix, same run, one after the other in every
-round. One in-prefix program starts each, looks for its dialog every millisecond and answers No.
+round. One in-prefix program starts each, looks for its dialog every millisecond and answers No. Prints
+the best and the median round of each and their ratios.
 
 Run after scripts/build.sh:  python3 bench/first_dialog.py [ROUNDS]   (default 15; goal: at most 1.2x)
 """
@@ -45,11 +46,13 @@ def main(rounds):
                     measured = first_dialog_ms(box, timer, *command)
                     if round_number > 0:  # the first round only warms the caches
                         times[name].append(measured)
-    wizard, reference = statistics.median(times["wizard"]), statistics.median(times["bare"])
-    print(f"wizard, start to confirmation visible: median {wizard:.1f} ms of {times['wizard']}")
-    print(f"bare MessageBoxW program, same text:   median {reference:.1f} ms of {times['bare']}")
-    print(f"ratio wizard/bare: {wizard / reference:.2f}x (goal: at most 1.2x)")
-
+    # The best round shows the programs' own cost; the median also carries the load of a shared machine.
+    for name, label in (("wizard", "wizard, start to confirmation visible"),
+                        ("bare", "bare MessageBoxW program, same text  ")):
+        print(f"{label}: best {min(times[name]):.1f} ms, median {statistics.median(times[name]):.1f} ms "
+              f"of {sorted(times[name])}")
+    print(f"ratio wizard/bare: best {min(times['wizard']) / min(times['bare']):.2f}x, median "
+          f"{statistics.median(times['wizard']) / statistics.median(times['bare']):.2f}x (goal: at most 1.2x)")
 
 if __name__ == "__main__":
     main(int(sys.argv[1]) if len(sys.argv) > 1 else 15)
