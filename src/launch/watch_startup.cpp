@@ -4,7 +4,7 @@
 #include "update/update_error.h"
 
 Status watchStartup(const LogNames& logs, Cleanup& cleanup, const WatchOps& ops) {
-  ops.startTimers();
+  if (Status err = ops.startTimers()) return err;
   cleanup.add(ops.stopTick);
   for (;;) {
     const std::vector<StartupEvent> ready = ops.waitReady();
