@@ -191,9 +191,11 @@ TEST(WatchStartup, ATimerThatCannotBeSetUpEndsTheWatchAtOnceWithThePlatformsErro
     }
     // Nothing after the failing step, no wait, no exit result, no tick to stop.
     EXPECT_EQ(steps, std::vector<std::string>(allSteps.begin(), allSteps.begin() + failing + 1));
-    EXPECT_EQ(result->text(), failing < 2
-                                  ? "CreateWaitableTimer: Not enough quota is available to process this command."
-                                  : "SetWaitableTimer: Invalid handle.");
+    const std::string platformText = failing < 2
+                                         ? "CreateWaitableTimer: Not enough quota is available to process this command."
+                                         : "SetWaitableTimer: Invalid handle.";
+    EXPECT_EQ(result->text(), "업데이트 파일 적용 완료, 앱 시작 확인을 준비하지 못했습니다: " + platformText +
+                                  "\n실행 로그: " + kLogs.electronLog + "\n시작 상태: " + kLogs.markerFile);
     EXPECT_EQ(result->cause(), nullptr);
     EXPECT_TRUE(watch.log.empty()) << watch.log.front();
     EXPECT_EQ(watch.waits.size(), 1u) << "waited after a failed set-up";
