@@ -7,7 +7,9 @@ const { once } = require('events');
 const network = require('../../src/payload/app/network.js');
 const { Responder } = require('./fixtures/natpmp-pcp-responder.js');
 
-const { classifyAddress, parseRoutePrint, defaultRoutes, createPortMapper, checkIpv6 } = network;
+const {
+  classifyAddress, parseRoutePrint, parseRoutePrint6, defaultRoutes, defaultRoutes6, createPortMapper, checkIpv6, temporaryIpv6Addresses,
+} = network;
 
 // ---- classification -------------------------------------------------------------
 
@@ -151,6 +153,44 @@ test('parseRoutePrint keeps active default routes with a gateway, lowest metric 
   assert.deepEqual(parseRoutePrint('0.0.0.0 0.0.0.0 999.1.1.1 10.0.0.2 5\n0.0.0.0 0.0.0.0 10.0.0.1 10.0.0.2 x'), []);
 });
 
+const ROUTE6_EN = [
+  '===========================================================================',
+  'Interface List',
+  ' 12...00 15 5d 01 02 03 ......Intel(R) Ethernet Connection',
+  '  1...........................Software Loopback Interface 1',
+  '===========================================================================',
+  '',
+  'IPv6 Route Table',
+  '===========================================================================',
+  'Active Routes:',
+  ' If Metric Network Destination      Gateway',
+  ' 23    281 ::/0                     2a02:8070:1::1',
+  ' 12     25 ::/0                     fe80::1e:42ff:fe00:1',
+  '  1    331 ::1/128                  On-link',
+  ' 12    281 2a02:8070:1:2::/64       On-link',
+  ' 12    281 2a02:8070:1:2:1c2a:3bff:fe4d:5e6f/128',
+  '                                    On-link',
+  ' 12    281 fe80::/64                On-link',
+  '===========================================================================',
+  'Persistent Routes:',
+  ' If Metric Network Destination      Gateway',
+  '  0 4294967295 ::/0                     2001:db8::1',
+  '===========================================================================',
+].join('\r\n');
+
+test('parseRoutePrint6 keeps active IPv6 default routes, scoping a link-local gateway to its interface', () => {
+  assert.deepEqual(parseRoutePrint6(ROUTE6_EN), [
+    { gateway: 'fe80::1e:42ff:fe00:1%12', interfaceIndex: 12, metric: 25 },
+    { gateway: '2a02:8070:1::1', interfaceIndex: 23, metric: 281 },
+  ]);
+  // No active default route: the persistent one in the next block is not taken for one.
+  const noDefault = ROUTE6_EN.split('\r\n').filter((l) => !/ ::\/0 .*(fe80|2a02)/.test(l)).join('\n');
+  assert.deepEqual(parseRoutePrint6(noDefault), []);
+  const korean = ROUTE6_EN.replace('Active Routes:', '활성 경로:').replace(/On-link/g, '연결됨');
+  assert.equal(parseRoutePrint6(korean).length, 2);
+  assert.deepEqual(parseRoutePrint6(''), []);
+});
+
 test('defaultRoutes runs route.exe print -4 and reports a failure in Korean', async () => {
   const calls = [];
   const routes = await defaultRoutes({
@@ -163,6 +203,12 @@ test('defaultRoutes runs route.exe print -4 and reports a failure in Korean', as
 
   await assert.rejects(defaultRoutes({ run: async () => { throw new Error('spawn ENOENT'); } }),
     (err) => err.message === '기본 경로를 읽지 못했습니다: spawn ENOENT');
+
+  const six = [];
+  const routes6 = await defaultRoutes6({ run: async (file, args) => { six.push([file, args]); return ROUTE6_EN; } });
+  assert.equal(routes6[0].gateway, 'fe80::1e:42ff:fe00:1%12');
+  assert.deepEqual(six[0][1], ['print', '-6']);
+  assert.ok(path.win32.isAbsolute(six[0][0]) && /\\System32\\route\.exe$/i.test(six[0][0]), six[0][0]);
 });
 
 // ---- NAT-PMP / PCP ------------------------------------------------------------------
@@ -294,6 +340,36 @@ test('a gateway restart (epoch reset) is noticed and the new address reported', 
   }
 });
 
+test('a granted external port other than the server\'s is reported', async () => {
+  for (const pcp of [true, false]) {
+    await withResponder({ pcp }, async (responder, make) => {
+      responder.mappings.set('other:127.0.0.9:25565', { externalPort: 25565, lifetime: 100 });
+      const r = await make().start();
+      assert.equal(r.externalPort, 25566, `pcp=${pcp}`);
+    });
+  }
+});
+
+test('a gateway\'s announcement leads to a renewal that reports the new address', async (t) => {
+  let announcePort = 35350 + (process.pid % 1000);
+  for (const pcp of [true, false]) {
+    await t.test(pcp ? 'PCP ANNOUNCE' : 'NAT-PMP address announcement', () => withResponder({ pcp }, async (responder, make) => {
+      announcePort += 1;
+      const mapper = make({ announce: { address: '127.0.0.1', port: announcePort }, announceDelayMs: 0 });
+      await mapper.start();
+      const asked = responder.requests.length;
+      responder.externalAddress = '198.51.100.23';
+      responder.announce(announcePort, { forged: true });
+      await new Promise((r) => setTimeout(r, 800));
+      assert.equal(responder.requests.length, asked, 'an announcement from another port is ignored');
+      responder.announce(announcePort);
+      const changed = await waitFor(mapper, 'changed', 3000);
+      assert.equal(changed.externalAddress, '198.51.100.23');
+      assert.deepEqual(mapper.current().externalAddress, '198.51.100.23');
+    }));
+  }
+});
+
 test('createPortMapper refuses bad arguments', () => {
   assert.throws(() => createPortMapper({ gateway: 'router', internalPort: 25565 }), /공유기 주소/);
   for (const internalPort of [0, 65536, 1.5, '25565']) {
@@ -303,7 +379,7 @@ test('createPortMapper refuses bad arguments', () => {
 
 // ---- IPv6 reachability ---------------------------------------------------------------
 
-test('checkIpv6 offers only a public IPv6 address of this computer', async () => {
+test('checkIpv6 offers only a public IPv6 address of this computer, a stable one first', async () => {
   const ifaces = {
     'Loopback Pseudo-Interface 1': [{ address: '::1', family: 'IPv6', internal: true }],
     Ethernet: [
@@ -320,12 +396,28 @@ test('checkIpv6 offers only a public IPv6 address of this computer', async () =>
     interfaces: () => ifaces,
     connect: async (address, port) => { calls.push([address, port]); return address === '2a02:8070:1:2:a1b2::99'; },
   });
-  assert.deepEqual(result, { address: '2a02:8070:1:2:a1b2::99', reachable: true });
+  assert.deepEqual(result, { address: '2a02:8070:1:2:a1b2::99', listening: true });
   assert.deepEqual(calls.map((c) => c[0]).sort(), ['2a02:8070:1:2::10', '2a02:8070:1:2:a1b2::99']);
 
   const none = await checkIpv6(25565, { interfaces: () => ({ Ethernet: ifaces.Ethernet.slice(0, 3) }), connect: async () => assert.fail('no candidate') });
-  assert.deepEqual(none, { address: null, reachable: false });
+  assert.deepEqual(none, { address: null, listening: false });
 
   const closed = await checkIpv6(25565, { interfaces: () => ifaces, connect: async () => false });
-  assert.deepEqual(closed, { address: '2a02:8070:1:2::10', reachable: false });
+  assert.deepEqual(closed, { address: '2a02:8070:1:2::10', listening: false });
+
+  // Both listen: the temporary address, listed first by the system, is passed over.
+  const temporary = new Set(['2a02:8070:1:2::10']);
+  const stable = await checkIpv6(25565, { interfaces: () => ifaces, temporary, connect: async () => true });
+  assert.deepEqual(stable, { address: '2a02:8070:1:2:a1b2::99', listening: true });
+});
+
+test('temporaryIpv6Addresses asks PowerShell by its full path and shrugs off its failure', async () => {
+  const calls = [];
+  const found = await temporaryIpv6Addresses({
+    run: async (file, args) => { calls.push([file, args]); return '2A02:8070:1:2:0:0:0:10\r\nfe80::5%12\r\nWARNING: x\r\n'; },
+  });
+  assert.deepEqual([...found], ['2a02:8070:1:2::10', 'fe80::5']);
+  assert.match(calls[0][0], /\\System32\\WindowsPowerShell\\v1\.0\\powershell\.exe$/i);
+  assert.ok(calls[0][1].at(-1).includes('-SuffixOrigin Random'));
+  assert.deepEqual([...await temporaryIpv6Addresses({ run: async () => { throw new Error('ENOENT'); } })], []);
 });
