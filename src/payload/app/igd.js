@@ -472,7 +472,12 @@ function createPinhole(device, {
     checkSeconds: leaseSeconds,
     acquire: async () => {
       if (!device.pinholeControlURL) throw new Error('공유기가 UPnP로 IPv6 방화벽을 열어 주지 않습니다.');
-      const doc = await fetchDescription(at6(new URL(device.location)), { localAddress: internalClient });
+      let doc;
+      try {
+        doc = await fetchDescription(at6(new URL(device.location)), { localAddress: internalClient });
+      } catch (err) {
+        throw new Error(`IPv6로 공유기에 연결하지 못했습니다: ${err.message}`);
+      }
       if (!device.udn || textOf(doc, 'UDN') !== device.udn) throw new Error('IPv6 공유기가 UPnP 공유기와 같은 장치가 아닙니다.');
       const status = await call('GetFirewallStatus', []);
       if (status.FirewallEnabled === '0') return { seconds: 0, result: { firewall: false, leaseSeconds: 0 } };
