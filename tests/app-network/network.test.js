@@ -6,6 +6,7 @@ const { once } = require('events');
 
 const network = require('../../src/payload/app/network.js');
 const { Responder } = require('./fixtures/natpmp-pcp-responder.js');
+const { ROUTE_EN, ROUTE_KO, ROUTE6_EN } = require('./fixtures/route-print.js');
 
 const {
   classifyAddress, parseRoutePrint, parseRoutePrint6, defaultRoutes, defaultRoutes6, createPortMapper, checkIpv6, temporaryIpv6Addresses,
@@ -101,48 +102,6 @@ test('classifyAddress refuses what is not an address', () => {
 
 // ---- route print ------------------------------------------------------------------
 
-const ROUTE_EN = [
-  '===========================================================================',
-  'Interface List',
-  ' 12...00 15 5d 01 02 03 ......Intel(R) Ethernet Connection',
-  ' 23...........................WireGuard Tunnel',
-  '  1...........................Software Loopback Interface 1',
-  '===========================================================================',
-  '',
-  'IPv4 Route Table',
-  '===========================================================================',
-  'Active Routes:',
-  'Network Destination        Netmask          Gateway       Interface  Metric',
-  '          0.0.0.0          0.0.0.0      192.168.1.1    192.168.1.100     35',
-  '          0.0.0.0          0.0.0.0         On-link         10.66.0.2      5',
-  '          0.0.0.0        128.0.0.0         10.66.0.1        10.66.0.2      5',
-  '          0.0.0.0          0.0.0.0       10.0.0.138       10.0.0.20     25',
-  '        127.0.0.0        255.0.0.0         On-link         127.0.0.1    331',
-  '      192.168.1.0    255.255.255.0         On-link     192.168.1.100    291',
-  '===========================================================================',
-  'Persistent Routes:',
-  '  Network Address          Netmask  Gateway Address  Metric',
-  '          0.0.0.0          0.0.0.0      172.16.0.1  Default',
-  '          0.0.0.0          0.0.0.0      172.16.0.2       1',
-  '===========================================================================',
-].join('\r\n');
-
-const ROUTE_KO = [
-  '===========================================================================',
-  '인터페이스 목록',
-  '  7...00 15 5d 00 0a 01 ......Realtek PCIe GbE Family Controller',
-  '===========================================================================',
-  'IPv4 경로 테이블',
-  '===========================================================================',
-  '활성 경로:',
-  '네트워크 대상      네트워크 마스크     게이트웨이      인터페이스    메트릭',
-  '          0.0.0.0          0.0.0.0      192.168.0.1     192.168.0.10     25',
-  '        127.0.0.0        255.0.0.0           연결됨         127.0.0.1    331',
-  '===========================================================================',
-  '영구 경로:',
-  '  없음',
-].join('\r\n');
-
 test('parseRoutePrint keeps active default routes with a gateway, lowest metric first', () => {
   assert.deepEqual(parseRoutePrint(ROUTE_EN), [
     { destination: '0.0.0.0', netmask: '0.0.0.0', gateway: '10.0.0.138', interface: '10.0.0.20', metric: 25 },
@@ -152,31 +111,6 @@ test('parseRoutePrint keeps active default routes with a gateway, lowest metric 
   assert.deepEqual(parseRoutePrint(''), []);
   assert.deepEqual(parseRoutePrint('0.0.0.0 0.0.0.0 999.1.1.1 10.0.0.2 5\n0.0.0.0 0.0.0.0 10.0.0.1 10.0.0.2 x'), []);
 });
-
-const ROUTE6_EN = [
-  '===========================================================================',
-  'Interface List',
-  ' 12...00 15 5d 01 02 03 ......Intel(R) Ethernet Connection',
-  '  1...........................Software Loopback Interface 1',
-  '===========================================================================',
-  '',
-  'IPv6 Route Table',
-  '===========================================================================',
-  'Active Routes:',
-  ' If Metric Network Destination      Gateway',
-  ' 23    281 ::/0                     2a02:8070:1::1',
-  ' 12     25 ::/0                     fe80::1e:42ff:fe00:1',
-  '  1    331 ::1/128                  On-link',
-  ' 12    281 2a02:8070:1:2::/64       On-link',
-  ' 12    281 2a02:8070:1:2:1c2a:3bff:fe4d:5e6f/128',
-  '                                    On-link',
-  ' 12    281 fe80::/64                On-link',
-  '===========================================================================',
-  'Persistent Routes:',
-  ' If Metric Network Destination      Gateway',
-  '  0 4294967295 ::/0                     2001:db8::1',
-  '===========================================================================',
-].join('\r\n');
 
 test('parseRoutePrint6 keeps active IPv6 default routes, scoping a link-local gateway to its interface', () => {
   assert.deepEqual(parseRoutePrint6(ROUTE6_EN), [
@@ -411,7 +345,7 @@ test('checkIpv6 offers only a public IPv6 address of this computer, a stable one
   assert.deepEqual(stable, { address: '2a02:8070:1:2:a1b2::99', listening: true });
 });
 
-test('temporaryIpv6Addresses asks PowerShell by its full path and shrugs off its failure', async () => {
+test('temporaryIpv6Addresses and networkCategories ask PowerShell by its full path and shrug off its failure', async () => {
   const calls = [];
   const found = await temporaryIpv6Addresses({
     run: async (file, args) => { calls.push([file, args]); return '2A02:8070:1:2:0:0:0:10\r\nfe80::5%12\r\nWARNING: x\r\n'; },
@@ -420,4 +354,8 @@ test('temporaryIpv6Addresses asks PowerShell by its full path and shrugs off its
   assert.match(calls[0][0], /\\System32\\WindowsPowerShell\\v1\.0\\powershell\.exe$/i);
   assert.ok(calls[0][1].at(-1).includes('-SuffixOrigin Random'));
   assert.deepEqual([...await temporaryIpv6Addresses({ run: async () => { throw new Error('ENOENT'); } })], []);
+
+  const categories = await network.networkCategories({ run: async () => 'Public\r\nPrivate\r\nPublic\r\nGet-NetConnectionProfile : 오류\r\n' });
+  assert.deepEqual(categories, ['Public', 'Private']);
+  assert.deepEqual(await network.networkCategories({ run: async () => { throw new Error('ENOENT'); } }), []);
 });

@@ -145,7 +145,7 @@ function parseRoutePrint(text) {
     const [destination, netmask, gateway, iface, metricText] = cols;
     if (destination !== '0.0.0.0' || netmask !== '0.0.0.0') continue;
     if (!IPV4.test(gateway) || net.isIPv4(gateway) === false) continue;
-    if (!net.isIPv4(iface) || !/^\d+$/.test(metricText)) continue;
+    if (!net.isIPv4(iface) || !/^\d{1,10}$/.test(metricText)) continue;
     routes.push({ destination, netmask, gateway, interface: iface, metric: Number(metricText) });
   }
   return routes.sort((a, b) => a.metric - b.metric);
@@ -154,7 +154,7 @@ function parseRoutePrint(text) {
 // route.exe print -6: rows of interface index, metric, destination and gateway.
 // Active and persistent routes share that shape, so only the first block of
 // rows (between the rules of "=" signs) counts: the active routes come first.
-const ROUTE6_ROW = /^\s*(\d+)\s+(\d+)\s+(\S+)\s+(\S+)\s*$/;
+const ROUTE6_ROW = /^\s*(\d{1,10})\s+(\d{1,10})\s+(\S+)\s+(\S+)\s*$/;
 
 function parseRoutePrint6(text) {
   const blocks = String(text).split(/^=+\s*$/m);
@@ -580,19 +580,33 @@ function createPortMapper({
   return mapper;
 }
 
-// ---- IPv6 addresses of this computer ----------------------------------------------
+// ---- what only PowerShell tells ---------------------------------------------------
 
-// Windows' privacy addresses (RFC 8981) are replaced within a day, so they are no
-// address to hand out. Only PowerShell tells them apart from stable ones.
-async function temporaryIpv6Addresses({ run = runHidden } = {}) {
-  const script = 'Get-NetIPAddress -AddressFamily IPv6 -SuffixOrigin Random -ErrorAction SilentlyContinue | ForEach-Object { $_.IPAddress }';
+// The words of a command's output, or none when it cannot run.
+async function powerShellWords(script, run) {
   try {
     const out = await run(systemProgram('WindowsPowerShell', 'v1.0', 'powershell.exe'), ['-NoProfile', '-NonInteractive', '-Command', script]);
-    return new Set(String(out).split(/\s+/).filter((t) => net.isIPv6(t.replace(/%.*$/, ''))).map(canonicalAddress));
+    return String(out).split(/\s+/).filter(Boolean);
   } catch (_) {
-    return new Set();
+    return [];
   }
 }
+
+// Windows' privacy addresses (RFC 8981) are replaced within a day, so they are no
+// address to hand out.
+async function temporaryIpv6Addresses({ run = runHidden } = {}) {
+  const words = await powerShellWords('Get-NetIPAddress -AddressFamily IPv6 -SuffixOrigin Random -ErrorAction SilentlyContinue | ForEach-Object { $_.IPAddress }', run);
+  return new Set(words.filter((t) => net.isIPv6(t.replace(/%.*$/, ''))).map(canonicalAddress));
+}
+
+// The categories of the networks Windows is connected to: "Public", "Private"
+// or "DomainAuthenticated" (names that Windows does not translate).
+async function networkCategories({ run = runHidden } = {}) {
+  const words = await powerShellWords('Get-NetConnectionProfile -ErrorAction SilentlyContinue | ForEach-Object { [string]$_.NetworkCategory }', run);
+  return [...new Set(words.filter((w) => /^(Public|Private|DomainAuthenticated)$/.test(w)))];
+}
+
+// ---- IPv6 addresses of this computer ----------------------------------------------
 
 // Public IPv6 addresses, stable ones before temporary ones.
 function publicIpv6Addresses({ interfaces = os.networkInterfaces, temporary = new Set() } = {}) {
@@ -643,6 +657,7 @@ module.exports = {
   readAnnouncement,
   createPortMapper,
   temporaryIpv6Addresses,
+  networkCategories,
   publicIpv6Addresses,
   checkIpv6,
   systemProgram,
