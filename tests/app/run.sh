@@ -55,11 +55,11 @@ type_check() {
 
 echo "== main process: start-up handshake"
 node_suite startup.test.js
-echo "== main process: settings"
-node_suite settings.test.js
+echo "== main-process modules on their own"
+node_suite modules/*.test.js
 echo "== types against Electron's definitions"
-type_check main.js tsconfig.main.json
-type_check renderer.js tsconfig.renderer.json
+type_check "main process" tsconfig.main.json
+type_check window tsconfig.renderer.json
 echo "== server management"
 node_suite servers.test.js
 echo "== window in headless Chromium"

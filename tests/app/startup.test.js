@@ -31,6 +31,26 @@ test("a normal start reports exactly READY, a line feed and the version", async 
   assert.ok(r.events.some((e) => e.type === "tray-created"), "tray icon created even without tray.png");
 });
 
+test("the window is visible before READY, also past a launcher's hide override", async (t) => {
+  // How many shows the launcher's show command takes, and the shows the app then makes.
+  const cases = [
+    [0, [true]],
+    [1, [false, true]],
+    [2, [false, false, true]],
+  ];
+  for (const [swallowed, visibility] of cases) {
+    await t.test(`${swallowed} show(s) taken by the override`, async () => {
+      const marker = markerIn();
+      const r = await runApp({ scenario: "normal", marker, env: { WB_SWALLOWED_SHOWS: String(swallowed) } });
+      assert.ok(done(r), r.stderr);
+      const shows = r.events.filter((e) => e.type === "window-show");
+      assert.deepEqual(shows.map((e) => e.visible), visibility);
+      assert.equal(shows[shows.length - 1].marker, null, "READY is written only after the window became visible");
+      assert.equal(r.marker.toString(), "READY\n0.27.0");
+    });
+  }
+});
+
 test("the version comes from the program, not from package.json", async () => {
   const { makeAppDir } = require("./lib/run-app");
   const dirs = makeAppDir();

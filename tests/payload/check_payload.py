@@ -16,7 +16,8 @@ ENTRY_ORDER = [
     "domain.js", "firewall.exe", "igd.js", "index.html", "main.js", "network.js",
     "package.json", "renderer.js", "upnp-helper.js", "logo.ico", "logo.webp", "tray.png",
 ]
-BUILT_ENTRIES = {"firewall.exe", "logo.ico", "logo.webp", "tray.png"}
+BUILT_ENTRIES = {"firewall.exe", "logo.ico", "logo.webp", "tray.png", "main.js", "renderer.js"}
+BUNDLES = {"main.js": "main", "renderer.js": "window"}
 ICON_SIDES = [16, 24, 32, 48, 64, 128, 256]
 MAX_ENTRY_SIZE = 10_000_000
 DOS_DATE_1980_01_01 = 0x0021
@@ -170,6 +171,25 @@ def main():
                     problems.append(f"{e['name']} differs from {source}")
                 if e["usize"] > MAX_ENTRY_SIZE:
                     problems.append(f"{e['name']} declares {e['usize']} bytes")
+        return "; ".join(problems) or None
+
+    @check("main.js and renderer.js bundle every module of their source folder, unminified")
+    def _():
+        problems = []
+        for bundle, folder in BUNDLES.items():
+            text = (built / bundle).read_text("utf-8")
+            modules = sorted(p.name for p in (repo / "src/payload/app" / folder).glob("*.js"))
+            # The bundler marks each module with its path relative to the app's sources.
+            missing = [m for m in modules if f"// {folder}/{m}" not in text]
+            if missing:
+                problems.append(f"{bundle} lacks {missing}")
+            if str(repo) in text:
+                problems.append(f"{bundle} names the build's folder")
+            if max(len(line) for line in text.splitlines()) > 1000:
+                problems.append(f"{bundle} has lines of minified length")
+        main_text = (built / "main.js").read_text("utf-8")
+        if 'require("./' in main_text or 'require("electron")' not in main_text:
+            problems.append("main.js must leave only electron and the shipped modules to run time")
         return "; ".join(problems) or None
 
     @check("logo.ico: seven PNG-stored 32-bit images, 16 to 256")

@@ -6,15 +6,25 @@
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { spawn } = require("node:child_process");
+const { spawn, execFileSync } = require("node:child_process");
 
 const ROOT = path.join(__dirname, "..", "..", "..");
-const APP = path.join(ROOT, "src", "payload", "app");
+// The app as it ships: the files of the built payload archive, not their sources.
+const PAYLOAD_ARCHIVE = process.env.WB_PAYLOAD_ARCHIVE || path.join(ROOT, "build", "win", "payload", "payload.zip");
+const APP = shippedApp();
 const PRELOAD = path.join(ROOT, "tests", "fixtures", "preload.js");
 const STANDIN = path.join(__dirname, "..", "standin");
 
 function tempDir(prefix = "wb-app-") {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+/** Unpacks the built payload archive once per test process. */
+function shippedApp() {
+  if (!fs.existsSync(PAYLOAD_ARCHIVE)) throw new Error(`the app's tests need the built payload (scripts/build.sh): ${PAYLOAD_ARCHIVE} is missing`);
+  const dir = tempDir("wb-shipped-");
+  execFileSync("unzip", ["-q", PAYLOAD_ARCHIVE, "-d", dir]);
+  return dir;
 }
 
 /**

@@ -22,6 +22,16 @@ const paths = {
   userData: process.env.WB_USER_DATA || path.join(process.cwd(), "userData"),
 };
 
+let swallowedShows = Number(process.env.WB_SWALLOWED_SHOWS || 0);
+
+function readMarker() {
+  try {
+    return fs.readFileSync(/** @type {string} */ (process.env.WRENBARROW_STARTUP_MARKER), "utf8");
+  } catch {
+    return null;
+  }
+}
+
 /** @type {{ type: string, [k: string]: any }[]} */
 const events = [];
 function record(type, data = {}) {
@@ -33,6 +43,8 @@ function record(type, data = {}) {
 
 const control = {
   events,
+  /** The folders app.getPath gives; tests that load modules in place point them elsewhere. */
+  paths,
   emitter: new EventEmitter(),
   /** Constructors that throw on their next use: name -> Error. */
   failNext: /** @type {Record<string, Error>} */ ({}),
@@ -123,8 +135,16 @@ class BrowserWindow extends EventEmitter {
     if (this.loadedFile) this.loadFile(this.loadedFile).catch(() => {});
   }
   show() {
+    // A launcher's show command (SW_HIDE) takes the first shows; the marker's content
+    // at each show lets a test see whether READY was written before the window was.
+    const marker = readMarker();
+    if (swallowedShows > 0) {
+      swallowedShows--;
+      record("window-show", { visible: false, marker });
+      return;
+    }
     this.visible = true;
-    record("window-show");
+    record("window-show", { visible: true, marker });
   }
   hide() {
     this.visible = false;

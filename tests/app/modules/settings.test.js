@@ -6,21 +6,30 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { makeAppDir, runApp } = require("./lib/run-app");
+const { tempDir } = require("../lib/run-app");
+const { mainModule } = require("./main-module");
+const { __control: control } = require("electron");
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
+const SETTINGS_MODULE = require.resolve(path.join(__dirname, "..", "..", "..", "src", "payload", "app", "main", "settings.js"));
 
-/** Starts the app over a given settings file and runs the actions in order. */
+/** Loads the settings module afresh over a given settings file, as at the app's start, and runs the actions in order. */
 async function withSettings(content, actions) {
-  const dirs = makeAppDir();
-  const userData = path.join(dirs.root, "userData");
+  const userData = path.join(tempDir("wb-settings-"), "userData");
   fs.mkdirSync(userData);
   const file = path.join(userData, "settings.json");
   if (content !== null) fs.writeFileSync(file, content);
-  const r = await runApp({ scenario: "actions", ...dirs, env: { WB_ACTIONS: JSON.stringify(actions) } });
-  const results = r.events.filter((e) => e.type === "action-result" || e.type === "action-error");
-  assert.ok(r.events.some((e) => e.type === "driver-done"), r.stderr);
-  return { ...r, file, userData, results, folder: path.join(dirs.root, "server-folder") };
+  control.paths.userData = userData;
+  delete require.cache[SETTINGS_MODULE];
+  const m = mainModule("settings.js");
+  m.loadSettings();
+  const run = {
+    state: () => ({ servers: m.settings.servers.map((s) => ({ ...s })), selectedId: m.settings.selectedId, notice: m.settingsStatus.notice }),
+    select: (v) => m.selectServer(m.serverArg(v)),
+    setHostingUrl: (v) => m.setHostingUrl(v),
+  };
+  const results = actions.map(([name, value]) => ({ value: run[name](value) }));
+  return { file, userData, results };
 }
 
 test("a settings file of the single-server form becomes a list of one", async (t) => {

@@ -1,0 +1,71 @@
+"use strict";
+
+// Owns the table of named actions the window may call: each name maps to one module's function.
+
+const { asText } = require("./error-text");
+const { objectArg } = require("./input-checks");
+const { serverArg, selectServer, setHostingUrl } = require("./settings");
+const { runtimeOf } = require("./runtimes");
+const { publicState } = require("./window-state");
+const { listVersions } = require("./publishers");
+const { createServer } = require("./create-server");
+const { updateServer, removeServer } = require("./server-list");
+const { acceptEula } = require("./eula");
+const { startServer, stopServer, sendCommand } = require("./server-process");
+const { readProperties, saveProperties } = require("./properties");
+const { changeVersion } = require("./version-change");
+const { listFiles, readTextFile, writeTextFile, openServerFolder } = require("./server-files");
+const { listBackups, backupServer, restoreBackup, deleteBackup, openBackupsFolder } = require("./backups");
+const { publicNet } = require("./network-state");
+const { openPort, closePort } = require("./port-opening");
+const { setDomain, checkDomain, updateDomain } = require("./server-domain");
+const { openExternal } = require("./outside-links");
+const { reportWindowReady, isFromOurWindow, pickJavaProgram } = require("./main-window");
+
+/** @type {Record<string, (value: any) => unknown>} */
+const actions = {
+  state: () => publicState(),
+  startupReady: () => reportWindowReady(),
+  select: (v) => selectServer(serverArg(v)),
+  versions: (v) => listVersions(objectArg(v).software),
+  createServer: (v) => createServer(objectArg(v)),
+  updateServer: (v) => updateServer(serverArg(v), v),
+  removeServer: (v) => removeServer(serverArg(v)),
+  acceptEula: (v) => acceptEula(serverArg(v)),
+  start: (v) => startServer(serverArg(v)),
+  stop: (v) => stopServer(serverArg(v)),
+  command: (v) => sendCommand(serverArg(v), v.text),
+  consoleLog: (v) => runtimeOf(serverArg(v).id).log.slice(),
+  properties: (v) => readProperties(serverArg(v)),
+  saveProperties: (v) => saveProperties(serverArg(v), objectArg(v.values)),
+  changeVersion: (v) => changeVersion(serverArg(v), v),
+  listFiles: (v) => listFiles(serverArg(v), v.path),
+  readFile: (v) => readTextFile(serverArg(v), v.path),
+  writeFile: (v) => writeTextFile(serverArg(v), v.path, v.text),
+  openFolder: (v) => openServerFolder(serverArg(v), v.path),
+  backups: (v) => listBackups(serverArg(v)),
+  backup: (v) => backupServer(serverArg(v)),
+  restore: (v) => restoreBackup(serverArg(v), v.name),
+  deleteBackup: (v) => deleteBackup(serverArg(v), v.name),
+  openBackups: (v) => openBackupsFolder(serverArg(v)),
+  network: (v) => publicNet(serverArg(v)),
+  openPort: (v) => openPort(serverArg(v), v),
+  closePort: (v) => closePort(serverArg(v), v),
+  setDomain: (v) => setDomain(serverArg(v), v),
+  checkDomain: (v) => checkDomain(serverArg(v)),
+  updateDomain: (v) => updateDomain(serverArg(v), v),
+  setHostingUrl: (v) => setHostingUrl(v),
+  openExternal: (v) => openExternal(v),
+  pickJava: () => pickJavaProgram(),
+};
+
+/**
+ * @param {Electron.IpcMainInvokeEvent} event @param {unknown} name @param {unknown} value
+ */
+async function handleAction(event, name, value) {
+  if (!isFromOurWindow(event)) throw new Error("알 수 없는 화면의 요청입니다.");
+  if (typeof name !== "string" || !Object.prototype.hasOwnProperty.call(actions, name)) throw new Error(`알 수 없는 요청입니다: ${asText(name)}`);
+  return actions[name](value);
+}
+
+module.exports = { handleAction };

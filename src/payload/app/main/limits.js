@@ -1,0 +1,15 @@
+"use strict";
+
+// Owns the waits and time limits of the main process; tests shorten them.
+
+const limits = {
+  stopWaitMs: 30000,
+  killWaitMs: 5000,
+  saveWaitMs: 15000,
+  firewallMs: 130000,
+  helperMs: 20000,
+  requestTimeoutMs: 30000,
+  versionCacheMs: 10 * 60 * 1000,
+};
+
+module.exports = { limits };

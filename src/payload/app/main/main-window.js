@@ -1,0 +1,112 @@
+"use strict";
+
+// Owns the app's one window: creating it with the installed preload, showing it, the console relay, and its dialogs.
+
+const { BrowserWindow, dialog } = require("electron");
+const { appFile } = require("./paths");
+const { startupFailure, reportReady } = require("./startup-report");
+const { settings } = require("./settings");
+const { consoleLines } = require("./runtimes");
+const { followLink } = require("./outside-links");
+
+/** @type {Electron.BrowserWindow | null} */
+let mainWindow = null;
+// Closing only hides the window until the app quits.
+let closeAllowed = false;
+let readyReported = false;
+
+function showWindow() {
+  if (!mainWindow || mainWindow.isDestroyed()) return;
+  if (mainWindow.webContents.isCrashed()) mainWindow.reload();
+  if (mainWindow.isMinimized()) mainWindow.restore();
+  mainWindow.show();
+  mainWindow.focus();
+}
+
+function createWindow() {
+  const win = new BrowserWindow({
+    width: 1280,
+    height: 800,
+    minWidth: 980,
+    minHeight: 620,
+    show: false,
+    title: "Wrenbarrow",
+    backgroundColor: "#f3f5f7",
+    autoHideMenuBar: true,
+    webPreferences: {
+      preload: appFile("preload.js"),
+      contextIsolation: true,
+      nodeIntegration: false,
+      sandbox: true,
+    },
+  });
+  mainWindow = win;
+  const wc = win.webContents;
+  wc.on("preload-error", (_event, _preloadPath, error) => startupFailure(error));
+  wc.on("render-process-gone", (_event, details) => startupFailure("화면 프로세스 종료: " + details.reason));
+  wc.on("did-fail-load", (_event, code, description, _url, isMainFrame) => {
+    if (isMainFrame && code !== -3) startupFailure(description);
+  });
+  wc.setWindowOpenHandler(({ url }) => {
+    followLink(url);
+    return { action: "deny" };
+  });
+  wc.on("will-navigate", (event, url) => {
+    event.preventDefault();
+    followLink(url);
+  });
+  win.once("ready-to-show", () => showPastLauncherOverride(win));
+  win.on("close", (event) => {
+    if (!closeAllowed) {
+      event.preventDefault();
+      win.hide();
+    }
+  });
+  win.on("closed", () => {
+    if (mainWindow === win) mainWindow = null;
+  });
+  win.loadFile(appFile("index.html")).catch(startupFailure);
+}
+
+/**
+ * A launcher that starts us with a show command (SW_HIDE from an updater, for one)
+ * has Windows apply it to our first show of the main window, once per process.
+ * @param {Electron.BrowserWindow} win
+ */
+function showPastLauncherOverride(win) {
+  win.show();
+  if (!win.isVisible()) win.show();
+}
+
+/** The page has shown real data; the report says the user can see it, so a window never seen is shown first. */
+function reportWindowReady() {
+  if (!readyReported && mainWindow && !mainWindow.isDestroyed() && !mainWindow.isVisible()) showPastLauncherOverride(mainWindow);
+  readyReported = true;
+  reportReady();
+  return true;
+}
+
+/** From now on closing the window closes it; the app is quitting. */
+function allowClose() {
+  closeAllowed = true;
+}
+
+/** Only our own page may drive the app. @param {Electron.IpcMainInvokeEvent} event */
+function isFromOurWindow(event) {
+  return !!mainWindow && event.sender === mainWindow.webContents;
+}
+
+/** The console of the server the window shows goes there line by line. */
+function relayConsole() {
+  consoleLines.on("line", (/** @type {string} */ id, /** @type {string} */ line) => {
+    if (settings.selectedId === id && mainWindow && !mainWindow.isDestroyed()) mainWindow.webContents.send("log", line);
+  });
+}
+
+async function pickJavaProgram() {
+  const options = { title: "Java 프로그램 고르기", properties: /** @type {"openFile"[]} */ (["openFile"]), filters: [{ name: "Java", extensions: ["exe"] }] };
+  const r = mainWindow ? await dialog.showOpenDialog(mainWindow, options) : await dialog.showOpenDialog(options);
+  return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
+}
+
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickJavaProgram };

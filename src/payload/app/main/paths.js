@@ -1,0 +1,35 @@
+"use strict";
+
+// Owns where things lie: the user's folders, the settings file and the app's own shipped files.
+
+const path = require("node:path");
+const os = require("node:os");
+const { app } = require("electron");
+
+function documentsRoot() {
+  return path.join(app.getPath("documents"), "Wrenbarrow");
+}
+
+function backupsRoot() {
+  return path.join(documentsRoot(), "backups");
+}
+
+function dataRoot() {
+  const local = process.env.LOCALAPPDATA || path.join(os.homedir(), "AppData", "Local");
+  return path.join(local, "Wrenbarrow");
+}
+
+function settingsFile() {
+  return path.join(app.getPath("userData"), "settings.json");
+}
+
+/**
+ * A file shipped beside main.js. The modules are bundled into main.js, so the
+ * bundle's folder is the app's folder.
+ * @param {string} name
+ */
+function appFile(name) {
+  return path.join(__dirname, name);
+}
+
+module.exports = { documentsRoot, backupsRoot, dataRoot, settingsFile, appFile };

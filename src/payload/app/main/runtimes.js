@@ -1,0 +1,77 @@
+"use strict";
+
+// Owns what the app knows of each server while it runs (never saved): process, status, console, busy work, port state.
+
+const { EventEmitter } = require("node:events");
+
+/**
+ * @typedef {import("./settings").Server} Server
+ * @typedef {import("./address-modules").PortMapper} PortMapper
+ * @typedef {import("./address-modules").Lease} Lease
+ * @typedef {import("./address-modules").DomainCheck} DomainCheck
+ * @typedef {{
+ *   proc: import("node:child_process").ChildProcess | null, status: string, log: string[],
+ *   startedAt: number | null, lastError: string, stopRequested: boolean,
+ *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
+ *   net: NetState, busy: string,
+ * }} Runtime
+ * @typedef {{
+ *   mapper: PortMapper | null, lease: Lease | null, helper: { port: number, ownerTag: string, localIPv4: string } | null,
+ *   methods: { name: string, ok: boolean, message: string, skipped?: boolean }[], externalAddress: string | null, externalPort: number | null,
+ *   method: string, addressNote: string, ipv6: string | null, ipv6Reachable: boolean, open: boolean,
+ *   domainCheck: DomainCheck | null, domainError: string, firewall: string, checkedAt: string,
+ * }} NetState
+ */
+
+const LOG_LINES = 2000;
+
+/** @type {Map<string, Runtime>} */
+const runtimes = new Map();
+
+/** Each console line as it comes: (server id, line). */
+const consoleLines = new EventEmitter();
+
+/** @returns {NetState} */
+function emptyNet() {
+  return {
+    mapper: null, lease: null, helper: null, methods: [], externalAddress: null, externalPort: null, method: "",
+    addressNote: "", ipv6: null, ipv6Reachable: false, open: false, domainCheck: null, domainError: "", firewall: "", checkedAt: "",
+  };
+}
+
+/** @param {string} id @returns {Runtime} */
+function runtimeOf(id) {
+  let rt = runtimes.get(id);
+  if (!rt) {
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "" };
+    runtimes.set(id, rt);
+  }
+  return rt;
+}
+
+/** The runtime if the server ever had one; nothing is created. @param {string} id */
+function existingRuntime(id) {
+  return runtimes.get(id);
+}
+
+/** @param {string} id */
+function forgetRuntime(id) {
+  runtimes.delete(id);
+}
+
+/** @param {Server} s */
+function isRunning(s) {
+  const rt = runtimes.get(s.id);
+  return !!(rt && rt.proc);
+}
+
+/** @param {Server} s @param {string} line */
+function appendLog(s, line) {
+  const rt = runtimeOf(s.id);
+  rt.log.push(line);
+  if (rt.log.length > LOG_LINES) rt.log.splice(0, rt.log.length - LOG_LINES);
+  consoleLines.emit("line", s.id, line);
+  for (const w of rt.lineWaiters) w(line);
+}
+
+module.exports = { consoleLines, emptyNet, runtimeOf, existingRuntime, forgetRuntime, isRunning, appendLog };

@@ -1,0 +1,40 @@
+"use strict";
+
+// Owns changes to a server's entry in the list: its name, memory and Java, and taking it off the list.
+
+const { textArg, memoryArg } = require("./input-checks");
+const { settings, saveSettings } = require("./settings");
+const { checkJavaProgram } = require("./java");
+const { isRunning, forgetRuntime } = require("./runtimes");
+const { forgetDomainToken } = require("./domain-tokens");
+const { publicServer } = require("./window-state");
+
+/** @typedef {import("./settings").Server} Server */
+
+/** @param {Server} s @param {Record<string, any>} v */
+function updateServer(s, v) {
+  const changes = {};
+  if (v.name !== undefined) Object.assign(changes, { name: textArg(v.name, "서버 이름", 40) });
+  if (v.memoryMb !== undefined) Object.assign(changes, { memoryMb: memoryArg(v.memoryMb) });
+  if (v.javaPath !== undefined) {
+    if (typeof v.javaPath !== "string") throw new Error("Java 경로가 올바르지 않습니다.");
+    if (v.javaPath !== "") checkJavaProgram(v.javaPath);
+    Object.assign(changes, { javaPath: v.javaPath });
+  }
+  Object.assign(s, changes);
+  saveSettings();
+  return publicServer(s);
+}
+
+/** The folder stays on disk; only the app forgets the server. @param {Server} s */
+function removeServer(s) {
+  if (isRunning(s)) throw new Error("실행 중인 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 멈추세요.");
+  settings.servers = settings.servers.filter((x) => x !== s);
+  if (settings.selectedId === s.id) settings.selectedId = settings.servers[0]?.id ?? null;
+  saveSettings();
+  forgetRuntime(s.id);
+  forgetDomainToken(s.id);
+  return { folder: s.folder };
+}
+
+module.exports = { updateServer, removeServer };

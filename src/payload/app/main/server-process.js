@@ -1,0 +1,181 @@
+"use strict";
+
+// Owns the server processes: starting with the chosen Java, the console in and out, and stopping.
+
+const fs = require("node:fs");
+const path = require("node:path");
+const childProcess = require("node:child_process");
+const { StringDecoder } = require("node:string_decoder");
+const { limits } = require("./limits");
+const { describeFsError } = require("./error-text");
+const { textArg } = require("./input-checks");
+const { isFile } = require("./is-file");
+const { resolveJava } = require("./java");
+const { eulaAccepted } = require("./eula");
+const { serverPort } = require("./properties");
+const { runtimeOf, appendLog } = require("./runtimes");
+const { releaseNetwork } = require("./port-opening");
+
+/** @typedef {import("./settings").Server} Server */
+
+/** @param {Server} s */
+function jarOf(s) {
+  const named = path.join(s.folder, s.jar || "server.jar");
+  if (isFile(named)) return named;
+  // Servers set up by hand may name their jar differently; take the only one there is.
+  let jars = [];
+  try {
+    jars = fs.readdirSync(s.folder).filter((n) => /\.jar$/i.test(n) && isFile(path.join(s.folder, n)));
+  } catch {
+    throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
+  }
+  if (jars.length === 1) return path.join(s.folder, jars[0]);
+  throw new Error(jars.length ? `서버 폴더에 jar 파일이 여러 개 있어 고를 수 없습니다: ${s.folder}` : `서버 프로그램(server.jar)이 없습니다: ${s.folder}`);
+}
+
+/** @param {Server} s */
+function startServer(s) {
+  const rt = runtimeOf(s.id);
+  if (rt.proc) throw new Error("서버가 이미 실행 중입니다.");
+  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중이라 시작할 수 없습니다.`);
+  if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
+  const jar = jarOf(s);
+  const java = resolveJava(s);
+  const args = [
+    `-Xms${Math.min(1024, s.memoryMb)}M`,
+    `-Xmx${s.memoryMb}M`,
+    "-Dfile.encoding=UTF-8",
+    "-Dstdout.encoding=UTF-8",
+    "-Dstderr.encoding=UTF-8",
+    "-jar",
+    path.basename(jar),
+    "nogui",
+  ];
+  const proc = childProcess.spawn(java, args, { cwd: s.folder, windowsHide: true, stdio: ["pipe", "pipe", "pipe"] });
+  rt.proc = proc;
+  rt.status = "starting";
+  rt.startedAt = Date.now();
+  rt.lastError = "";
+  rt.stopRequested = false;
+  appendLog(s, `[Wrenbarrow] ${java} ${args.join(" ")}`);
+  let bindFailed = false;
+  /** @param {string} line */
+  const onLine = (line) => {
+    appendLog(s, line);
+    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) rt.status = "running";
+    if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
+    if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
+  };
+  for (const stream of [proc.stdout, proc.stderr]) if (stream) splitLines(stream, onLine);
+  if (proc.stdin) proc.stdin.on("error", () => {});
+  rt.exited = new Promise((resolve) => {
+    let done = false;
+    /** @param {number | null} code @param {string | null} signal @param {Error} [err] */
+    const finish = (code, signal, err) => {
+      if (done) return;
+      done = true;
+      rt.proc = null;
+      rt.status = "stopped";
+      rt.startedAt = null;
+      if (err) rt.lastError = `Java를 실행하지 못했습니다: ${describeFsError(err)}`;
+      else if (bindFailed) rt.lastError = `다른 프로그램이 포트 ${serverPort(s)}번을 쓰고 있어 서버가 열리지 않았습니다.`;
+      else if (!rt.stopRequested && code !== 0) rt.lastError ||= `서버가 예기치 않게 종료되었습니다(종료 코드 ${code ?? signal}). 콘솔 기록을 확인하세요.`;
+      appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
+      releaseNetwork(s).catch(() => {});
+      resolve();
+    };
+    proc.once("error", (err) => finish(null, null, err));
+    proc.once("close", (code, signal) => finish(code, signal));
+  });
+  return true;
+}
+
+/** @param {import("node:stream").Readable} stream @param {(line: string) => void} onLine */
+function splitLines(stream, onLine) {
+  const decoder = new StringDecoder("utf8");
+  let pending = "";
+  const flush = (/** @type {string} */ text, /** @type {boolean} */ end) => {
+    pending += text;
+    const parts = pending.split("\n");
+    pending = end ? "" : /** @type {string} */ (parts.pop());
+    for (const p of parts) {
+      const line = p.replace(/\r$/, "").replace(/\x1b\[[0-9;?]*[A-Za-z]/g, "");
+      if (line !== "" || !end) onLine(line);
+    }
+  };
+  stream.on("data", (chunk) => flush(decoder.write(chunk), false));
+  stream.on("end", () => flush(decoder.end(), true));
+}
+
+/** @param {Promise<void>} p @param {number} ms */
+function within(p, ms) {
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(false), ms);
+    p.then(() => {
+      clearTimeout(timer);
+      resolve(true);
+    });
+  });
+}
+
+/** Sends the game's own stop command; kills only when it does not end in time. */
+/** @param {Server} s */
+async function stopServer(s) {
+  const rt = runtimeOf(s.id);
+  const proc = rt.proc;
+  if (!proc || !rt.exited) return false;
+  rt.stopRequested = true;
+  rt.status = "stopping";
+  try {
+    proc.stdin?.write("stop\n");
+  } catch {}
+  if (!(await within(rt.exited, limits.stopWaitMs))) {
+    appendLog(s, `[Wrenbarrow] ${Math.round(limits.stopWaitMs / 1000)}초 안에 멈추지 않아 강제로 종료합니다.`);
+    proc.kill();
+    await within(rt.exited, limits.killWaitMs);
+  }
+  return true;
+}
+
+/** @param {Server} s @param {unknown} text */
+function sendCommand(s, text) {
+  const rt = runtimeOf(s.id);
+  const line = textArg(text, "명령어", 1000).replace(/^\//, "");
+  if (!rt.proc || !rt.proc.stdin) throw new Error("서버가 실행 중이 아닙니다.");
+  appendLog(s, `> ${line}`);
+  rt.proc.stdin.write(line + "\n");
+  return true;
+}
+
+/** Waits for a console line that matches, up to ms. */
+/** @param {Server} s @param {RegExp} pattern @param {number} ms */
+function waitForLine(s, pattern, ms) {
+  const rt = runtimeOf(s.id);
+  return new Promise((resolve) => {
+    /** @param {string} line */
+    const waiter = (line) => {
+      if (!pattern.test(line)) return;
+      cleanup();
+      resolve(true);
+    };
+    const timer = setTimeout(() => {
+      cleanup();
+      resolve(false);
+    }, ms);
+    const cleanup = () => {
+      clearTimeout(timer);
+      rt.lineWaiters.delete(waiter);
+    };
+    rt.lineWaiters.add(waiter);
+  });
+}
+
+/** @param {Server} s @param {string} line */
+function sendRaw(s, line) {
+  const rt = runtimeOf(s.id);
+  try {
+    rt.proc?.stdin?.write(line + "\n");
+  } catch {}
+}
+
+module.exports = { startServer, stopServer, sendCommand, waitForLine, sendRaw };

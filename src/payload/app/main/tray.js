@@ -1,0 +1,38 @@
+"use strict";
+
+// Owns the icon in the notification area and its menu.
+
+const { app, Tray, Menu, nativeImage } = require("electron");
+const { appFile } = require("./paths");
+
+/** @type {Electron.Tray | null} */
+let tray = null;
+
+/** @param {() => void} showWindow */
+function createTray(showWindow) {
+  tray = new Tray(nativeImage.createFromPath(appFile("tray.png")));
+  tray.setToolTip("Wrenbarrow");
+  tray.setContextMenu(
+    Menu.buildFromTemplate([
+      { label: "Wrenbarrow 열기", click: showWindow },
+      { type: "separator" },
+      { label: "종료", click: () => app.quit() },
+    ]),
+  );
+  tray.on("click", showWindow);
+  if (process.platform === "win32") {
+    const t = tray;
+    app
+      .getFileIcon(process.execPath, { size: "large" })
+      .then((icon) => {
+        if (!icon.isEmpty() && !t.isDestroyed()) t.setImage(icon);
+      })
+      .catch(() => {});
+  }
+}
+
+function removeTray() {
+  if (tray && !tray.isDestroyed()) tray.destroy();
+}
+
+module.exports = { createTray, removeTray };

@@ -1,0 +1,74 @@
+"use strict";
+
+// Owns the state the window draws from: every server as the window sees it, and the app's own facts.
+
+const fs = require("node:fs");
+const { errorText } = require("./error-text");
+const { documentsRoot, backupsRoot } = require("./paths");
+const { VERSION } = require("./version");
+const { SOFTWARE, settings, settingsStatus } = require("./settings");
+const { resolveJava, javaRoot, installedMajors } = require("./java");
+const { serverPort, propertyForm } = require("./properties");
+const { EULA_URL, eulaAccepted } = require("./eula");
+const { runtimeOf } = require("./runtimes");
+const { shareAddress } = require("./network-state");
+const { installsInProgress } = require("./create-server");
+
+/** @typedef {import("./settings").Server} Server */
+
+/** @param {Server} s */
+function publicServer(s) {
+  const rt = runtimeOf(s.id);
+  let java = "";
+  let javaError = "";
+  try {
+    java = resolveJava(s);
+  } catch (err) {
+    javaError = errorText(err);
+  }
+  let port = 25565;
+  try {
+    port = serverPort(s);
+  } catch {}
+  return {
+    id: s.id,
+    name: s.name,
+    folder: s.folder,
+    folderExists: fs.existsSync(s.folder),
+    software: s.software,
+    softwareName: SOFTWARE[/** @type {keyof typeof SOFTWARE} */ (s.software)] || s.software,
+    gameVersion: s.gameVersion,
+    build: s.build,
+    memoryMb: s.memoryMb,
+    javaPath: s.javaPath,
+    java,
+    javaError,
+    port,
+    eulaAccepted: eulaAccepted(s),
+    status: rt.status,
+    busy: rt.busy,
+    startedAt: rt.startedAt,
+    lastError: rt.lastError,
+    portOpen: rt.net.open,
+    shareAddress: shareAddress(s),
+  };
+}
+
+function publicState() {
+  return {
+    version: VERSION,
+    documents: documentsRoot(),
+    backups: backupsRoot(),
+    javaRoot: javaRoot(),
+    javaInstalled: installedMajors(),
+    notice: settingsStatus.notice,
+    selectedId: settings.selectedId,
+    hostingUrl: settings.hostingUrl,
+    eulaUrl: EULA_URL,
+    installs: installsInProgress(),
+    properties: propertyForm(),
+    servers: settings.servers.map(publicServer),
+  };
+}
+
+module.exports = { publicServer, publicState };

@@ -1,0 +1,88 @@
+// Owns the backups page: the list of backups, taking one, restoring and deleting.
+
+import { el, buttonEl, h } from "./dom.js";
+import { bridge, messageOf } from "./bridge.js";
+import { confirmBox, showError, showInfo } from "./banners.js";
+import { formatBytes, formatDate } from "./format.js";
+import { selected } from "./store.js";
+import { run } from "./refresh.js";
+
+export async function loadBackups() {
+  const s = selected();
+  if (!s) return;
+  let list;
+  try {
+    list = await bridge.call("backups", { id: s.id });
+  } catch (err) {
+    showError(messageOf(err));
+    return;
+  }
+  el("backups-empty").hidden = list.length > 0;
+  el("backups-list").replaceChildren(
+    ...list.map((/** @type {any} */ b) =>
+      h(
+        "tr",
+        {},
+        h("td", { text: formatDate(b.createdAt) }),
+        h("td", { text: b.beforeRestore ? "되살리기 전 상태" : "백업" }),
+        h("td", { class: "num", text: formatBytes(b.bytes) }),
+        h(
+          "td",
+          { class: "num" },
+          h(
+            "div",
+            { class: "row" },
+            h("button", {
+              type: "button",
+              text: "되살리기",
+              title: s.status !== "stopped" ? "서버를 멈춘 뒤 되살릴 수 있습니다" : undefined,
+              disabled: selected()?.status !== "stopped",
+              onclick: (/** @type {Event} */ e) => restore(b, /** @type {HTMLButtonElement} */ (e.currentTarget)),
+            }),
+            h("button", { type: "button", class: "danger", text: "삭제", onclick: (/** @type {Event} */ e) => removeBackup(b, /** @type {HTMLButtonElement} */ (e.currentTarget)) }),
+          ),
+        ),
+      ),
+    ),
+  );
+}
+
+/** @param {any} b @param {HTMLButtonElement} button */
+async function restore(b, button) {
+  const s = selected();
+  if (!s) return;
+  const ok = await confirmBox(
+    "백업으로 되살리기",
+    `${formatDate(b.createdAt)}의 ${b.beforeRestore ? "되살리기 전 상태" : "백업"}으로 '${s.name}' 서버를 되살립니다.\n지금 서버 폴더는 지우지 않고 '되살리기 전 상태'로 따로 보관합니다.`,
+    "되살리기",
+  );
+  if (!ok) return;
+  const r = await run(button, () => bridge.call("restore", { id: s.id, name: b.name }));
+  if (r) {
+    showInfo("되살렸습니다. 되살리기 전 상태는 백업 목록에 남아 있습니다.");
+    loadBackups();
+  }
+}
+
+/** @param {any} b @param {HTMLButtonElement} button */
+async function removeBackup(b, button) {
+  const s = selected();
+  if (!s) return;
+  const ok = await confirmBox("백업 삭제", `${formatDate(b.createdAt)}의 백업을 지웁니다. 지운 백업은 되돌릴 수 없습니다.`, "삭제", true);
+  if (!ok) return;
+  if (await run(button, () => bridge.call("deleteBackup", { id: s.id, name: b.name }))) loadBackups();
+}
+
+el("backup-now").addEventListener("click", async () => {
+  const s = selected();
+  if (!s) return;
+  const name = await run(buttonEl("backup-now"), () => bridge.call("backup", { id: s.id }));
+  if (name) {
+    showInfo("백업을 만들었습니다.");
+    loadBackups();
+  }
+});
+el("backup-open").addEventListener("click", () => {
+  const s = selected();
+  if (s) run(buttonEl("backup-open"), () => bridge.call("openBackups", { id: s.id }));
+});

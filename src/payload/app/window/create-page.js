@@ -1,0 +1,52 @@
+// Owns the new-server page: name, software, version and memory, and the download's progress.
+
+import { el, inputEl, selectEl, buttonEl } from "./dom.js";
+import { bridge } from "./bridge.js";
+import { showError, showInfo } from "./banners.js";
+import { formatBytes } from "./format.js";
+import { state } from "./store.js";
+import { run } from "./refresh.js";
+import { showPage } from "./navigation.js";
+import { ensureVersions } from "./versions.js";
+
+export function selectedSoftware() {
+  const checked = /** @type {HTMLInputElement | null} */ (document.querySelector('input[name="software"]:checked'));
+  return checked ? checked.value : "vanilla";
+}
+
+for (const r of document.querySelectorAll('input[name="software"]')) {
+  r.addEventListener("change", () => ensureVersions(selectedSoftware(), "create-version"));
+}
+el("create-reload").addEventListener("click", () => ensureVersions(selectedSoftware(), "create-version", true));
+
+el("create-form").addEventListener("submit", async (e) => {
+  e.preventDefault();
+  const name = inputEl("create-name").value.trim();
+  if (!name) {
+    showError("서버 이름을 입력하세요.");
+    inputEl("create-name").focus();
+    return;
+  }
+  const gameVersion = selectEl("create-version").value;
+  if (!gameVersion) {
+    showError("게임 버전을 골라 주세요.");
+    return;
+  }
+  const result = await run(buttonEl("create-submit"), () =>
+    bridge.call("createServer", { name, software: selectedSoftware(), gameVersion, memoryMb: Number(selectEl("create-memory").value) }),
+  );
+  if (result) {
+    inputEl("create-name").value = "";
+    showPage("servers");
+    showInfo(`'${name}' 서버를 만들었습니다: ${result.folder}${result.note ? `\n${result.note}` : ""}\n시작하기 전에 '설정·버전'에서 게임 설정을 바꿀 수 있습니다.`);
+  }
+});
+
+export function renderCreateProgress() {
+  const job = state.installs[0];
+  el("create-progress").hidden = !job;
+  if (!job) return;
+  const pct = job.total ? Math.min(100, Math.round((job.received / job.total) * 100)) : 0;
+  el("create-progress-text").textContent = job.total ? `${job.stage}: ${formatBytes(job.received)} / ${formatBytes(job.total)} (${pct}%)` : `${job.stage}…`;
+  el("create-progress-bar").style.width = `${pct}%`;
+}

@@ -1,0 +1,107 @@
+// Owns the files page: browsing the server's folder and editing its text files.
+
+import { el, buttonEl, h } from "./dom.js";
+import { bridge, messageOf } from "./bridge.js";
+import { confirmBox, showError, showInfo } from "./banners.js";
+import { formatBytes, formatDate } from "./format.js";
+import { selected } from "./store.js";
+import { run } from "./refresh.js";
+
+let filesPath = "";
+let editorPath = "";
+let editorOriginal = "";
+
+/** @param {string} rel */
+async function loadFiles(rel) {
+  const s = selected();
+  if (!s) return;
+  try {
+    const r = await bridge.call("listFiles", { id: s.id, path: rel });
+    filesPath = r.path;
+    renderFiles(r.entries);
+  } catch (err) {
+    showError(messageOf(err));
+    if (rel) loadFiles("");
+    else el("files-list").replaceChildren();
+  }
+}
+
+/** @param {any[]} entries */
+function renderFiles(entries) {
+  const parts = filesPath ? filesPath.split("/") : [];
+  el("files-crumbs").replaceChildren(
+    h("button", { type: "button", text: "서버 폴더", onclick: () => loadFiles("") }),
+    ...parts.flatMap((p, i) => [" / ", h("button", { type: "button", text: p, onclick: () => loadFiles(parts.slice(0, i + 1).join("/")) })]),
+  );
+  const rows = [];
+  if (parts.length) rows.push(h("tr", { class: "clickable", onclick: () => loadFiles(parts.slice(0, -1).join("/")) }, h("td", {}, h("span", { class: "ficon dir" }), ".."), h("td"), h("td")));
+  for (const e of entries) {
+    const rel = filesPath ? `${filesPath}/${e.name}` : e.name;
+    rows.push(
+      h(
+        "tr",
+        { class: "clickable", onclick: () => (e.dir ? loadFiles(rel) : openFile(rel)) },
+        h("td", {}, h("span", { class: e.dir ? "ficon dir" : "ficon" }), e.name),
+        h("td", { class: "num", text: e.dir ? "" : formatBytes(e.size) }),
+        h("td", { class: "num", text: formatDate(e.modified) }),
+      ),
+    );
+  }
+  if (!entries.length) rows.push(h("tr", {}, h("td", { colSpan: 3, class: "hint", text: "빈 폴더입니다." })));
+  el("files-list").replaceChildren(...rows);
+}
+
+/** @param {string} rel */
+async function openFile(rel) {
+  const s = selected();
+  if (!s) return;
+  if (!(await leaveEditor())) return;
+  try {
+    const r = await bridge.call("readFile", { id: s.id, path: rel });
+    editorPath = rel;
+    editorOriginal = r.text;
+    el("editor-title").textContent = rel;
+    /** @type {HTMLTextAreaElement} */ (el("editor-text")).value = r.text;
+    el("editor-form").hidden = false;
+    el("editor-form").scrollIntoView({ block: "nearest" });
+  } catch (err) {
+    showError(messageOf(err));
+  }
+}
+
+async function leaveEditor() {
+  const text = /** @type {HTMLTextAreaElement} */ (el("editor-text")).value;
+  if (el("editor-form").hidden || text === editorOriginal) return true;
+  return confirmBox("저장하지 않은 내용", `${editorPath}에 저장하지 않은 내용이 있습니다. 버릴까요?`, "버리기", true);
+}
+
+el("editor-form").addEventListener("submit", async (e) => {
+  e.preventDefault();
+  const s = selected();
+  if (!s) return;
+  const text = /** @type {HTMLTextAreaElement} */ (el("editor-text")).value;
+  const ok = await run(buttonEl("editor-save"), () => bridge.call("writeFile", { id: s.id, path: editorPath, text }));
+  if (ok) {
+    editorOriginal = text;
+    showInfo(`저장했습니다: ${editorPath}`);
+    loadFiles(filesPath);
+  }
+});
+el("editor-close").addEventListener("click", async () => {
+  if (await leaveEditor()) el("editor-form").hidden = true;
+});
+el("files-open").addEventListener("click", () => {
+  const s = selected();
+  if (s) run(buttonEl("files-open"), () => bridge.call("openFolder", { id: s.id, path: filesPath }));
+});
+
+/** Shows the folder last open on this page. */
+export function showFiles() {
+  loadFiles(filesPath);
+}
+
+/** Another server was chosen: back to its folder's top, the editor closed. */
+export function resetFiles() {
+  filesPath = "";
+  el("editor-form").hidden = true;
+}

@@ -1,0 +1,132 @@
+// Owns the network and address page: opening the port, the address to share, and the server's DNS name.
+
+import { el, inputEl, buttonEl, h } from "./dom.js";
+import { bridge, messageOf } from "./bridge.js";
+import { confirmBox, showError, showInfo } from "./banners.js";
+import { selected } from "./store.js";
+import { run } from "./refresh.js";
+
+/** @param {boolean} first */
+export async function loadNetwork(first) {
+  const s = selected();
+  if (!s) return;
+  try {
+    renderNetwork(await bridge.call("network", { id: s.id }), first);
+  } catch (err) {
+    if (first) showError(messageOf(err));
+  }
+}
+
+/** @param {any} net @param {boolean} first */
+function renderNetwork(net, first) {
+  const s = selected();
+  if (first) {
+    inputEl("net-firewall").checked = net.firewallOptIn;
+    inputEl("domain-label").value = net.domain.label;
+  }
+  el("domain-zone").textContent = net.domain.zone;
+  const share = el("share-address");
+  share.textContent = net.shareAddress;
+  share.hidden = !net.shareAddress;
+  buttonEl("share-copy").hidden = !net.shareAddress;
+  el("share-hint").textContent = net.shareAddress
+    ? "친구는 마인크래프트의 '멀티플레이 → 서버 추가'에 이 주소를 넣으면 됩니다."
+    : s && s.status === "stopped"
+      ? "아직 밖에서 들어올 수 있는 주소가 없습니다. 서버를 시작한 뒤 '포트 열기'를 누르세요."
+      : "아직 밖에서 들어올 수 있는 주소가 없습니다. '포트 열기'를 누르세요.";
+  buttonEl("net-open").disabled = !s || s.status === "stopped";
+  buttonEl("net-close").disabled = !net.open && net.methods.length === 0;
+  el("net-result").hidden = net.methods.length === 0 && !net.open;
+  el("net-note").hidden = !net.addressNote;
+  el("net-note").textContent = net.addressNote;
+  const rows = net.methods.map((/** @type {any} */ m) =>
+    h(
+      "tr",
+      {},
+      h("td", { text: m.name }),
+      h("td", { class: m.ok ? "ok" : m.skipped ? "skip" : "fail", text: m.ok ? "성공" : m.skipped ? "해당 없음" : "실패" }),
+      h("td", { class: "meta", text: m.message }),
+    ),
+  );
+  if (net.externalAddress) rows.unshift(h("tr", {}, h("td", { text: "공인 주소" }), h("td", { colSpan: 2, text: `${net.externalAddress}${net.method ? ` (${net.method})` : ""}` })));
+  el("net-methods").replaceChildren(...rows);
+  const check = net.domain.check;
+  const result = el("domain-result");
+  result.hidden = !check && !net.domain.error;
+  /** @param {boolean} ok */
+  const mark = (ok) => h("span", { class: ok ? "ok" : "fail", text: ok ? " ✓ 맞음" : " ✗ 다름" });
+  result.replaceChildren(
+    ...(check
+      ? [
+          h("dt", { text: "이름" }), h("dd", { text: net.domain.fullName }),
+          h("dt", { text: "IPv4 (A)" }), h("dd", {}, check.a.join(", ") || "없음", mark(check.matches.a)),
+          h("dt", { text: "IPv6 (AAAA)" }), h("dd", {}, check.aaaa.join(", ") || "없음", mark(check.matches.aaaa)),
+          h("dt", { text: "SRV" }), h("dd", {}, check.srv.map((/** @type {any} */ r) => `${r.target}:${r.port}`).join(", ") || "없음", mark(check.matches.srv)),
+        ]
+      : [h("dt", { text: "확인 오류" }), h("dd", { text: net.domain.error })]),
+  );
+  buttonEl("domain-update").textContent = net.domain.hasToken ? "주소 다시 갱신" : "주소 갱신";
+}
+
+el("net-open").addEventListener("click", async () => {
+  const s = selected();
+  if (!s) return;
+  const firewall = inputEl("net-firewall").checked;
+  const ok = await confirmBox(
+    "포트 열기",
+    `포트 ${s.port}번을 열면 인터넷의 누구나 이 포트로 서버에 접속을 시도할 수 있습니다.\n정품 인증과 화이트리스트를 켜 두기를 권합니다.${firewall ? "\nWindows 방화벽 허용 규칙을 만들 때 관리자 승인 창이 뜹니다." : ""}\n\n포트를 열까요?`,
+    "포트 열기",
+  );
+  if (!ok) return;
+  const net = await run(buttonEl("net-open"), () => bridge.call("openPort", { id: s.id, approved: true, firewall }));
+  if (net) {
+    renderNetwork(net, false);
+    if (net.open) showInfo(`포트를 열었습니다 (${net.method}).`);
+    else showError("포트를 열지 못했습니다. 아래 결과를 확인하세요. 공유기 설정에서 직접 포트를 열 수도 있습니다.");
+  }
+});
+el("net-close").addEventListener("click", async () => {
+  const s = selected();
+  if (!s) return;
+  const net = await run(buttonEl("net-close"), () => bridge.call("closePort", { id: s.id }));
+  if (net) {
+    renderNetwork(net, false);
+    showInfo("열었던 포트를 닫았습니다.");
+  }
+});
+el("share-copy").addEventListener("click", async () => {
+  try {
+    await navigator.clipboard.writeText(el("share-address").textContent || "");
+    showInfo("주소를 복사했습니다. 친구에게 보내 주세요.");
+  } catch {
+    showError("복사하지 못했습니다. 주소를 직접 골라 복사하세요.");
+  }
+});
+el("domain-form").addEventListener("submit", async (e) => {
+  e.preventDefault();
+  const s = selected();
+  if (!s) return;
+  const net = await run(buttonEl("domain-save"), () => bridge.call("setDomain", { id: s.id, label: inputEl("domain-label").value }));
+  if (net) {
+    renderNetwork(net, true);
+    showInfo(net.domain.label ? `서버 주소 이름을 정했습니다: ${net.domain.fullName}` : "서버 주소 이름을 지웠습니다.");
+  }
+});
+el("token-form").addEventListener("submit", async (e) => {
+  e.preventDefault();
+  const s = selected();
+  if (!s) return;
+  const token = inputEl("domain-token").value;
+  const net = await run(buttonEl("domain-update"), () => bridge.call("updateDomain", { id: s.id, token }));
+  inputEl("domain-token").value = "";
+  if (net) {
+    renderNetwork(net, false);
+    showInfo("주소 서비스에 지금 주소를 알렸습니다. 반영까지 몇 분 걸릴 수 있습니다.");
+  }
+});
+el("domain-check").addEventListener("click", async () => {
+  const s = selected();
+  if (!s) return;
+  const net = await run(buttonEl("domain-check"), () => bridge.call("checkDomain", { id: s.id }));
+  if (net) renderNetwork(net, false);
+});

@@ -1,0 +1,69 @@
+// Owns the server list page: a card per server with its state and the usual buttons.
+
+import { el, h } from "./dom.js";
+import { bridge } from "./bridge.js";
+import { confirmBox, showInfo } from "./banners.js";
+import { formatBytes } from "./format.js";
+import { state, statusOf } from "./store.js";
+import { run } from "./refresh.js";
+import { showPage } from "./navigation.js";
+import { startServer, stopServer } from "./server-control.js";
+
+let serversShown = "";
+export function renderServers() {
+  el("servers-empty").hidden = state.servers.length > 0;
+  // Rebuilt only on change, so a refresh never swaps a button out from under a click.
+  const shown = JSON.stringify([state.servers, state.selectedId]);
+  if (shown === serversShown) return;
+  serversShown = shown;
+  const list = el("server-list");
+  list.replaceChildren(
+    ...state.servers.map((/** @type {any} */ s) => {
+      const st = statusOf(s);
+      const isSel = s.id === state.selectedId;
+      const running = s.status !== "stopped";
+      return h(
+        "div",
+        { class: `card server-card${isSel ? " selected" : ""}` },
+        h("div", { class: "top" }, h("strong", { text: s.name, title: s.name }), h("span", { class: `badge ${st.cls}`, text: st.text })),
+        h("div", { class: "meta", text: `${s.softwareName} ${s.gameVersion} · 메모리 ${formatBytes(s.memoryMb * 1048576)} · 포트 ${s.port}` }),
+        h("div", { class: "meta", text: s.folder }),
+        !s.folderExists && h("div", { class: "warnbox", text: "서버 폴더가 없습니다. 폴더를 옮겼다면 원래 자리로 돌려 놓으세요." }),
+        s.lastError && h("div", { class: "warnbox", text: s.lastError }),
+        s.shareAddress && h("div", { class: "meta", text: `친구용 주소: ${s.shareAddress}` }),
+        h(
+          "div",
+          { class: "row" },
+          running
+            ? h("button", { type: "button", text: "중지", disabled: s.status === "stopping", onclick: (/** @type {Event} */ e) => stopServer(s, /** @type {HTMLButtonElement} */ (e.currentTarget)) })
+            : h("button", { type: "button", class: "primary", text: "시작", disabled: !!s.busy, onclick: (/** @type {Event} */ e) => startServer(s, /** @type {HTMLButtonElement} */ (e.currentTarget)) }),
+          h("button", {
+            type: "button",
+            text: "콘솔",
+            onclick: () =>
+              run(null, async () => {
+                if (!isSel) await bridge.call("select", { id: s.id });
+                showPage("console");
+              }),
+          }),
+          !isSel && h("button", { type: "button", text: "고르기", onclick: () => run(null, () => bridge.call("select", { id: s.id })) }),
+          h("span", { class: "grow" }),
+          h("button", {
+            type: "button",
+            class: "danger",
+            text: "목록에서 빼기",
+            disabled: running,
+            onclick: async (/** @type {Event} */ e) => {
+              const button = /** @type {HTMLButtonElement} */ (e.currentTarget);
+              const ok = await confirmBox("목록에서 빼기", `'${s.name}' 서버를 목록에서 뺍니다.\n서버 폴더와 월드는 지우지 않고 그대로 둡니다:\n${s.folder}`, "목록에서 빼기", true);
+              if (ok) {
+                const r = await run(button, () => bridge.call("removeServer", { id: s.id }));
+                if (r) showInfo(`목록에서 뺐습니다. 서버 폴더는 그대로 있습니다: ${r.folder}`);
+              }
+            },
+          }),
+        ),
+      );
+    }),
+  );
+}

@@ -1,0 +1,37 @@
+// Owns the game versions each publisher offers, fetched once and shown in the version lists of two pages.
+
+import { selectEl, h } from "./dom.js";
+import { bridge, messageOf } from "./bridge.js";
+import { showError } from "./banners.js";
+import { selectedSoftware } from "./create-page.js";
+
+/** @type {Record<string, { versions: string[], latest: string }>} */
+const versionCache = {};
+
+/** @param {string} software @param {string} selectId @param {boolean} [force] */
+export async function ensureVersions(software, selectId, force = false) {
+  const sel = selectEl(selectId);
+  if (!force && versionCache[software]) {
+    fillVersions(sel, versionCache[software]);
+    return;
+  }
+  sel.replaceChildren(h("option", { value: "", text: "버전 목록을 받는 중…" }));
+  sel.disabled = true;
+  try {
+    const list = await bridge.call("versions", { software });
+    versionCache[software] = list;
+    if (selectId === "create-version" ? selectedSoftware() === software : selectEl("version-software").value === software) fillVersions(sel, list);
+  } catch (err) {
+    sel.replaceChildren(h("option", { value: "", text: "버전 목록을 받지 못했습니다" }));
+    showError(messageOf(err));
+  } finally {
+    sel.disabled = false;
+  }
+}
+
+/** @param {HTMLSelectElement} sel @param {{ versions: string[], latest: string }} list */
+function fillVersions(sel, list) {
+  const keep = sel.value;
+  sel.replaceChildren(...list.versions.map((v) => h("option", { value: v, text: v === list.latest ? `${v} (최신)` : v })));
+  sel.value = list.versions.includes(keep) ? keep : list.latest || list.versions[0] || "";
+}

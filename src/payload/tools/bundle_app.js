@@ -1,0 +1,41 @@
+"use strict";
+
+// Builds the app's shipped main.js and renderer.js from their modules.
+// Usage: node bundle_app.js OUTPUT_DIR
+// Not minified: a user's error report must show real names and readable stack traces.
+// Paths in the output are relative to the app's source folder, so the bytes do not
+// depend on where the tree is checked out.
+
+const path = require("node:path");
+const esbuild = require("esbuild");
+
+const APP_SOURCES = path.join(__dirname, "..", "app");
+
+async function main() {
+  const out = process.argv[2];
+  if (!out) throw new Error("usage: node bundle_app.js OUTPUT_DIR");
+  const common = { absWorkingDir: APP_SOURCES, bundle: true, minify: false, charset: /** @type {"utf8"} */ ("utf8"), logLevel: /** @type {"warning"} */ ("warning") };
+  await esbuild.build({
+    ...common,
+    entryPoints: ["main/index.js"],
+    outfile: path.resolve(out, "main.js"),
+    platform: "node",
+    format: "cjs",
+    target: "node22",
+    // The runtime's own module; the address modules are loaded by file name at run time.
+    external: ["electron"],
+  });
+  await esbuild.build({
+    ...common,
+    entryPoints: ["window/index.js"],
+    outfile: path.resolve(out, "renderer.js"),
+    platform: "browser",
+    format: "iife",
+    target: "chrome142",
+  });
+}
+
+main().catch((err) => {
+  console.error(err && err.message ? err.message : err);
+  process.exit(1);
+});
