@@ -8,6 +8,9 @@ const network = require('../../src/payload/app/network.js');
 const { Responder } = require('./fixtures/natpmp-pcp-responder.js');
 const { ROUTE_EN, ROUTE_KO, ROUTE6_EN } = require('./fixtures/route-print.js');
 
+// System programs are started by their full path under the system folder.
+process.env.SystemRoot = path.join(path.sep, 'windows-root');
+
 const {
   classifyAddress, parseRoutePrint, parseRoutePrint6, defaultRoutes, defaultRoutes6, createPortMapper, checkIpv6, temporaryIpv6Addresses,
 } = network;
@@ -132,7 +135,7 @@ test('defaultRoutes runs route.exe print -4 and reports a failure in Korean', as
   });
   assert.equal(routes[0].gateway, '10.0.0.138');
   assert.equal(calls.length, 1);
-  assert.equal(path.win32.basename(calls[0][0]).toLowerCase(), 'route.exe');
+  assert.equal(calls[0][0], path.join(process.env.SystemRoot, 'System32', 'route.exe'), 'by its full path');
   assert.deepEqual(calls[0][1], ['print', '-4']);
 
   await assert.rejects(defaultRoutes({ run: async () => { throw new Error('spawn ENOENT'); } }),
@@ -142,7 +145,7 @@ test('defaultRoutes runs route.exe print -4 and reports a failure in Korean', as
   const routes6 = await defaultRoutes6({ run: async (file, args) => { six.push([file, args]); return ROUTE6_EN; } });
   assert.equal(routes6[0].gateway, 'fe80::1e:42ff:fe00:1%12');
   assert.deepEqual(six[0][1], ['print', '-6']);
-  assert.ok(path.win32.isAbsolute(six[0][0]) && /\\System32\\route\.exe$/i.test(six[0][0]), six[0][0]);
+  assert.equal(six[0][0], path.join(process.env.SystemRoot, 'System32', 'route.exe'));
 });
 
 // ---- NAT-PMP / PCP ------------------------------------------------------------------
@@ -351,7 +354,7 @@ test('temporaryIpv6Addresses and networkCategories ask PowerShell by its full pa
     run: async (file, args) => { calls.push([file, args]); return '2A02:8070:1:2:0:0:0:10\r\nfe80::5%12\r\nWARNING: x\r\n'; },
   });
   assert.deepEqual([...found], ['2a02:8070:1:2::10', 'fe80::5']);
-  assert.match(calls[0][0], /\\System32\\WindowsPowerShell\\v1\.0\\powershell\.exe$/i);
+  assert.equal(calls[0][0], path.join(process.env.SystemRoot, 'System32', 'WindowsPowerShell', 'v1.0', 'powershell.exe'));
   assert.ok(calls[0][1].at(-1).includes('-SuffixOrigin Random'));
   assert.deepEqual([...await temporaryIpv6Addresses({ run: async () => { throw new Error('ENOENT'); } })], []);
 

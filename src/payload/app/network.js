@@ -181,7 +181,7 @@ function runHidden(file, args) {
 
 // Full path: a bare name would also be looked up in the working directory.
 function systemProgram(...parts) {
-  return path.win32.join(process.env.SystemRoot || 'C:\\Windows', 'System32', ...parts);
+  return path.join(process.env.SystemRoot || 'C:\\Windows', 'System32', ...parts);
 }
 
 async function readRoutes(family, parse, run) {
