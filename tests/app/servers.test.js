@@ -349,9 +349,9 @@ test("the network page opens the port only on approval and closes it with the se
     fakes.reset();
     fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("공유기가 NAT-PMP에 답하지 않습니다."); }, stop: async () => {}, on() {} });
     fakes.igd.discover = async () => ({ fake: true });
-    const lost = [];
+    const listeners = {};
     const lease = fakes.igd.createLease;
-    fakes.igd.createLease = (device, options) => ({ ...lease(device, options), on: (event, listener) => lost.push(listener) });
+    fakes.igd.createLease = (device, options) => ({ ...lease(device, options), on: (event, listener) => (listeners[event] ||= []).push(listener) });
     const net = await call("openPort", { id, approved: true });
     assert.equal(net.method, "UPnP-IGD");
     assert.equal(net.externalAddress, "203.0.113.8");
@@ -360,9 +360,12 @@ test("the network page opens the port only on approval and closes it with the se
       ["UPnP-IGD", true, ""],
     ]);
     assert.deepEqual(fakes.calls.find((c) => c.name === "igd.createLease").args[0], { externalPort: 25565, internalPort: 25565, internalClient: "192.0.2.10", ownerTag: `Wrenbarrow ${id}` });
+    // The renewal read a new address from the router: the page follows.
+    listeners.changed[0]({ externalAddress: "198.51.100.23", externalPort: 25565 });
+    assert.equal((await call("network", { id })).shareAddress, "198.51.100.23");
     // A lease the router stops renewing must not keep showing the port as open.
-    assert.equal(lost.length, 1);
-    lost[0](new Error("공유기가 답하지 않습니다."));
+    assert.equal(listeners.lost.length, 1);
+    listeners.lost[0](new Error("공유기가 답하지 않습니다."));
     const after = await call("network", { id });
     assert.equal(after.open, false);
     assert.equal(after.shareAddress, "");
@@ -438,9 +441,14 @@ test("the Windows UPnP helper runs through the script host and is read as UTF-16
     `if (args[4] === "add" && process.env.WB_HELPER_TAKEN) { say("TAKEN\\r\\n", "stderr"); process.exit(3); }`,
     `say(args[4] === "add" ? "ADDED 203.0.113.9\\r\\n" : "REMOVED\\r\\n", "stdout");`,
   ].join("\n");
-  fs.writeFileSync(path.join(bin, "cscript.exe"), script, { mode: 0o755 });
+  // Started by its full path in the system folder, never looked up on PATH.
+  fs.mkdirSync(path.join(bin, "System32"));
+  fs.writeFileSync(path.join(bin, "System32", "cscript.exe"), script, { mode: 0o755 });
+  fs.writeFileSync(path.join(bin, "cscript.exe"), "#!/bin/sh\nexit 9\n", { mode: 0o755 });
   const oldPath = process.env.PATH;
+  const oldRoot = process.env.SystemRoot;
   process.env.PATH = `${bin}${path.delimiter}${oldPath}`;
+  process.env.SystemRoot = bin;
   try {
     await call("start", { id });
     await waitFor("running", async () => (await serverOf(id)).status === "running");
@@ -470,6 +478,8 @@ test("the Windows UPnP helper runs through the script host and is read as UTF-16
     });
   } finally {
     process.env.PATH = oldPath;
+    if (oldRoot === undefined) delete process.env.SystemRoot;
+    else process.env.SystemRoot = oldRoot;
     delete process.env.WB_HELPER_TAKEN;
   }
 });
@@ -510,12 +520,46 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
       main.limits.firewallMs = 130000;
     }
   });
-  await t.test("without opting in it does not run", async () => {
+  const java = path.join(ROOT, "Local", "Wrenbarrow", "java", "17", "bin", "java.exe");
+  const runs = () => (fs.existsSync(argsFile) ? fs.readFileSync(argsFile, "utf8").trim().split("\n") : []);
+  const helperExits = (code) => {
     fs.rmSync(argsFile, { force: true });
-    fs.writeFileSync(fw, `#!/bin/sh\ntouch '${argsFile}'\n`, { mode: 0o755 });
-    const net = await call("openPort", { id, approved: true, firewall: false });
+    fs.writeFileSync(fw, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${argsFile}'\nexit ${code}\n`, { mode: 0o755 });
+  };
+  await t.test("unticking the option removes the rule once; after that nothing runs", async () => {
+    helperExits(0);
+    let net = await call("openPort", { id, approved: true, firewall: false });
+    assert.deepEqual(net.methods.find((m) => m.name === "Windows 방화벽"), { name: "Windows 방화벽", ok: true, message: "허용 규칙을 지웠습니다.", skipped: false });
+    assert.equal(net.firewallOptIn, false);
+    net = await call("openPort", { id, approved: true, firewall: false });
     assert.ok(!net.methods.some((m) => m.name === "Windows 방화벽"));
-    assert.ok(!fs.existsSync(argsFile));
+    assert.deepEqual(runs(), ["remove", "25565", java]);
+  });
+  await t.test("on a network Windows calls Public the page says the private-only rule does not apply", async () => {
+    helperExits(0);
+    fakes.network.networkCategories = async () => ["Private", "Public"];
+    try {
+      const net = await call("openPort", { id, approved: true, firewall: true });
+      assert.match(net.methods.find((m) => m.name === "Windows 방화벽").message, /^허용 규칙이 있습니다\. 지금 연결된 네트워크가 '공용'으로 되어 있습니다\./);
+      assert.match(net.firewall, /'개인'으로 바꾸세요/);
+    } finally {
+      fakes.network.networkCategories = async () => ["Private"];
+    }
+  });
+  await t.test("closing the port removes the rule, and so does the window's untick", async () => {
+    helperExits(0);
+    await call("openPort", { id, approved: true, firewall: true });
+    let net = await call("closePort", { id });
+    assert.equal(net.firewall, "허용 규칙을 지웠습니다.");
+    assert.equal(net.firewallOptIn, true, "the choice stays for the next opening");
+    helperExits(3);
+    await refused(call("removeFirewallRule", { id }), /관리자 승인이 취소/);
+    assert.equal((await call("network", { id })).firewallOptIn, true, "a cancelled approval changes nothing");
+    helperExits(0);
+    net = await call("removeFirewallRule", { id });
+    assert.equal(net.firewallOptIn, false);
+    net = await call("removeFirewallRule", { id });
+    assert.deepEqual(runs(), ["remove", "25565", java], "nothing to remove the second time");
   });
   await call("stop", { id });
   fs.rmSync(fw);

@@ -62,6 +62,7 @@ function defaults() {
         return {
           async start() {
             note("lease.start", [options]);
+            return { externalPort: options.externalPort, leaseSeconds: 120, externalAddress: "203.0.113.8" };
           },
           async stop() {
             note("lease.stop", [options]);
