@@ -428,6 +428,94 @@ test("the network page opens the port only on approval and closes it with the se
   });
 });
 
+test("the share address follows what the router granted, and IPv6 only behind a confirmed pinhole", async (t) => {
+  const { id } = await gameServer("주소 따라가기 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  const updates = () => fakes.calls.filter((c) => c.name === "domain.update");
+
+  await t.test("another external port goes into the share address and the SRV check; a new address into the DNS record, once", async () => {
+    fakes.reset();
+    const listeners = {};
+    fakes.network.createPortMapper = () => ({
+      start: async () => ({ method: "pcp", externalAddress: "203.0.113.7", externalPort: 40001, lifetime: 120 }),
+      stop: async () => {},
+      on: (event, listener) => (listeners[event] ||= []).push(listener),
+    });
+    let net = await call("openPort", { id, approved: true });
+    assert.equal(net.shareAddress, "203.0.113.7:40001");
+    await call("setDomain", { id, label: "follow-me" });
+    net = await call("checkDomain", { id });
+    assert.equal(fakes.calls.find((c) => c.name === "domain.check").args[1].port, 40001);
+    assert.equal(net.shareAddress, "follow-me.ddns.example:40001");
+
+    await call("updateDomain", { id, token: "tok-follow-1a2b3c" });
+    const sent = updates().length;
+    listeners.changed[0]({ method: "pcp", externalAddress: "198.51.100.23", externalPort: 40001, lifetime: 120 });
+    await waitFor("the DNS update", () => updates().length > sent);
+    await delay(100);
+    assert.deepEqual(updates().slice(sent).map((c) => c.args), [["follow-me", { ipv4: "198.51.100.23", ipv6: null }]]);
+    net = await call("network", { id });
+    assert.equal(net.externalAddress, "198.51.100.23");
+    await call("setDomain", { id, label: "" });
+  });
+
+  await t.test("IPv6", async (t) => {
+    const V6 = "2001:db8:1::10";
+    const cases = [
+      { name: "a PCP pinhole", pcp: true, igd: true, open: true, message: `${V6} (공유기 방화벽을 PCP로 열었습니다)` },
+      { name: "an IGD pinhole", pcp: false, igd: true, open: true, message: `${V6} (공유기 방화벽을 UPnP-IGD로 열었습니다)` },
+      {
+        name: "no pinhole: listening is not enough",
+        pcp: false,
+        igd: false,
+        open: false,
+        message: `이 PC는 IPv6 주소 ${V6}로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (PCP: PCP 실패, UPnP-IGD: 공유기가 UPnP로 IPv6 방화벽을 열어 주지 않습니다.).`,
+      },
+    ];
+    for (const c of cases) {
+      await t.test(c.name, async () => {
+        fakes.reset();
+        fakes.network.createPortMapper = (o) => ({
+          start: async () => {
+            fakes.calls.push({ name: "createPortMapper", args: [o] });
+            if (!o.localAddress || !c.pcp) throw new Error("PCP 실패");
+            return { method: "pcp", externalAddress: V6, externalPort: o.internalPort, lifetime: 120 };
+          },
+          stop: async () => fakes.calls.push({ name: "pinhole6.stop", args: [o] }),
+          on() {},
+        });
+        fakes.network.checkIpv6 = async () => ({ address: V6, listening: true });
+        fakes.network.defaultRoutes6 = async () => [{ gateway: "fe80::1%12", interfaceIndex: 12, metric: 25 }];
+        fakes.igd.discover = async () => ({ gateway: "192.0.2.1", location: "", controlURL: "" });
+        const lease = fakes.igd.createLease;
+        fakes.igd.createLease = (device, options) => ({ ...lease(device, options), start: async () => { throw new Error("UPnP 실패"); } });
+        if (!c.igd) {
+          fakes.igd.createPinhole = () => ({ start: async () => { throw new Error("공유기가 UPnP로 IPv6 방화벽을 열어 주지 않습니다."); }, stop: async () => {}, on() {} });
+        }
+        const net = await call("openPort", { id, approved: true });
+        assert.deepEqual(net.methods.find((m) => m.name === "IPv6 직접 연결"), { name: "IPv6 직접 연결", ok: c.open, message: c.message, skipped: false });
+        assert.deepEqual([net.open, net.ipv6Open, net.shareAddress], c.open ? [true, true, V6] : [false, false, ""]);
+        if (c.pcp) {
+          assert.deepEqual(fakes.calls.filter((x) => x.name === "createPortMapper").map((x) => x.args[0]).at(-1), { gateway: "fe80::1%12", localAddress: V6, internalPort: 25565 });
+        }
+        if (c.open && !c.pcp) assert.deepEqual(fakes.calls.find((x) => x.name === "igd.createPinhole").args[0], { gateway6: "fe80::1%12", internalClient: V6, internalPort: 25565 });
+        if (c.open) {
+          // Without a usable IPv4 address the A record is left alone, and the page says so.
+          await call("setDomain", { id, label: "six-only" });
+          const after = await call("updateDomain", { id, token: "tok-six-4d5e6f" });
+          assert.deepEqual(updates().at(-1).args, ["six-only", { ipv4: null, ipv6: V6 }]);
+          assert.equal(after.domain.updateNote, "밖에서 쓸 수 있는 IPv4 주소가 없어 IPv4(A) 기록은 그대로 두고 IPv6 주소만 알렸습니다.");
+          await call("setDomain", { id, label: "" });
+          await call("closePort", { id });
+          assert.ok(fakes.calls.some((x) => x.name === (c.pcp ? "pinhole6.stop" : "pinhole.stop")), "the pinhole is closed with the port");
+        }
+      });
+    }
+  });
+  await call("stop", { id });
+});
+
 test("the Windows UPnP helper runs through the script host and is read as UTF-16", async (t) => {
   const { id } = await gameServer("도우미 서버");
   const bin = fs.mkdtempSync(path.join(ROOT, "bin-"));
