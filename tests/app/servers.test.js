@@ -399,6 +399,16 @@ test("the network page opens the port only on approval and closes it with the se
     const net = await call("network", { id });
     assert.equal(net.open, false);
   });
+  await t.test("the end of the Windows session removes the mapping, as quitting does", async () => {
+    fakes.reset();
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    await call("openPort", { id, approved: true });
+    control.windows[0].emit("session-end", {});
+    await waitFor("mapping removed", () => fakes.calls.some((c) => c.name === "mapper.stop"));
+    assert.equal((await call("network", { id })).open, false);
+    await call("stop", { id });
+  });
   await t.test("a mapping that completes after the server stopped is taken down again", async (t) => {
     for (const method of ["PCP / NAT-PMP", "UPnP-IGD"]) {
       await t.test(method, async () => {
