@@ -114,11 +114,17 @@ function runClient(...args) {
   return spawnSync('ip', ['netns', 'exec', CL, process.execPath, client, GW, IPV6, ...args], { encoding: 'utf8', timeout: 40000 });
 }
 
+// The shipped app's main process in the client namespace (needs the built payload and a JDK).
+function runApp(...args) {
+  const client = path.join(__dirname, 'fixtures', 'netns-app.js');
+  return spawnSync('ip', ['netns', 'exec', CL, process.execPath, client, GW, ...args], { encoding: 'utf8', timeout: 60000 });
+}
+
 function tearDown() {
   for (const ns of [GW, CL]) spawnSync('ip', ['netns', 'del', ns]);
 }
 
-test('against miniupnpd in a network namespace', { timeout: 60000 }, async (t) => {
+test('against miniupnpd in a network namespace', { timeout: 150000 }, async (t) => {
   const missing = ['ip', 'nft', 'miniupnpd'].filter((p) => spawnSync('sh', ['-c', `command -v ${p} || test -x /usr/sbin/${p}`]).status !== 0);
   if (missing.length || process.getuid() !== 0) {
     t.skip(`needs root and ${['ip', 'nft', 'miniupnpd'].join(', ')} (missing: ${missing.join(', ') || 'root'})`);
@@ -178,6 +184,14 @@ test('against miniupnpd in a network namespace', { timeout: 60000 }, async (t) =
     assert.deepEqual(r.ipv6Closed, { address: IPV6, listening: false });
     assert.equal(r.announced.externalAddress, '11.0.0.2', `the announced address reached the mapping\n${daemon.log.slice(-6000)}`);
 
+    // The app itself: its start-up sweep, and what the network page says about IPv6.
+    const app = runApp('stale');
+    assert.equal(app.status, 0, `${app.stderr}\n--- miniupnpd ---\n${daemon.log.slice(-3000)}`);
+    const a = JSON.parse(app.stdout);
+    assert.deepEqual([a.before, a.after], [[25591, 25592], [25592]], 'only our stale mapping went');
+    assert.deepEqual(a.ipv6, { name: 'IPv6 직접 연결', ok: true, message: `${IPV6} (공유기 방화벽을 PCP로 열었습니다)`, skipped: false });
+    assert.deepEqual([a.ipv6Open, a.shareAddress], [true, '11.0.0.2:25590']);
+
     // The same gateway with its IPv6 side switched off: neither way opens a pinhole.
     await stopDaemon(daemon);
     daemon = await startDaemon(writeConfig(dir, { ipv6: false }), dir);
@@ -186,6 +200,17 @@ test('against miniupnpd in a network namespace', { timeout: 60000 }, async (t) =
     const o = JSON.parse(off.stdout);
     assert.match(o.pcp, /^공유기가 포트를 열어 주지 않았습니다 \(PCP: 응답 없음\)\.$/);
     assert.match(o.igd, /^IPv6로 공유기에 연결하지 못했습니다: connect ECONNREFUSED fe80::1%eth0:5000$/);
+    const offApp = runApp();
+    assert.equal(offApp.status, 0, offApp.stderr);
+    const page = JSON.parse(offApp.stdout);
+    assert.deepEqual(page.ipv6, {
+      name: 'IPv6 직접 연결',
+      ok: false,
+      message: `이 PC는 IPv6 주소 ${IPV6}로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 `
+        + '(PCP: 공유기가 포트를 열어 주지 않았습니다 (PCP: 응답 없음)., UPnP-IGD: IPv6로 공유기에 연결하지 못했습니다: connect ECONNREFUSED 2001:4ff::1:5000).',
+      skipped: false,
+    });
+    assert.deepEqual([page.ipv6Open, page.shareAddress], [false, '11.0.0.2:25590'], 'IPv4 still shared, IPv6 not');
   } finally {
     await stopDaemon(daemon);
     tearDown();
