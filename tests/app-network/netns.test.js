@@ -185,12 +185,14 @@ test('against miniupnpd in a network namespace', { timeout: 150000 }, async (t) 
     assert.equal(r.announced.externalAddress, '11.0.0.2', `the announced address reached the mapping\n${daemon.log.slice(-6000)}`);
 
     // The app itself: its start-up sweep, and what the network page says about IPv6.
-    const app = runApp('stale');
+    const app = runApp('full');
     assert.equal(app.status, 0, `${app.stderr}\n--- miniupnpd ---\n${daemon.log.slice(-3000)}`);
     const a = JSON.parse(app.stdout);
     assert.deepEqual([a.before, a.after], [[25591, 25592], [25592]], 'only our stale mapping went');
     assert.deepEqual(a.ipv6, { name: 'IPv6 직접 연결', ok: true, message: `${IPV6} (공유기 방화벽을 PCP로 열었습니다)`, skipped: false });
     assert.deepEqual([a.ipv6Open, a.shareAddress], [true, '11.0.0.2:25590']);
+    assert.deepEqual(a.dnsUpdates, ['11.0.0.2', '11.0.0.3'], 'the user\'s update, then one on the announced change');
+    assert.deepEqual([a.dnsEmpty, a.shownAddress], [0, '11.0.0.3']);
 
     // The same gateway with its IPv6 side switched off: neither way opens a pinhole.
     await stopDaemon(daemon);
@@ -210,7 +212,7 @@ test('against miniupnpd in a network namespace', { timeout: 150000 }, async (t) 
         + '(PCP: 공유기가 포트를 열어 주지 않았습니다 (PCP: 응답 없음)., UPnP-IGD: IPv6로 공유기에 연결하지 못했습니다: connect ECONNREFUSED 2001:4ff::1:5000).',
       skipped: false,
     });
-    assert.deepEqual([page.ipv6Open, page.shareAddress], [false, '11.0.0.2:25590'], 'IPv4 still shared, IPv6 not');
+    assert.deepEqual([page.ipv6Open, page.shareAddress], [false, '11.0.0.3:25590'], 'IPv4 still shared, IPv6 not');
   } finally {
     await stopDaemon(daemon);
     tearDown();
