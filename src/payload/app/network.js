@@ -658,7 +658,6 @@ module.exports = {
   createPortMapper,
   temporaryIpv6Addresses,
   networkCategories,
-  publicIpv6Addresses,
   checkIpv6,
   systemProgram,
 };
