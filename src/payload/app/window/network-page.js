@@ -101,11 +101,10 @@ el("net-close").addEventListener("click", async () => {
 inputEl("net-firewall").addEventListener("change", async () => {
   const s = selected();
   const box = inputEl("net-firewall");
-  if (!s || box.checked) return;
-  if (!firewallRuleMade) return;
+  if (!s || box.checked || !firewallRuleMade) return;
   const net = await run(null, () => bridge.call("removeFirewallRule", { id: s.id }));
   if (net) {
-    renderNetwork(net, true);
+    renderNetwork(net, false);
     showInfo("Windows 방화벽의 허용 규칙을 지웠습니다.");
   } else {
     box.checked = true;
