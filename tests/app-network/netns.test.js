@@ -82,7 +82,7 @@ function writeConfig(dir, { ipv6 }) {
   const conf = path.join(dir, `miniupnpd-${ipv6 ? 'v6' : 'v4'}.conf`);
   fs.writeFileSync(conf, [
     'ext_ifname=wan', 'ext_ifname6=wan', 'listening_ip=lan0', 'port=5000', 'enable_natpmp=yes', 'enable_upnp=yes', 'secure_mode=yes',
-    `ipv6_disable=${ipv6 ? 'no' : 'yes'}`,
+    `ipv6_disable=${ipv6 ? 'no' : 'yes'}`, 'min_lifetime=2',
     'uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b', `lease_file=${path.join(dir, 'leases')}`,
     'allow 1024-65535 10.233.0.0/24 1024-65535', 'deny 0-65535 0.0.0.0/0 0-65535', '',
   ].join('\n'));
@@ -156,13 +156,19 @@ test('against miniupnpd in a network namespace', { timeout: 150000 }, async (t) 
       stopped: { deleted: true },
       after: [],
     });
-    // PCP's MAP for an IPv6 address opens the gateway's firewall for it (RFC 6887 11.1).
+    // PCP's MAP for an IPv6 address opens the gateway's firewall for it (RFC 6887 11.1),
+    // renewed at half its two seconds. miniupnpd 2.3.1 drops a pinhole's description
+    // when it renews one, and then refuses the owner's deletion as unauthorised: the
+    // pinhole stays until its lifetime runs out.
     assert.deepEqual(r.pcp6, {
-      started: { method: 'pcp', externalAddress: IPV6, externalPort: 25565, lifetime: 120 },
+      started: { method: 'pcp', externalAddress: IPV6, externalPort: 25565, lifetime: 2 },
       during: [`[${IPV6}]:25565`],
-      stopped: { deleted: true },
+      held: [`[${IPV6}]:25565`],
+      stopped: { deleted: false },
       after: [],
     });
+    assert.equal(daemon.log.match(/updating pinhole to 2001:4ff::10:25565 TCP/g).length, 1, 'renewed once');
+    assert.match(daemon.log, /Unauthorized to remove PCP mapping internal port 25565/);
     assert.deepEqual(r.device, { serviceType: 'urn:schemas-upnp-org:service:WANIPConnection:2', controlHost: '10.233.0.1', pinholes: true });
     assert.equal(r.externalAddress, '11.0.0.1');
     assert.deepEqual(r.lease, { externalPort: 25567, leaseSeconds: 120, externalAddress: '11.0.0.1' });
