@@ -7,7 +7,7 @@ const { app, ipcMain } = require("electron");
 const { settings, loadSettings } = require("./settings");
 const { isRunning } = require("./runtimes");
 const { stopServer } = require("./server-process");
-const { releaseNetwork } = require("./port-opening");
+const { releaseNetwork, removeStaleMappings } = require("./port-opening");
 const { handleAction } = require("./actions");
 const { createWindow, showWindow, allowClose, relayConsole } = require("./main-window");
 const { createTray, removeTray } = require("./tray");
@@ -17,13 +17,19 @@ let shutDown = false;
 async function shutdown() {
   const running = settings.servers.filter(isRunning);
   await Promise.allSettled(running.map((s) => stopServer(s)));
-  await Promise.allSettled(settings.servers.map((s) => releaseNetwork(s)));
+  await releaseAllNetwork();
+}
+
+function releaseAllNetwork() {
+  return Promise.allSettled(settings.servers.map((s) => releaseNetwork(s)));
 }
 
 function setUp() {
-  createWindow();
+  createWindow({ onSessionEnd: releaseAllNetwork });
   createTray(showWindow);
   markSetUpDone();
+  // Best effort: what is not removed now runs out with its lease or is found next time.
+  removeStaleMappings(settings.servers).catch(() => {});
 }
 
 function startApp() {

@@ -2,7 +2,8 @@
 
 // Owns the app's one window: creating it with the installed preload, showing it, the console relay, and its dialogs.
 
-const { BrowserWindow, dialog } = require("electron");
+const { pathToFileURL } = require("node:url");
+const { app, BrowserWindow, Menu, dialog } = require("electron");
 const { appFile } = require("./paths");
 const { startupFailure, reportReady } = require("./startup-report");
 const { settings } = require("./settings");
@@ -23,7 +24,28 @@ function showWindow() {
   mainWindow.focus();
 }
 
-function createWindow() {
+/**
+ * Started from our own files, as installed, rather than by a developer's
+ * "electron ." (the default app): Electron's isPackaged is false for an
+ * installation that runs electron.exe on resources\app.
+ */
+function runsAsInstalled() {
+  return app.isPackaged || !process.defaultApp;
+}
+
+/**
+ * The page asks for nothing: no camera, notifications, clipboard reads or the like.
+ * @param {Electron.Session} session
+ */
+function refusePermissions(session) {
+  session.setPermissionRequestHandler((_webContents, _permission, callback) => callback(false));
+  session.setPermissionCheckHandler(() => false);
+}
+
+/** @param {{ onSessionEnd?: () => void }} [hooks] */
+function createWindow(hooks = {}) {
+  // Without a menu there are no Reload or developer-tools keys either.
+  if (runsAsInstalled()) Menu.setApplicationMenu(null);
   const win = new BrowserWindow({
     width: 1280,
     height: 800,
@@ -42,6 +64,9 @@ function createWindow() {
   });
   mainWindow = win;
   const wc = win.webContents;
+  refusePermissions(wc.session);
+  // Windows is logging off or shutting down; quitting would not run to its end.
+  if (hooks.onSessionEnd) win.on("session-end", hooks.onSessionEnd);
   wc.on("preload-error", (_event, _preloadPath, error) => startupFailure(error));
   wc.on("render-process-gone", (_event, details) => startupFailure("화면 프로세스 종료: " + details.reason));
   wc.on("did-fail-load", (_event, code, description, _url, isMainFrame) => {
@@ -91,9 +116,24 @@ function allowClose() {
   closeAllowed = true;
 }
 
-/** Only our own page may drive the app. @param {Electron.IpcMainInvokeEvent} event */
+/**
+ * Only our own page may drive the app: its main frame, showing index.html, not a
+ * frame inside it nor a page it was navigated to.
+ * @param {Electron.IpcMainInvokeEvent} event
+ */
 function isFromOurWindow(event) {
-  return !!mainWindow && event.sender === mainWindow.webContents;
+  if (!mainWindow || mainWindow.isDestroyed() || event.sender !== mainWindow.webContents) return false;
+  const frame = event.senderFrame;
+  if (!frame || frame !== mainWindow.webContents.mainFrame) return false;
+  let url;
+  try {
+    url = new URL(frame.url);
+  } catch {
+    return false;
+  }
+  url.hash = "";
+  url.search = "";
+  return url.href === pathToFileURL(appFile("index.html")).href;
 }
 
 /** The console of the server the window shows goes there line by line. */
