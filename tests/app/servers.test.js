@@ -386,9 +386,9 @@ test("the network page opens the port only on approval and closes it with the se
     fakes.reset();
     fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("공유기가 NAT-PMP에 답하지 않습니다."); }, stop: async () => {}, on() {} });
     fakes.igd.discover = async () => ({ fake: true });
-    const lost = [];
+    const listeners = {};
     const lease = fakes.igd.createLease;
-    fakes.igd.createLease = (device, options) => ({ ...lease(device, options), on: (event, listener) => lost.push(listener) });
+    fakes.igd.createLease = (device, options) => ({ ...lease(device, options), on: (event, listener) => (listeners[event] ||= []).push(listener) });
     const net = await call("openPort", { id, approved: true });
     assert.equal(net.method, "UPnP-IGD");
     assert.equal(net.externalAddress, "203.0.113.8");
@@ -397,9 +397,12 @@ test("the network page opens the port only on approval and closes it with the se
       ["UPnP-IGD", true, ""],
     ]);
     assert.deepEqual(fakes.calls.find((c) => c.name === "igd.createLease").args[0], { externalPort: 25565, internalPort: 25565, internalClient: "192.0.2.10", ownerTag: `Wrenbarrow ${id}` });
+    // The renewal read a new address from the router: the page follows.
+    listeners.changed[0]({ externalAddress: "198.51.100.23", externalPort: 25565 });
+    assert.equal((await call("network", { id })).shareAddress, "198.51.100.23");
     // A lease the router stops renewing must not keep showing the port as open.
-    assert.equal(lost.length, 1);
-    lost[0](new Error("공유기가 답하지 않습니다."));
+    assert.equal(listeners.lost.length, 1);
+    listeners.lost[0](new Error("공유기가 답하지 않습니다."));
     const after = await call("network", { id });
     assert.equal(after.open, false);
     assert.equal(after.shareAddress, "");
@@ -433,6 +436,16 @@ test("the network page opens the port only on approval and closes it with the se
     const net = await call("network", { id });
     assert.equal(net.open, false);
   });
+  await t.test("the end of the Windows session removes the mapping, as quitting does", async () => {
+    fakes.reset();
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    await call("openPort", { id, approved: true });
+    control.windows[0].emit("session-end", {});
+    await waitFor("mapping removed", () => fakes.calls.some((c) => c.name === "mapper.stop"));
+    assert.equal((await call("network", { id })).open, false);
+    await call("stop", { id });
+  });
   await t.test("a mapping that completes after the server stopped is taken down again", async (t) => {
     for (const method of ["PCP / NAT-PMP", "UPnP-IGD"]) {
       await t.test(method, async () => {
@@ -462,6 +475,94 @@ test("the network page opens the port only on approval and closes it with the se
   });
 });
 
+test("the share address follows what the router granted, and IPv6 only behind a confirmed pinhole", async (t) => {
+  const { id } = await gameServer("주소 따라가기 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  const updates = () => fakes.calls.filter((c) => c.name === "domain.update");
+
+  await t.test("another external port goes into the share address and the SRV check; a new address into the DNS record, once", async () => {
+    fakes.reset();
+    const listeners = {};
+    fakes.network.createPortMapper = () => ({
+      start: async () => ({ method: "pcp", externalAddress: "203.0.113.7", externalPort: 40001, lifetime: 120 }),
+      stop: async () => {},
+      on: (event, listener) => (listeners[event] ||= []).push(listener),
+    });
+    let net = await call("openPort", { id, approved: true });
+    assert.equal(net.shareAddress, "203.0.113.7:40001");
+    await call("setDomain", { id, label: "follow-me" });
+    net = await call("checkDomain", { id });
+    assert.equal(fakes.calls.find((c) => c.name === "domain.check").args[1].port, 40001);
+    assert.equal(net.shareAddress, "follow-me.ddns.example:40001");
+
+    await call("updateDomain", { id, token: "tok-follow-1a2b3c" });
+    const sent = updates().length;
+    listeners.changed[0]({ method: "pcp", externalAddress: "198.51.100.23", externalPort: 40001, lifetime: 120 });
+    await waitFor("the DNS update", () => updates().length > sent);
+    await delay(100);
+    assert.deepEqual(updates().slice(sent).map((c) => c.args), [["follow-me", { ipv4: "198.51.100.23", ipv6: null }]]);
+    net = await call("network", { id });
+    assert.equal(net.externalAddress, "198.51.100.23");
+    await call("setDomain", { id, label: "" });
+  });
+
+  await t.test("IPv6", async (t) => {
+    const V6 = "2001:db8:1::10";
+    const cases = [
+      { name: "a PCP pinhole", pcp: true, igd: true, open: true, message: `${V6} (공유기 방화벽을 PCP로 열었습니다)` },
+      { name: "an IGD pinhole", pcp: false, igd: true, open: true, message: `${V6} (공유기 방화벽을 UPnP-IGD로 열었습니다)` },
+      {
+        name: "no pinhole: listening is not enough",
+        pcp: false,
+        igd: false,
+        open: false,
+        message: `이 PC는 IPv6 주소 ${V6}로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (PCP: PCP 실패, UPnP-IGD: 공유기가 UPnP로 IPv6 방화벽을 열어 주지 않습니다.).`,
+      },
+    ];
+    for (const c of cases) {
+      await t.test(c.name, async () => {
+        fakes.reset();
+        fakes.network.createPortMapper = (o) => ({
+          start: async () => {
+            fakes.calls.push({ name: "createPortMapper", args: [o] });
+            if (!o.localAddress || !c.pcp) throw new Error("PCP 실패");
+            return { method: "pcp", externalAddress: V6, externalPort: o.internalPort, lifetime: 120 };
+          },
+          stop: async () => fakes.calls.push({ name: "pinhole6.stop", args: [o] }),
+          on() {},
+        });
+        fakes.network.checkIpv6 = async () => ({ address: V6, listening: true });
+        fakes.network.defaultRoutes6 = async () => [{ gateway: "fe80::1%12", interfaceIndex: 12, metric: 25 }];
+        fakes.igd.discover = async () => ({ gateway: "192.0.2.1", location: "", controlURL: "" });
+        const lease = fakes.igd.createLease;
+        fakes.igd.createLease = (device, options) => ({ ...lease(device, options), start: async () => { throw new Error("UPnP 실패"); } });
+        if (!c.igd) {
+          fakes.igd.createPinhole = () => ({ start: async () => { throw new Error("공유기가 UPnP로 IPv6 방화벽을 열어 주지 않습니다."); }, stop: async () => {}, on() {} });
+        }
+        const net = await call("openPort", { id, approved: true });
+        assert.deepEqual(net.methods.find((m) => m.name === "IPv6 직접 연결"), { name: "IPv6 직접 연결", ok: c.open, message: c.message, skipped: false });
+        assert.deepEqual([net.open, net.ipv6Open, net.shareAddress], c.open ? [true, true, V6] : [false, false, ""]);
+        if (c.pcp) {
+          assert.deepEqual(fakes.calls.filter((x) => x.name === "createPortMapper").map((x) => x.args[0]).at(-1), { gateway: "fe80::1%12", localAddress: V6, internalPort: 25565 });
+        }
+        if (c.open && !c.pcp) assert.deepEqual(fakes.calls.find((x) => x.name === "igd.createPinhole").args[0], { gateway6: "fe80::1%12", internalClient: V6, internalPort: 25565 });
+        if (c.open) {
+          // Without a usable IPv4 address the A record is left alone, and the page says so.
+          await call("setDomain", { id, label: "six-only" });
+          const after = await call("updateDomain", { id, token: "tok-six-4d5e6f" });
+          assert.deepEqual(updates().at(-1).args, ["six-only", { ipv4: null, ipv6: V6 }]);
+          assert.equal(after.domain.updateNote, "밖에서 쓸 수 있는 IPv4 주소가 없어 IPv4(A) 기록은 그대로 두고 IPv6 주소만 알렸습니다.");
+          await call("setDomain", { id, label: "" });
+          await call("closePort", { id });
+          assert.ok(fakes.calls.some((x) => x.name === (c.pcp ? "pinhole6.stop" : "pinhole.stop")), "the pinhole is closed with the port");
+        }
+      });
+    }
+  });
+  await call("stop", { id });
+});
+
 test("the Windows UPnP helper runs through the script host and is read as UTF-16", async (t) => {
   const { id } = await gameServer("도우미 서버");
   const bin = fs.mkdtempSync(path.join(ROOT, "bin-"));
@@ -475,9 +576,14 @@ test("the Windows UPnP helper runs through the script host and is read as UTF-16
     `if (args[4] === "add" && process.env.WB_HELPER_TAKEN) { say("TAKEN\\r\\n", "stderr"); process.exit(3); }`,
     `say(args[4] === "add" ? "ADDED 203.0.113.9\\r\\n" : "REMOVED\\r\\n", "stdout");`,
   ].join("\n");
-  fs.writeFileSync(path.join(bin, "cscript.exe"), script, { mode: 0o755 });
+  // Started by its full path in the system folder, never looked up on PATH.
+  fs.mkdirSync(path.join(bin, "System32"));
+  fs.writeFileSync(path.join(bin, "System32", "cscript.exe"), script, { mode: 0o755 });
+  fs.writeFileSync(path.join(bin, "cscript.exe"), "#!/bin/sh\nexit 9\n", { mode: 0o755 });
   const oldPath = process.env.PATH;
+  const oldRoot = process.env.SystemRoot;
   process.env.PATH = `${bin}${path.delimiter}${oldPath}`;
+  process.env.SystemRoot = bin;
   try {
     await call("start", { id });
     await waitFor("running", async () => (await serverOf(id)).status === "running");
@@ -507,6 +613,8 @@ test("the Windows UPnP helper runs through the script host and is read as UTF-16
     });
   } finally {
     process.env.PATH = oldPath;
+    if (oldRoot === undefined) delete process.env.SystemRoot;
+    else process.env.SystemRoot = oldRoot;
     delete process.env.WB_HELPER_TAKEN;
   }
 });
@@ -547,12 +655,46 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
       main.limits.firewallMs = 130000;
     }
   });
-  await t.test("without opting in it does not run", async () => {
+  const java = path.join(ROOT, "Local", "Wrenbarrow", "java", "17", "bin", "java.exe");
+  const runs = () => (fs.existsSync(argsFile) ? fs.readFileSync(argsFile, "utf8").trim().split("\n") : []);
+  const helperExits = (code) => {
     fs.rmSync(argsFile, { force: true });
-    fs.writeFileSync(fw, `#!/bin/sh\ntouch '${argsFile}'\n`, { mode: 0o755 });
-    const net = await call("openPort", { id, approved: true, firewall: false });
+    fs.writeFileSync(fw, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${argsFile}'\nexit ${code}\n`, { mode: 0o755 });
+  };
+  await t.test("unticking the option removes the rule once; after that nothing runs", async () => {
+    helperExits(0);
+    let net = await call("openPort", { id, approved: true, firewall: false });
+    assert.deepEqual(net.methods.find((m) => m.name === "Windows 방화벽"), { name: "Windows 방화벽", ok: true, message: "허용 규칙을 지웠습니다.", skipped: false });
+    assert.equal(net.firewallOptIn, false);
+    net = await call("openPort", { id, approved: true, firewall: false });
     assert.ok(!net.methods.some((m) => m.name === "Windows 방화벽"));
-    assert.ok(!fs.existsSync(argsFile));
+    assert.deepEqual(runs(), ["remove", "25565", java]);
+  });
+  await t.test("on a network Windows calls Public the page says the private-only rule does not apply", async () => {
+    helperExits(0);
+    fakes.network.networkCategories = async () => ["Private", "Public"];
+    try {
+      const net = await call("openPort", { id, approved: true, firewall: true });
+      assert.match(net.methods.find((m) => m.name === "Windows 방화벽").message, /^허용 규칙이 있습니다\. 지금 연결된 네트워크가 '공용'으로 되어 있습니다\./);
+      assert.match(net.firewall, /'개인'으로 바꾸세요/);
+    } finally {
+      fakes.network.networkCategories = async () => ["Private"];
+    }
+  });
+  await t.test("closing the port removes the rule, and so does the window's untick", async () => {
+    helperExits(0);
+    await call("openPort", { id, approved: true, firewall: true });
+    let net = await call("closePort", { id });
+    assert.equal(net.firewall, "허용 규칙을 지웠습니다.");
+    assert.equal(net.firewallOptIn, true, "the choice stays for the next opening");
+    helperExits(3);
+    await refused(call("removeFirewallRule", { id }), /관리자 승인이 취소/);
+    assert.equal((await call("network", { id })).firewallOptIn, true, "a cancelled approval changes nothing");
+    helperExits(0);
+    net = await call("removeFirewallRule", { id });
+    assert.equal(net.firewallOptIn, false);
+    net = await call("removeFirewallRule", { id });
+    assert.deepEqual(runs(), ["remove", "25565", java], "nothing to remove the second time");
   });
   await call("stop", { id });
   fs.rmSync(fw);

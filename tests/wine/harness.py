@@ -431,7 +431,7 @@ class Installation:
     electron_exe: Path
 
     def set_behaviour(self, script):
-        """Lines for the electron.exe double: sleep MS, marker TEXT, exit CODE, crash, hang."""
+        """Lines for the electron.exe double: sleep MS, marker TEXT, log TEXT, exit CODE, crash, hang."""
         (self.install_dir / "electron-behaviour.txt").write_text(script, encoding="utf-8")
 
     def electron_record(self):

@@ -27,6 +27,16 @@ const before = {
       throw failure();
     }),
 };
+// The router's table as the start-up sweep sees it: which descriptions it would remove.
+before["stale-sweep"] = () => {
+  const fakes = require("../fakes/control");
+  fakes.igd.discover = async () => ({ gateway: "192.0.2.1", location: "", controlURL: "" });
+  fakes.igd.removeStaleMappings = async (device, options) => {
+    const judged = Object.fromEntries(JSON.parse(process.env.WB_DESCRIPTIONS || "[]").map((d) => [d, options.isStale(d)]));
+    control.record("stale-sweep", { internalClient: options.internalClient, judged });
+    return [];
+  };
+};
 if (before[scenario]) before[scenario]();
 
 const main = require(path.join(appDir, "main.js"));
@@ -160,6 +170,36 @@ const scenarios = {
       } catch (err) {
         control.record("action-error", { name, message: err.message });
       }
+    }
+    // Work the app started on its own (at start, say) gets time to end.
+    await delay(Number(process.env.WB_SETTLE_MS || 0));
+  },
+  "stale-sweep": async () => {
+    await pageReady();
+    await delay(100);
+  },
+  lockdown: async () => {
+    const { wc } = await pageReady();
+    const { session } = control;
+    const request = await new Promise((resolve) => session.permissionRequestHandler(wc, "media", resolve, { mediaTypes: ["video"] }));
+    control.record("permission", { request, check: session.permissionCheckHandler(wc, "clipboard-read", wc.mainFrame.url, {}) });
+    const { BrowserWindow } = require("electron");
+    const other = new BrowserWindow({});
+    const ourPage = wc.mainFrame.url;
+    const callers = [
+      ["our page's main frame", wc, () => wc.mainFrame],
+      ["a frame inside our page", wc, () => ({ url: ourPage, parent: wc.mainFrame })],
+      ["our main frame showing another page", wc, () => Object.assign(wc.mainFrame, { url: "https://example.com/" })],
+      ["another window", other.webContents, () => other.webContents.mainFrame],
+    ];
+    for (const [caller, sender, frame] of callers) {
+      try {
+        await control.invokeFromFrame(sender, frame(), "action", "startupReady");
+        control.record("caller", { caller, accepted: true });
+      } catch (err) {
+        control.record("caller", { caller, accepted: false, message: err.message });
+      }
+      wc.mainFrame.url = ourPage;
     }
   },
 };

@@ -41,6 +41,19 @@ function record(type, data = {}) {
   control.emitter.emit(type, e);
 }
 
+// The one session every window shares, as Electron's default session is; the
+// handlers the app sets are kept so that a test can ask them.
+const session = {
+  permissionRequestHandler: null,
+  permissionCheckHandler: null,
+  setPermissionRequestHandler(handler) {
+    this.permissionRequestHandler = handler;
+  },
+  setPermissionCheckHandler(handler) {
+    this.permissionCheckHandler = handler;
+  },
+};
+
 const control = {
   events,
   /** The folders app.getPath gives; tests that load modules in place point them elsewhere. */
@@ -60,6 +73,8 @@ const control = {
   messageBoxAnswers: /** @type {number[]} */ ([]),
   /** Sends an invoke from a page, as ipcRenderer.invoke would. */
   invoke,
+  invokeFromFrame,
+  session,
   record,
   whenLoaded: () => new Promise((resolve) => (loadedCount > 0 ? resolve(undefined) : control.emitter.once("did-finish-load", resolve))),
 };
@@ -72,6 +87,9 @@ class WebContents extends EventEmitter {
     this.crashed = false;
     this.windowOpenHandler = null;
     this.id = WebContents.nextId++;
+    this.session = session;
+    // The frame the page runs in; its url follows loadFile.
+    this.mainFrame = { url: "", parent: null };
   }
   send(channel, ...args) {
     const payload = structuredClone(args);
@@ -122,6 +140,7 @@ class BrowserWindow extends EventEmitter {
           reject(Object.assign(new Error(`ERR_FILE_NOT_FOUND (-6) loading '${url}'`), { errno: -6, code: "ERR_FILE_NOT_FOUND", url }));
           return;
         }
+        wc.mainFrame.url = url;
         runPreload(this);
         wc.emit("dom-ready", {});
         loadedCount++;
@@ -236,11 +255,17 @@ const ipcMain = {
   },
 };
 
-async function invoke(sender, channel, ...args) {
+/** An invoke from the page's main frame. */
+function invoke(sender, channel, ...args) {
+  return invokeFromFrame(sender, sender ? sender.mainFrame : null, channel, ...args);
+}
+
+/** An invoke from any frame of the page: a frame inside it, say, with a page of its own. */
+async function invokeFromFrame(sender, senderFrame, channel, ...args) {
   const fn = handlers.get(channel);
   if (!fn) throw new Error(`Error invoking remote method '${channel}': Error: No handler registered for '${channel}'`);
   const payload = structuredClone(args);
-  const event = { sender, senderFrame: { url: sender && sender.win && sender.win.loadedFile ? pathToFileURL(sender.win.loadedFile).href : "" } };
+  const event = { sender, senderFrame };
   let result;
   try {
     result = await fn(event, ...payload);
@@ -351,6 +376,9 @@ class Tray extends EventEmitter {
 const Menu = {
   buildFromTemplate(template) {
     return { items: template };
+  },
+  setApplicationMenu(menu) {
+    record("application-menu", { menu });
   },
 };
 

@@ -1,8 +1,9 @@
 "use strict";
 
 // Loaded with --require (or first thing in a test file): puts the Electron stand-in and
-// the fakes of the address modules in place of the real ones, and, when a publisher
-// fixture is named, sends every HTTPS request of the app to it.
+// the fakes of the address modules in place of the real ones (unless
+// WB_REAL_ADDRESS_MODULES is set, for a run against a real router), and, when a
+// publisher fixture is named, sends every HTTPS request of the app to it.
 
 const Module = require("node:module");
 const path = require("node:path");
@@ -11,7 +12,7 @@ const https = require("node:https");
 
 const STANDIN = path.join(__dirname, "electron.js");
 const FAKES = path.join(__dirname, "..", "fakes");
-const FAKED = new Set(["network.js", "igd.js", "domain.js"]);
+const FAKED = new Set(process.env.WB_REAL_ADDRESS_MODULES ? [] : ["network.js", "igd.js", "domain.js"]);
 
 const resolve = Module._resolveFilename;
 Module._resolveFilename = function (request, parent, ...rest) {

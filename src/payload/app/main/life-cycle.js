@@ -10,9 +10,9 @@ const { settings, loadSettings } = require("./settings");
 const { isRunning, runtimeOf } = require("./runtimes");
 const { stopServer, findServersLeftRunning, sendRaw } = require("./server-process");
 const { recoverBackups } = require("./backups");
-const { releaseNetwork } = require("./port-opening");
+const { releaseNetwork, removeStaleMappings } = require("./port-opening");
 const { handleAction } = require("./actions");
-const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle, sessionEnd } = require("./main-window");
+const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle } = require("./main-window");
 const { createTray, showWaiting, removeTray } = require("./tray");
 const pendingWork = require("./pending-work");
 
@@ -32,9 +32,13 @@ function shutdown() {
     const running = settings.servers.filter(isRunning);
     if (running.length) showWaiting("서버가 저장하고 멈추기를 기다리는 중…", showWindow);
     await Promise.allSettled(running.map((s) => stopServer(s, { canAsk: !sessionEnding })));
-    await Promise.allSettled(settings.servers.map((s) => releaseNetwork(s)));
+    await releaseAllNetwork();
   })();
   return shuttingDown;
+}
+
+function releaseAllNetwork() {
+  return Promise.allSettled(settings.servers.map((s) => releaseNetwork(s)));
 }
 
 /** Whether quitting now would cut something short. */
@@ -42,21 +46,25 @@ function workLeft() {
   return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || runtimeOf(s.id).net.open);
 }
 
-function holdSessionEnd() {
-  sessionEnd.query = (event) => {
-    if (!workLeft()) return;
-    // Windows shows the window's title beside its offer to shut down anyway.
-    event.preventDefault();
-    sessionEnding = true;
-    setWindowTitle("Wrenbarrow - 서버가 월드를 저장하고 멈추는 중입니다");
-    app.quit();
-  };
-  sessionEnd.end = () => {
-    // Too late to hold anything: each server at least starts saving before Windows ends the app.
-    sessionEnding = true;
-    for (const s of settings.servers) sendRaw(s, "stop");
-    app.quit();
-  };
+/** Windows asks before it shuts down or signs the user out: the end waits while the servers save. */
+/** @param {Electron.WindowSessionEndEvent} event */
+function holdSessionEnd(event) {
+  if (!workLeft()) return;
+  // Windows shows the window's title beside its offer to end the session anyway.
+  event.preventDefault();
+  sessionEnding = true;
+  setWindowTitle("Wrenbarrow - 서버가 월드를 저장하고 멈추는 중입니다");
+  app.quit();
+}
+
+/**
+ * The session ends now and Windows ends the app right after: too late to hold anything or to
+ * quit in order, so each server at least starts saving and the mappings go.
+ */
+function endWithSession() {
+  sessionEnding = true;
+  for (const s of settings.servers) sendRaw(s, "stop");
+  releaseAllNetwork();
 }
 
 /** What an ended run left: half-made backups, a restore halfway, servers still running. */
@@ -66,9 +74,11 @@ async function recoverFromEndedRun() {
 }
 
 function setUp() {
-  createWindow();
+  createWindow({ onQuerySessionEnd: holdSessionEnd, onSessionEnd: endWithSession });
   createTray(showWindow);
   markSetUpDone();
+  // Best effort: what is not removed now runs out with its lease or is found next time.
+  removeStaleMappings(settings.servers).catch(() => {});
 }
 
 function startApp() {
@@ -79,8 +89,7 @@ function startApp() {
   loadSettings();
   const recovered = recoverFromEndedRun().catch(() => {});
   relayConsole();
-  holdSessionEnd();
-  // Nothing acts on a server before its leftovers are put right.
+  // Nothing acts on a server before what an ended run left is put right.
   ipcMain.handle("action", async (event, name, value) => {
     await recovered;
     return handleAction(event, name, value);

@@ -2,7 +2,8 @@
 
 // Owns the app's one window: creating it with the installed preload, showing it, the console relay, and its dialogs.
 
-const { BrowserWindow, dialog } = require("electron");
+const { pathToFileURL } = require("node:url");
+const { app, BrowserWindow, Menu, dialog } = require("electron");
 const { appFile } = require("./paths");
 const { startupFailure, reportReady } = require("./startup-report");
 const { settings } = require("./settings");
@@ -15,12 +16,6 @@ let mainWindow = null;
 let closeAllowed = false;
 let readyReported = false;
 
-/** What the app does when Windows ends the session; the life cycle sets it. */
-const sessionEnd = {
-  /** @type {(event: Electron.WindowSessionEndEvent) => void} */ query: () => {},
-  /** @type {() => void} */ end: () => {},
-};
-
 function showWindow() {
   if (!mainWindow || mainWindow.isDestroyed()) return;
   if (mainWindow.webContents.isCrashed()) mainWindow.reload();
@@ -29,7 +24,28 @@ function showWindow() {
   mainWindow.focus();
 }
 
-function createWindow() {
+/**
+ * Started from our own files, as installed, rather than by a developer's
+ * "electron ." (the default app): Electron's isPackaged is false for an
+ * installation that runs electron.exe on resources\app.
+ */
+function runsAsInstalled() {
+  return app.isPackaged || !process.defaultApp;
+}
+
+/**
+ * The page asks for nothing: no camera, notifications, clipboard reads or the like.
+ * @param {Electron.Session} session
+ */
+function refusePermissions(session) {
+  session.setPermissionRequestHandler((_webContents, _permission, callback) => callback(false));
+  session.setPermissionCheckHandler(() => false);
+}
+
+/** @param {{ onQuerySessionEnd?: (event: Electron.WindowSessionEndEvent) => void, onSessionEnd?: () => void }} [hooks] */
+function createWindow(hooks = {}) {
+  // Without a menu there are no Reload or developer-tools keys either.
+  if (runsAsInstalled()) Menu.setApplicationMenu(null);
   const win = new BrowserWindow({
     width: 1280,
     height: 800,
@@ -48,6 +64,10 @@ function createWindow() {
   });
   mainWindow = win;
   const wc = win.webContents;
+  refusePermissions(wc.session);
+  // Windows is logging off or shutting down: it sends no before-quit, and quitting would not run to its end.
+  if (hooks.onQuerySessionEnd) win.on("query-session-end", hooks.onQuerySessionEnd);
+  if (hooks.onSessionEnd) win.on("session-end", hooks.onSessionEnd);
   wc.on("preload-error", (_event, _preloadPath, error) => startupFailure(error));
   wc.on("render-process-gone", (_event, details) => startupFailure("화면 프로세스 종료: " + details.reason));
   wc.on("did-fail-load", (_event, code, description, _url, isMainFrame) => {
@@ -71,9 +91,6 @@ function createWindow() {
   win.on("closed", () => {
     if (mainWindow === win) mainWindow = null;
   });
-  // Windows sends no before-quit when it shuts down or signs the user out; the window hears of it.
-  win.on("query-session-end", (event) => sessionEnd.query(event));
-  win.on("session-end", () => sessionEnd.end());
   win.loadFile(appFile("index.html")).catch(startupFailure);
 }
 
@@ -100,9 +117,24 @@ function allowClose() {
   closeAllowed = true;
 }
 
-/** Only our own page may drive the app. @param {Electron.IpcMainInvokeEvent} event */
+/**
+ * Only our own page may drive the app: its main frame, showing index.html, not a
+ * frame inside it nor a page it was navigated to.
+ * @param {Electron.IpcMainInvokeEvent} event
+ */
 function isFromOurWindow(event) {
-  return !!mainWindow && event.sender === mainWindow.webContents;
+  if (!mainWindow || mainWindow.isDestroyed() || event.sender !== mainWindow.webContents) return false;
+  const frame = event.senderFrame;
+  if (!frame || frame !== mainWindow.webContents.mainFrame) return false;
+  let url;
+  try {
+    url = new URL(frame.url);
+  } catch {
+    return false;
+  }
+  url.hash = "";
+  url.search = "";
+  return url.href === pathToFileURL(appFile("index.html")).href;
 }
 
 /** The console of the server the window shows goes there line by line. */
@@ -128,4 +160,4 @@ async function pickJavaProgram() {
   return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
 }
 
-module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickJavaProgram, dialogParent, setWindowTitle, sessionEnd };
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickJavaProgram, dialogParent, setWindowTitle };

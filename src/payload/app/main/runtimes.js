@@ -18,9 +18,10 @@ const { EventEmitter } = require("node:events");
  * @typedef {import("./server-records").ServerRecord} ServerRecord
  * @typedef {{
  *   mapper: PortMapper | null, lease: Lease | null, helper: { port: number, ownerTag: string, localIPv4: string } | null,
+ *   pinhole: PortMapper | Lease | null,
  *   methods: { name: string, ok: boolean, message: string, skipped?: boolean }[], externalAddress: string | null, externalPort: number | null,
- *   method: string, addressNote: string, ipv6: string | null, ipv6Reachable: boolean, open: boolean,
- *   domainCheck: DomainCheck | null, domainError: string, firewall: string, checkedAt: string,
+ *   method: string, addressNote: string, ipv6: string | null, ipv6Open: boolean, open: boolean,
+ *   domainCheck: DomainCheck | null, domainError: string, domainUpdate: string, firewall: string, checkedAt: string,
  * }} NetState
  */
 
@@ -35,8 +36,8 @@ const consoleLines = new EventEmitter();
 /** @returns {NetState} */
 function emptyNet() {
   return {
-    mapper: null, lease: null, helper: null, methods: [], externalAddress: null, externalPort: null, method: "",
-    addressNote: "", ipv6: null, ipv6Reachable: false, open: false, domainCheck: null, domainError: "", firewall: "", checkedAt: "",
+    mapper: null, lease: null, helper: null, pinhole: null, methods: [], externalAddress: null, externalPort: null, method: "",
+    addressNote: "", ipv6: null, ipv6Open: false, open: false, domainCheck: null, domainError: "", domainUpdate: "", firewall: "", checkedAt: "",
   };
 }
 
