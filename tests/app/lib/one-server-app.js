@@ -26,8 +26,11 @@ function appWithOneServer(id, name) {
     folder,
     port,
     userData,
-    /** Runs the app over these folders, playing the actions in order (see standin/driver.js). @param {any[]} actions */
-    run: (actions) => runApp({ scenario: "actions", ...dirs, env: { WB_ACTIONS: JSON.stringify(actions) } }),
+    /**
+     * Runs the app over these folders, playing the actions in order (see standin/driver.js).
+     * @param {any[]} actions @param {Record<string, number>} [limits] waits shortened for this run
+     */
+    run: (actions, limits = {}) => runApp({ scenario: "actions", ...dirs, env: { WB_ACTIONS: JSON.stringify(actions), WB_LIMITS: JSON.stringify(limits) } }),
     /** What the game server was sent, on its console and its remote console. */
     commands: () => fs.readFileSync(path.join(folder, "commands.log"), "utf8").trim().split("\n"),
   };

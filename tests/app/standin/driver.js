@@ -40,6 +40,8 @@ before["stale-sweep"] = () => {
 if (before[scenario]) before[scenario]();
 
 const main = require(path.join(appDir, "main.js"));
+// Waits that a test shortens, as one that loads the main process in place sets them.
+if (process.env.WB_LIMITS) Object.assign(main.limits, JSON.parse(process.env.WB_LIMITS));
 
 async function page() {
   await control.whenLoaded();
@@ -146,6 +148,11 @@ const scenarios = {
       if (name === "@session-end") {
         const event = { reasons: ["shutdown"], preventDefault: () => control.record("session-end-held") };
         control.windows[0].emit("query-session-end", event);
+        continue;
+      }
+      if (name === "@answer") {
+        // The buttons the next message boxes are answered with.
+        control.messageBoxAnswers.push(...value);
         continue;
       }
       if (name === "@sleep") {

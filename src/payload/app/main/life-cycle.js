@@ -70,7 +70,7 @@ function endWithSession() {
 /** What an ended run left: half-made backups, a restore halfway, servers still running. */
 async function recoverFromEndedRun() {
   for (const s of settings.servers) await recoverBackups(s).catch(() => {});
-  findServersLeftRunning();
+  await findServersLeftRunning();
 }
 
 function setUp() {

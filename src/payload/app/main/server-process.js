@@ -20,6 +20,7 @@ const { releaseNetwork } = require("./port-opening");
 const { waitForStop } = require("./stop-wait");
 const { newRconPassword, rconCommand } = require("./rcon");
 const { readRecords, setRecord, processAlive } = require("./server-records");
+const { fileOps, isHeld } = require("./file-ops");
 const { settings } = require("./settings");
 const { dialogParent } = require("./main-window");
 
@@ -219,9 +220,7 @@ async function stopOutside(s, record, canAsk) {
   // Without an answer from the console the question comes at once.
   let answeredAt = 0;
   try {
-    const ip = propertyValue(s, "server-ip").trim();
-    const host = ip && ip !== "0.0.0.0" ? ip : "127.0.0.1";
-    await rconCommand({ host, port: record.rconPort, password: propertyValue(s, "rcon.password"), command: "stop", timeoutMs: limits.rconMs });
+    await rconCommand({ ...rconOf(s, record.rconPort), command: "stop" });
     appendLog(s, "[Wrenbarrow] 앱 밖에서 실행 중인 서버에 원격 콘솔(RCON)로 stop 명령을 보냈습니다.");
     answeredAt = Date.now();
   } catch (err) {
@@ -248,14 +247,44 @@ async function stopOutside(s, record, canAsk) {
   return true;
 }
 
+/** The remote console as written before the server's start; it listens where the game does. */
+/** @param {Server} s @param {number} port */
+function rconOf(s, port) {
+  const ip = propertyValue(s, "server-ip").trim();
+  return { host: ip && ip !== "0.0.0.0" ? ip : "127.0.0.1", port, password: propertyValue(s, "rcon.password"), timeoutMs: limits.rconMs };
+}
+
+/**
+ * Whether the process a record names is still that server. After Windows restarts, its id
+ * may belong to another program, which must never be ended in the server's place: the
+ * server's own console, which knows the password written for that start, or the world it
+ * still holds, tells.
+ * @param {Server} s @param {ServerRecord} record
+ */
+async function stillThatServer(s, record) {
+  if (!processAlive(record.pid)) return false;
+  try {
+    await rconCommand({ ...rconOf(s, record.rconPort), command: "list" });
+    return true;
+  } catch {}
+  const level = propertyValue(s, "level-name").trim() || "world";
+  try {
+    await fileOps.readFile(path.join(s.folder, level, "session.lock"));
+    return false;
+  } catch (err) {
+    // Windows refuses to read the lock while a game holds its world.
+    return isHeld(err);
+  }
+}
+
 /**
  * Finds the servers that an ended run of the app left running: they hold their worlds and
  * ports, and are shown as running outside the app until stopped.
  */
-function findServersLeftRunning() {
+async function findServersLeftRunning() {
   for (const [id, record] of Object.entries(readRecords(app.getPath("userData")))) {
     const s = settings.servers.find((x) => x.id === id);
-    if (!s || !processAlive(record.pid)) {
+    if (!s || !(await stillThatServer(s, record))) {
       keepRecord(id, null);
       continue;
     }
