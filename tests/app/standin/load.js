@@ -17,7 +17,9 @@ const FAKED = new Set(process.env.WB_REAL_ADDRESS_MODULES ? [] : ["network.js", 
 const resolve = Module._resolveFilename;
 Module._resolveFilename = function (request, parent, ...rest) {
   if (request === "electron") return STANDIN;
-  if (parent && parent.filename && path.basename(parent.filename) === "main.js" && path.isAbsolute(request) && FAKED.has(path.basename(request))) {
+  // The shipped main.js loads them, or, for a test of one module, the module that owns them.
+  const loader = parent && parent.filename && path.basename(parent.filename);
+  if ((loader === "main.js" || loader === "address-modules.js") && path.isAbsolute(request) && FAKED.has(path.basename(request))) {
     return path.join(FAKES, path.basename(request));
   }
   return resolve.call(this, request, parent, ...rest);
