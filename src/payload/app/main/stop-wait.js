@@ -52,4 +52,4 @@ async function waitForStop(o) {
   }
 }
 
-module.exports = { waitForStop, endsWithin };
+module.exports = { waitForStop };

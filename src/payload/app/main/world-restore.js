@@ -181,4 +181,4 @@ function recoveryNotice(r) {
   return `앱이 끝나 중간에 멈춘 되살리기(${name})를 마저 끝냈습니다. ${before}`;
 }
 
-module.exports = { restoreBackup, recoverRestore, recoveryNotice, JOURNAL };
+module.exports = { restoreBackup, recoverRestore, recoveryNotice };
