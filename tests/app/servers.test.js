@@ -238,7 +238,10 @@ test("stopping waits while the server saves and asks before ending one that has 
     await waitFor("running", async () => (await serverOf(id)).status === "running");
     setFakeBehaviour(folder, { "stop-ms": quietMs * 3 });
     const asked = boxes().length;
-    await call("stop", { id });
+    const stopping = call("stop", { id });
+    await waitFor("stopping", async () => (await serverOf(id)).status === "stopping");
+    await refused(call("backup", { id }), /서버가 멈추는 중에는 백업할 수 없습니다/);
+    await stopping;
     assert.equal(boxes().length, asked, "no question while it prints");
     const log = await call("consoleLog", { id });
     assert.ok(log.some((l) => l.endsWith("All chunks are saved")), "it finished saving");

@@ -144,9 +144,9 @@ function relayConsole() {
   });
 }
 
-/** The window a dialog belongs to, while there is one. */
+/** The window a dialog belongs to; none while it is hidden in the tray, so the dialog shows on its own. */
 function dialogParent() {
-  return mainWindow && !mainWindow.isDestroyed() ? mainWindow : null;
+  return mainWindow && !mainWindow.isDestroyed() && mainWindow.isVisible() ? mainWindow : null;
 }
 
 /** @param {string} title */
