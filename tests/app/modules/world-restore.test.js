@@ -44,6 +44,27 @@ test("a restore puts the backup in place and keeps the state before it as a back
   assert.equal(await restore.recoverRestore(job.backupDir), null, "nothing is left for the next start");
 });
 
+test("the state before a restore joins the backups from another drive, or says where it stayed", async (t) => {
+  const cases = [
+    { name: "copied across", copyFails: false, keptBeside: false },
+    { name: "the copy fails too", copyFails: true, keptBeside: true },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      const { job, old, restored, aside } = setUp();
+      const previous = `${job.folder}.before-restore-${job.stamp}`;
+      failOn(st, "rename", { code: "EXDEV", when: (from, to) => to === aside });
+      if (c.copyFails) failOn(st, "copyFile", { code: "ENOSPC", when: (from, to) => to.startsWith(aside) });
+      const r = await restore.restoreBackup(job);
+      assert.deepEqual(tree(job.folder), restored);
+      assert.equal(r.kept, c.keptBeside ? previous : aside);
+      assert.deepEqual(tree(r.kept), old);
+      assert.equal(fs.existsSync(aside), !c.keptBeside, "no half copy among the backups");
+      assert.equal(fs.existsSync(previous), c.keptBeside);
+    });
+  }
+});
+
 test("a restore that fails leaves the folder whole and says what happened to it", async (t) => {
   const toFolder = (/** @type {string} */ from, /** @type {string} */ to) => path.basename(to) === "서버 하나";
   const cases = [
