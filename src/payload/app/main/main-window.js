@@ -2,7 +2,8 @@
 
 // Owns the app's one window: creating it with the installed preload, showing it, the console relay, and its dialogs.
 
-const { pathToFileURL } = require("node:url");
+const path = require("node:path");
+const { fileURLToPath } = require("node:url");
 const { app, BrowserWindow, Menu, dialog } = require("electron");
 const { appFile } = require("./paths");
 const { startupFailure, reportReady } = require("./startup-report");
@@ -126,15 +127,19 @@ function isFromOurWindow(event) {
   if (!mainWindow || mainWindow.isDestroyed() || event.sender !== mainWindow.webContents) return false;
   const frame = event.senderFrame;
   if (!frame || frame !== mainWindow.webContents.mainFrame) return false;
-  let url;
+  // Compared as paths, not URL texts: the page's URL is Chromium's spelling of the path
+  // (letter case of the drive, escapes of Korean folder names), Windows' is case-blind.
+  let page;
   try {
-    url = new URL(frame.url);
+    const url = new URL(frame.url);
+    url.hash = "";
+    url.search = "";
+    page = fileURLToPath(url);
   } catch {
     return false;
   }
-  url.hash = "";
-  url.search = "";
-  return url.href === pathToFileURL(appFile("index.html")).href;
+  const ours = appFile("index.html");
+  return process.platform === "win32" ? path.resolve(page).toLowerCase() === path.resolve(ours).toLowerCase() : path.resolve(page) === ours;
 }
 
 /** The console of the server the window shows goes there line by line. */
