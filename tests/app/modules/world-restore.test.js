@@ -69,6 +69,7 @@ test("a restore that fails leaves the folder whole and says what happened to it"
   const toFolder = (/** @type {string} */ from, /** @type {string} */ to) => path.basename(to) === "서버 하나";
   const cases = [
     { name: "the disk fills while the backup is copied", fault: (st) => failOn(st, "copyFile", { code: "ENOSPC", nth: 3 }), error: /되살리지 못했습니다\. 서버 폴더는 바꾸지 않았습니다: 디스크 공간이 부족합니다/ },
+    { name: "the journal cannot be written", fault: (st) => failOn(st, "writeNewSync", { code: "ENOSPC" }), error: /되살리지 못했습니다\. 서버 폴더는 바꾸지 않았습니다: 디스크 공간이 부족합니다/ },
     { name: "a file of the backup stays held", fault: (st) => failOn(st, "copyFile", { code: "EBUSY", when: (from) => from.endsWith("shop.db") }), error: /되살리지 못했습니다\. 서버 폴더는 바꾸지 않았습니다: / },
     {
       name: "the server's folder cannot be moved (a window has it open)",

@@ -65,7 +65,8 @@ async function backupServer(s, prefix = "") {
         // Refusals come worded; the file system's own errors are worded here.
         throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
       }
-      await writeBackupInfo(s, path.join(dir, name));
+      // The backup is whole without its description; the list then shows no size for it.
+      await writeBackupInfo(s, path.join(dir, name)).catch(() => {});
       appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${path.join(dir, name)}`);
       return name;
     });
@@ -137,7 +138,7 @@ async function restoreBackup(s, name) {
       const when = stamp();
       const { kept } = await worldRestore.restoreBackup({ folder: s.folder, backupDir: dir, source, backup, asideName: freeName(dir, "before-restore-" + when), stamp: when });
       const keptAsBackup = kept !== null && path.dirname(kept) === dir;
-      if (keptAsBackup) await writeBackupInfo(s, kept);
+      if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
       appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다. 되살리기 전 상태: ${kept ?? "(없음)"}`);
       return { aside: keptAsBackup ? path.basename(kept) : null, kept };
     });

@@ -85,7 +85,6 @@ async function restoreBackup(job) {
     copied: false,
   };
   const { staging, previous } = journal;
-  writeJournal(backupDir, journal);
   /** @param {string} text */
   const giveUp = async (text) => {
     await fileOps.remove(staging).catch(() => {});
@@ -94,12 +93,13 @@ async function restoreBackup(job) {
   };
   const unchanged = (/** @type {unknown} */ err) => giveUp(`되살리지 못했습니다. 서버 폴더는 바꾸지 않았습니다: ${describeFsError(err)}`);
   try {
+    writeJournal(backupDir, journal);
     await copyTree(job.source, staging);
+    journal.copied = true;
+    writeJournal(backupDir, journal);
   } catch (err) {
     throw await unchanged(err);
   }
-  journal.copied = true;
-  writeJournal(backupDir, journal);
   if (journal.hadFolder) {
     try {
       await whileHeld(() => fileOps.rename(folder, previous));
