@@ -18,7 +18,7 @@ function withServer(root, server) {
   fs.writeFileSync(path.join(root, "userData", "settings.json"), JSON.stringify({ servers: [{ id: "srv-old", name: "옛 서버", folder, gameVersion: "1.20.1", ...server }] }));
 }
 
-test("at start the router's table is swept of our tags that no running server holds", async () => {
+test("at start the router's table is swept of the tags of this user's servers that are not running", async () => {
   const { root, app } = makeAppDir();
   withServer(root, {});
   const descriptions = ["Wrenbarrow srv-old", "Wrenbarrow 3f2a9c-deleted", "Other Game Host", "Wrenbarrow", "wrenbarrow srv-old"];
@@ -29,7 +29,8 @@ test("at start the router's table is swept of our tags that no running server ho
     internalClient: "192.0.2.10",
     judged: {
       "Wrenbarrow srv-old": true,
-      "Wrenbarrow 3f2a9c-deleted": true,
+      // Another Windows user's server on this PC, or one taken off the list: not ours to judge.
+      "Wrenbarrow 3f2a9c-deleted": false,
       "Other Game Host": false,
       Wrenbarrow: false,
       "wrenbarrow srv-old": false,

@@ -306,26 +306,30 @@ async function closePort(s) {
 /**
  * Mappings with our owner tag that no running server holds were left by a run that
  * ended without removing them (a crash, a power cut): they go at start. Another
- * program's mappings, and those for other computers, stay.
+ * program's mappings, those for other computers, and those of servers not in this
+ * user's list (another Windows user's on this PC) stay.
  * @param {Server[]} servers
  */
 async function removeStaleMappings(servers) {
   const routes = await network.defaultRoutes();
   const route = routes[0];
   if (!route) return [];
-  const running = new Set(servers.filter((s) => existingRuntime(s.id)?.proc).map(ownerTagOf));
+  const ours = new Map(servers.map((s) => [ownerTagOf(s), s]));
+  // Asked again when each mapping is judged: asking the router takes long, and a port opened meanwhile is held.
+  /** @param {string} tag */
+  const stale = (tag) => {
+    const s = ours.get(tag);
+    return !!s && !existingRuntime(s.id)?.proc;
+  };
   const device = await igd.discover({ gateway: route.gateway, timeoutMs: 3000 });
-  if (device) {
-    return igd.removeStaleMappings(device, { internalClient: route.interface, isStale: (d) => d.startsWith(OWNER_PREFIX) && !running.has(d) });
-  }
+  if (device) return igd.removeStaleMappings(device, { internalClient: route.interface, isStale: stale });
   // Without our own view of the router, the system's UPnP object is asked about each server's port.
   const removed = [];
-  for (const s of servers) {
-    const tag = ownerTagOf(s);
-    if (running.has(tag)) continue;
+  for (const [tag, s] of ours) {
+    if (!stale(tag)) continue;
     const port = serverPort(s);
     const answer = await runUpnpHelper("probe", port, tag, route.interface);
-    if (!answer.startsWith("OURS")) continue;
+    if (!answer.startsWith("OURS") || !stale(tag)) continue;
     await runUpnpHelper("remove", port, tag, route.interface);
     removed.push({ externalPort: port, description: tag });
   }
