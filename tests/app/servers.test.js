@@ -35,6 +35,7 @@ const relayed = [];
 const call = (action, value) => bridge.call(action, value);
 const state = () => call("state");
 const serverOf = async (id) => (await state()).servers.find((s) => s.id === id);
+const savedEntry = (id) => JSON.parse(fs.readFileSync(SETTINGS, "utf8")).servers.find((s) => s.id === id);
 
 async function waitFor(what, check, ms = 15000) {
   const end = Date.now() + ms;
@@ -566,6 +567,105 @@ test("the share address follows what the router granted, and IPv6 only behind a 
   await call("stop", { id });
 });
 
+test("the server's name is shared only while it lets players in at the address its latest check found", async (t) => {
+  const { id } = await gameServer("이름 공유 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await call("setDomain", { id, label: "share-me" });
+  const NAME = "share-me.ddns.example";
+  const V6 = "2001:db8:1::20";
+  /** The router grants `externalAddress:externalPort`, or nothing when the address is null. */
+  const router = (externalAddress, externalPort = 25565) => {
+    fakes.network.createPortMapper = (o) => ({
+      start: async () => {
+        if (!externalAddress || o.localAddress) throw new Error("PCP 실패");
+        return { method: "pcp", externalAddress, externalPort, lifetime: 120 };
+      },
+      stop: async () => {},
+      on() {},
+    });
+  };
+  const ipv6Pinhole = () => {
+    fakes.network.checkIpv6 = async () => ({ address: V6, listening: true });
+    fakes.network.defaultRoutes6 = async () => [{ gateway: "fe80::1%12", interfaceIndex: 12, metric: 25 }];
+    fakes.igd.discover = async () => ({ gateway: "192.0.2.1", location: "", controlURL: "" });
+    fakes.igd.createLease = () => ({ start: async () => { throw new Error("UPnP 실패"); }, stop: async () => {}, on() {} });
+  };
+  const checked = (matches) => {
+    fakes.domain.check = async () => ({ a: [], aaaa: [], srv: [], matches: { a: false, aaaa: false, srv: false, ...matches } });
+  };
+  const cases = [
+    { name: "open, the name not checked yet: the router's address", setUp: () => router("203.0.113.7"), share: "203.0.113.7" },
+    { name: "open, the A record checked", setUp: () => router("203.0.113.7"), matches: { a: true }, share: NAME },
+    { name: "open, the A record points elsewhere", setUp: () => router("203.0.113.7"), matches: { a: false }, share: "203.0.113.7" },
+    { name: "another port granted, without SRV", setUp: () => router("203.0.113.7", 40005), matches: { a: true }, share: `${NAME}:40005` },
+    { name: "another port granted, SRV checked", setUp: () => router("203.0.113.7", 40005), matches: { a: true, srv: true }, share: NAME },
+    { name: "behind CGNAT, though the A record matches", setUp: () => router("100.64.1.2"), matches: { a: true }, share: "" },
+    { name: "behind a second router, though the A record matches", setUp: () => router("192.168.0.2"), matches: { a: true }, share: "" },
+    { name: "the port could not be opened", setUp: () => router(null), matches: { a: true }, share: "" },
+    { name: "IPv6 behind a pinhole, the AAAA record checked", setUp: () => (router(null), ipv6Pinhole()), matches: { aaaa: true }, share: NAME },
+    { name: "IPv6 behind a pinhole, only the A record matches", setUp: () => (router(null), ipv6Pinhole()), matches: { a: true }, share: V6 },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      fakes.reset();
+      c.setUp();
+      let net = await call("openPort", { id, approved: true });
+      if (c.matches) {
+        checked(c.matches);
+        net = await call("checkDomain", { id });
+      }
+      assert.equal(net.shareAddress, c.share);
+      assert.equal((await serverOf(id)).shareAddress, c.share);
+    });
+  }
+  await t.test("opening again forgets the last check: it was of the port granted then", async () => {
+    fakes.reset();
+    router("203.0.113.7", 40005);
+    await call("openPort", { id, approved: true });
+    checked({ a: true, srv: true });
+    assert.equal((await call("checkDomain", { id })).shareAddress, NAME);
+    router("203.0.113.7", 40006);
+    const net = await call("openPort", { id, approved: true });
+    assert.equal(net.domain.check, null);
+    assert.equal(net.shareAddress, "203.0.113.7:40006");
+  });
+  await t.test("a stopped server's name is not shared", async () => {
+    fakes.reset();
+    router("203.0.113.7");
+    await call("openPort", { id, approved: true });
+    checked({ a: true });
+    assert.equal((await call("checkDomain", { id })).shareAddress, NAME);
+    await call("stop", { id });
+    await waitFor("mapping released", async () => !(await call("network", { id })).open);
+    assert.equal((await call("network", { id })).shareAddress, "");
+  });
+});
+
+test("a port changed while the server runs takes effect at its next start; until then the running port is opened and named", async () => {
+  const { id } = await gameServer("포트 바꾼 서버");
+  const fw = path.join(dirs.app, "firewall.exe");
+  const argsFile = path.join(ROOT, "firewall-running-port.txt");
+  fs.writeFileSync(fw, `#!/bin/sh\nprintf '%s\\n' "$@" > '${argsFile}'\nexit 0\n`, { mode: 0o755 });
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await call("saveProperties", { id, values: { "server-port": 25590 } });
+  fakes.reset();
+  const net = await call("openPort", { id, approved: true, firewall: true });
+  assert.deepEqual(fakes.calls.find((c) => c.name === "createPortMapper").args[0], { gateway: "192.0.2.1", internalPort: 25565 });
+  assert.equal(fs.readFileSync(argsFile, "utf8").split("\n")[1], "25565");
+  assert.equal(net.shareAddress, "203.0.113.7");
+  assert.equal((await serverOf(id)).port, 25565);
+  // A bind failure names the port the game tried.
+  await call("command", { id, text: "say FAILED TO BIND TO PORT" });
+  await call("command", { id, text: "crash" });
+  await waitFor("ended", async () => (await serverOf(id)).status === "stopped");
+  const s = await serverOf(id);
+  assert.equal(s.lastError, "다른 프로그램이 포트 25565번을 쓰고 있어 서버가 열리지 않았습니다.");
+  assert.equal(s.port, 25590);
+  fs.rmSync(fw);
+});
+
 test("the Windows UPnP helper runs through the script host and is read as UTF-16", async (t) => {
   const { id } = await gameServer("도우미 서버");
   const bin = fs.mkdtempSync(path.join(ROOT, "bin-"));
@@ -684,22 +784,70 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
       fakes.network.networkCategories = async () => ["Private"];
     }
   });
-  await t.test("closing the port removes the rule, and so does the window's untick", async () => {
+  await t.test("closing the port removes the rule; the window's untick does too, unless the approval is cancelled", async () => {
     helperExits(0);
     await call("openPort", { id, approved: true, firewall: true });
     let net = await call("closePort", { id });
     assert.equal(net.firewall, "허용 규칙을 지웠습니다.");
-    assert.equal(net.firewallOptIn, true, "the choice stays for the next opening");
+    assert.deepEqual([net.firewallOptIn, net.firewallRule], [true, false], "the choice stays for the next opening");
+    await call("openPort", { id, approved: true, firewall: true });
     helperExits(3);
     await refused(call("removeFirewallRule", { id }), /관리자 승인이 취소/);
-    assert.equal((await call("network", { id })).firewallOptIn, true, "a cancelled approval changes nothing");
+    net = await call("network", { id });
+    assert.deepEqual([net.firewallOptIn, net.firewallRule], [true, true], "a cancelled approval changes nothing");
+    assert.deepEqual(savedEntry(id).firewallRule, { port: 25565, java });
     helperExits(0);
     net = await call("removeFirewallRule", { id });
-    assert.equal(net.firewallOptIn, false);
-    net = await call("removeFirewallRule", { id });
+    assert.deepEqual([net.firewallOptIn, net.firewallRule], [false, false]);
+    assert.equal(savedEntry(id).firewallRule, null);
+    await call("removeFirewallRule", { id });
     assert.deepEqual(runs(), ["remove", "25565", java], "nothing to remove the second time");
   });
-  await call("stop", { id });
+  await t.test("a rule that could not be made is not recorded, so closing the port has nothing to remove", async () => {
+    helperExits(4);
+    const net = await call("openPort", { id, approved: true, firewall: true });
+    assert.deepEqual([net.firewallOptIn, net.firewallRule], [true, false]);
+    helperExits(0);
+    await call("closePort", { id });
+    assert.deepEqual(runs(), []);
+  });
+  const java21 = path.join(ROOT, "Local", "Wrenbarrow", "java", "21", "bin", "java.exe");
+  fs.mkdirSync(path.dirname(java21), { recursive: true });
+  fs.symlinkSync(fs.realpathSync(java), java21);
+  /** Restarts the server with another port and Java, as a version change to a newer game does. */
+  const restartWith = async (port, javaPath) => {
+    await call("stop", { id });
+    await call("saveProperties", { id, values: { "server-port": port } });
+    await call("updateServer", { id, javaPath });
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+  };
+  await t.test("after the port and Java changed, the old rule is removed with what it was made for", async () => {
+    helperExits(0);
+    await call("openPort", { id, approved: true, firewall: true });
+    await restartWith(25566, java21);
+    helperExits(0);
+    await call("openPort", { id, approved: true, firewall: true });
+    assert.deepEqual(runs(), ["remove", "25565", java, "add", "25566", java21], "one rule, for the new port and Java");
+    await call("stop", { id });
+    await call("saveProperties", { id, values: { "server-port": 25567 } });
+    helperExits(0);
+    await call("closePort", { id });
+    assert.deepEqual(runs(), ["remove", "25566", java21]);
+  });
+  await t.test("taking the server off the list removes its rule, and keeps the server while the approval is cancelled", async () => {
+    await restartWith(25567, java21);
+    helperExits(0);
+    await call("openPort", { id, approved: true, firewall: true });
+    await call("stop", { id });
+    helperExits(3);
+    await refused(call("removeServer", { id }), /허용 규칙을 지우지 못해 서버를 목록에 그대로 두었습니다: 관리자 승인이 취소/);
+    assert.ok(await serverOf(id));
+    helperExits(0);
+    await call("removeServer", { id });
+    assert.deepEqual(runs(), ["remove", "25567", java21]);
+    assert.equal(await serverOf(id), undefined);
+  });
   fs.rmSync(fw);
 });
 
@@ -709,7 +857,7 @@ test("the address name and its token: the token stays in memory only", async () 
   await refused(call("setDomain", { id, label: "A B" }), /영문 소문자/);
   let net = await call("setDomain", { id, label: "OurWorld" });
   assert.equal(net.domain.fullName, "ourworld.ddns.example");
-  assert.equal(net.shareAddress, "ourworld.ddns.example");
+  assert.equal(net.shareAddress, "", "a stopped server has no address to share, by name or number");
   await refused(call("updateDomain", { id, token: TOKEN }), /공인 주소/);
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
@@ -756,16 +904,31 @@ test("removing a server from the list keeps its folder", async () => {
   assert.ok(!(await state()).servers.some((s) => s.id === id));
 });
 
-test("quitting stops running servers and removes mappings first", async () => {
+test("quitting waits for a port being opened, then stops the server and removes the mapping", async () => {
   const { id, folder } = await gameServer("종료 서버");
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
   fakes.reset();
-  await call("openPort", { id, approved: true });
+  // The router answers after the server could have stopped; the Windows helper's mapping would never expire.
+  const mapper = fakes.network.createPortMapper;
+  fakes.network.createPortMapper = (options) => ({
+    ...mapper(options),
+    start: async () => {
+      await delay(1500);
+      control.record("port-mapped");
+      return { method: "pcp", externalAddress: "203.0.113.7", externalPort: options.internalPort, lifetime: 120 };
+    },
+    stop: async () => control.record("mapping-removed"),
+  });
+  const opening = call("openPort", { id, approved: true });
+  await waitFor("opening", async () => (await serverOf(id)).busy === "포트 열기");
   app.quit();
   await waitFor("quit", () => control.events.some((e) => e.type === "quit-done"));
+  assert.equal((await opening).open, true);
+  const at = (type, more = () => true) => control.events.findIndex((e) => e.type === type && more(e));
+  const waiting = at("tray-tooltip", (e) => e.text === "Wrenbarrow - 포트 열기 작업이 끝나기를 기다리는 중…");
+  assert.ok(waiting >= 0 && waiting < at("port-mapped") && at("port-mapped") < at("mapping-removed") && at("mapping-removed") < at("quit-done"));
   assert.match(fs.readFileSync(path.join(folder, "commands.log"), "utf8"), /^stop$/m);
-  assert.ok(fakes.calls.some((c) => c.name === "mapper.stop"));
 });
 
 test("nothing in this suite reached the error box", () => {

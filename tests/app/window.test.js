@@ -267,9 +267,12 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await waitText(page.locator("#share-address"), "203.0.113.7");
     await page.locator("#domain-label").fill("ourworld");
     await page.locator("#domain-save").click();
-    await waitText(page.locator("#share-address"), "ourworld.ddns.example");
+    // The name is offered once a check finds it pointing at the opened address.
+    await waitText(page.locator("#share-hint"), "서버 주소 이름(ourworld.ddns.example)은 '주소 확인'에서");
+    assert.equal(await page.locator("#share-address").textContent(), "203.0.113.7");
     await page.locator("#domain-check").click();
     await waitText(page.locator("#domain-result"), "맞음");
+    await waitText(page.locator("#share-address"), "ourworld.ddns.example");
     await shot(page, "09-network");
     // Unticking the firewall option takes the rule away at once; the helper asks for the approval.
     fs.writeFileSync(path.join(dirs.app, "firewall.exe"), "#!/bin/sh\nexit 0\n", { mode: 0o755 });

@@ -99,6 +99,27 @@ test("a list written by an earlier version keeps its entries, ids and unknown fi
   assert.ok(!fs.existsSync(r.file + ".before-0.27.0"), "a list needs no copy");
 });
 
+test("the firewall rule a server holds is read back as recorded; an entry from before rules were recorded stays open to a guess", async (t) => {
+  const java = "C:\\Users\\a\\AppData\\Local\\Wrenbarrow\\java\\17\\bin\\java.exe";
+  const cases = [
+    { name: "recorded", entry: { firewall: true, firewallRule: { port: 25570, java } }, rule: { port: 25570, java } },
+    { name: "removed, the option still ticked", entry: { firewall: true, firewallRule: null }, rule: null },
+    { name: "damaged record", entry: { firewall: true, firewallRule: { port: 70000, java: "" } }, rule: null },
+    { name: "ticked before rules were recorded", entry: { firewall: true }, rule: undefined },
+    { name: "never ticked", entry: {}, rule: null },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const content = JSON.stringify({ servers: [{ id: "fw-1", name: "방화벽", folder: path.join(os.tmpdir(), "fw"), ...c.entry }] });
+      const r = await withSettings(content, [["state"], ["setHostingUrl", { url: "" }]]);
+      assert.deepEqual(r.results[0].value.servers[0].firewallRule, c.rule);
+      const saved = JSON.parse(fs.readFileSync(r.file, "utf8")).servers[0];
+      assert.deepEqual(saved.firewallRule, c.rule);
+      assert.equal(saved.firewall, c.entry.firewall === true, "the user's choice is kept apart from the rule");
+    });
+  }
+});
+
 test("an unreadable settings file leaves the list empty and is kept aside before the first save", async (t) => {
   for (const [name, content] of [["broken JSON", "{\"servers\": [ {\"id\": "], ["not an object", "[1,2,3]"], ["binary", "\u0000\u0001\u00ff"]]) {
     await t.test(name, async () => {

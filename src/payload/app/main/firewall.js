@@ -6,6 +6,10 @@ const { limits } = require("./limits");
 const { unpackedAppFile } = require("./paths");
 const { describeFsError } = require("./error-text");
 const { runHidden } = require("./hidden-run");
+const { serverPort } = require("./properties");
+const { resolveJava } = require("./java");
+
+/** @typedef {import("./settings").Server} Server @typedef {import("./settings").FirewallRule} FirewallRule */
 
 const FIREWALL_CODES = {
   2: "방화벽 도우미가 Java 경로나 포트를 받아들이지 않았습니다.",
@@ -28,4 +32,19 @@ async function runFirewall(mode, port, java) {
   throw new Error(FIREWALL_CODES[/** @type {2 | 3 | 4 | 5 | 6} */ (r.code)] || `방화벽 도우미가 알 수 없는 코드 ${r.code}로 끝났습니다.`);
 }
 
-module.exports = { runFirewall };
+/**
+ * The rule this server holds. Entries saved before rules were recorded name none: theirs was
+ * made for the port and Java of then, today's being the best guess.
+ * @param {Server} s @returns {FirewallRule | null}
+ */
+function heldRule(s) {
+  if (s.firewallRule !== undefined) return s.firewallRule;
+  if (!s.firewall) return null;
+  try {
+    return { port: serverPort(s), java: resolveJava(s) };
+  } catch {
+    return null;
+  }
+}
+
+module.exports = { runFirewall, heldRule };

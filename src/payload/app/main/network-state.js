@@ -6,20 +6,32 @@ const { domain } = require("./address-modules");
 const { serverPort } = require("./properties");
 const { runtimeOf } = require("./runtimes");
 const { hasDomainToken } = require("./domain-tokens");
+const { heldRule } = require("./firewall");
 
 /** @typedef {import("./settings").Server} Server */
+
+const IPV6 = "IPv6 직접 연결";
+
+/** Where the game listens: the port its process was started with, while it runs. @param {Server} s */
+function listeningPort(s) {
+  return runtimeOf(s.id).port ?? serverPort(s);
+}
 
 /** @param {Server} s */
 function shareAddress(s) {
   const net = runtimeOf(s.id).net;
-  const port = serverPort(s);
+  const port = listeningPort(s);
   // Over IPv4 players come in through the port the router gave out.
   const outerPort = net.open && net.externalPort ? net.externalPort : port;
-  if (s.domainLabel) {
+  const ipv4Open = net.open && net.method !== IPV6 && !net.addressNote;
+  const check = net.domainCheck;
+  // The name is offered only once the latest check found it pointing at an address that lets players in.
+  if (s.domainLabel && check && ((ipv4Open && check.matches.a) || (!ipv4Open && net.ipv6Open && check.matches.aaaa))) {
     const name = domain.fullName(s.domainLabel);
-    return outerPort === 25565 || (net.domainCheck && net.domainCheck.matches.srv) ? name : `${name}:${outerPort}`;
+    const namePort = ipv4Open ? outerPort : port;
+    return namePort === 25565 || check.matches.srv ? name : `${name}:${namePort}`;
   }
-  if (net.open && net.externalAddress && !net.addressNote) return outerPort !== 25565 ? `${net.externalAddress}:${outerPort}` : net.externalAddress;
+  if (ipv4Open && net.externalAddress) return outerPort !== 25565 ? `${net.externalAddress}:${outerPort}` : net.externalAddress;
   if (net.ipv6Open && net.ipv6) return port === 25565 ? net.ipv6 : `[${net.ipv6}]:${port}`;
   return "";
 }
@@ -38,6 +50,7 @@ function publicNet(s) {
     ipv6: n.ipv6,
     ipv6Open: n.ipv6Open,
     firewallOptIn: s.firewall,
+    firewallRule: !!heldRule(s),
     firewall: n.firewall,
     shareAddress: shareAddress(s),
     domain: {
@@ -53,4 +66,4 @@ function publicNet(s) {
   };
 }
 
-module.exports = { shareAddress, publicNet };
+module.exports = { IPV6, listeningPort, shareAddress, publicNet };

@@ -1,7 +1,8 @@
 "use strict";
 
-// The backups, restores and version changes under way. Quitting, from the window, the tray
-// or the end of the Windows session, waits for them: cut short, they leave a world half copied.
+// The backups, restores, version changes and port openings under way. Quitting, from the window,
+// the tray or the end of the Windows session, waits for them: cut short, they leave a world half
+// copied, or a mapping made after the quit released the others.
 
 /** @type {Map<Promise<unknown>, string>} */
 const running = new Map();

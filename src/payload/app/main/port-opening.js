@@ -8,10 +8,11 @@ const { saveSettings } = require("./settings");
 const { resolveJava } = require("./java");
 const { serverPort } = require("./properties");
 const { runtimeOf, existingRuntime, emptyNet, appendLog } = require("./runtimes");
-const { runFirewall } = require("./firewall");
+const { runFirewall, heldRule } = require("./firewall");
 const { runUpnpHelper } = require("./windows-upnp");
-const { publicNet } = require("./network-state");
+const { IPV6, publicNet, listeningPort } = require("./network-state");
 const { followAddressChange } = require("./server-domain");
+const pendingWork = require("./pending-work");
 
 /**
  * @typedef {import("./settings").Server} Server
@@ -44,7 +45,6 @@ function addressNote(address) {
 }
 
 const FIREWALL = "Windows 방화벽";
-const IPV6 = "IPv6 직접 연결";
 const PUBLIC_PROFILE_NOTE = "지금 연결된 네트워크가 '공용'으로 되어 있습니다. 허용 규칙은 '개인' 네트워크에서만 적용되니, 친구가 들어오려면 Windows 설정에서 이 네트워크를 '개인'으로 바꾸세요.";
 
 /**
@@ -52,22 +52,29 @@ const PUBLIC_PROFILE_NOTE = "지금 연결된 네트워크가 '공용'으로 되
  */
 
 /** @param {Server} s @param {Record<string, any>} v */
-async function openPort(s, v) {
+function openPort(s, v) {
   if (v.approved !== true) throw new Error("포트를 열려면 먼저 동의해 주세요.");
   const rt = runtimeOf(s.id);
   if (!rt.proc) throw new Error("서버를 먼저 시작하세요. 서버가 멈추면 열었던 포트도 닫힙니다.");
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다.`);
+  // Quitting waits for it: a mapping made after the quit released the others would outlive the app.
+  return pendingWork.track("포트 열기", () => mapPort(s, v.firewall === true));
+}
+
+/** @param {Server} s @param {boolean} firewall */
+async function mapPort(s, firewall) {
+  const rt = runtimeOf(s.id);
   rt.busy = "포트 열기";
   try {
     await releaseNetwork(s);
     const net = rt.net;
-    const port = serverPort(s);
+    const port = listeningPort(s);
     /** @type {Note} */
     const note = (name, ok, message = "", skipped = false) => {
       net.methods.push({ name, ok, message, skipped });
     };
 
-    await followFirewallChoice(s, v.firewall === true, note);
+    await followFirewallChoice(s, firewall, port, note);
 
     /** @type {Route[]} */
     let routes = [];
@@ -227,45 +234,73 @@ async function openIpv6(s, net, port, route, device, note) {
 
 /**
  * The firewall rule follows the user's choice: made when ticked, removed when unticked.
- * @param {Server} s @param {boolean} wanted @param {Note} note
+ * @param {Server} s @param {boolean} wanted @param {number} port @param {Note} note
  */
-async function followFirewallChoice(s, wanted, note) {
-  const had = s.firewall;
-  if (had !== wanted) {
+async function followFirewallChoice(s, wanted, port, note) {
+  if (s.firewall !== wanted) {
     s.firewall = wanted;
     saveSettings();
   }
-  if (wanted) {
-    await setFirewallRule(s, "add", note);
-  } else if (had) {
-    await setFirewallRule(s, "remove", note);
+  if (!wanted) {
+    await dropFirewallRule(s, note);
+    return;
   }
+  let java;
+  try {
+    java = resolveJava(s);
+  } catch (err) {
+    firewallFailed(s, err, note);
+    return;
+  }
+  // A rule made for another port or Java would stay open beside the new one.
+  const held = heldRule(s);
+  if (held && (held.port !== port || held.java !== java) && !(await dropFirewallRule(s, note))) return;
+  try {
+    await runFirewall("add", port, java);
+  } catch (err) {
+    firewallFailed(s, err, note);
+    return;
+  }
+  s.firewallRule = { port, java };
+  saveSettings();
+  const publicProfile = (await network.networkCategories()).includes("Public");
+  const net = runtimeOf(s.id).net;
+  net.firewall = publicProfile ? `허용 규칙이 있습니다. ${PUBLIC_PROFILE_NOTE}` : "허용 규칙이 있습니다.";
+  note(FIREWALL, true, net.firewall);
 }
 
-/** @param {Server} s @param {"add" | "remove"} mode @param {Note} [note] */
-async function setFirewallRule(s, mode, note) {
-  const net = runtimeOf(s.id).net;
+/** @param {Server} s @param {unknown} err @param {Note} [note] */
+function firewallFailed(s, err, note) {
+  runtimeOf(s.id).net.firewall = errorText(err);
+  if (note) note(FIREWALL, false, errorText(err));
+}
+
+/**
+ * Removes the rule the server holds, with the port and Java it was made for; the record
+ * goes only once firewall.exe has removed it.
+ * @param {Server} s @param {Note} [note] @returns {Promise<boolean>} whether no rule is left
+ */
+async function dropFirewallRule(s, note) {
+  const held = heldRule(s);
+  if (!held) return true;
   try {
-    await runFirewall(mode, serverPort(s), resolveJava(s));
+    await runFirewall("remove", held.port, held.java);
   } catch (err) {
-    net.firewall = errorText(err);
-    if (note) note(FIREWALL, false, errorText(err));
+    firewallFailed(s, err, note);
     return false;
   }
-  if (mode === "remove") {
-    net.firewall = "허용 규칙을 지웠습니다.";
-  } else {
-    const publicProfile = (await network.networkCategories()).includes("Public");
-    net.firewall = publicProfile ? `허용 규칙이 있습니다. ${PUBLIC_PROFILE_NOTE}` : "허용 규칙이 있습니다.";
-  }
+  s.firewallRule = null;
+  saveSettings();
+  const net = runtimeOf(s.id).net;
+  net.firewall = "허용 규칙을 지웠습니다.";
   if (note) note(FIREWALL, true, net.firewall);
   return true;
 }
 
 /** The user unticked the firewall option: the rule goes, after the administrator's approval. @param {Server} s */
 async function removeFirewallRule(s) {
+  if (!(await dropFirewallRule(s))) throw new Error(runtimeOf(s.id).net.firewall);
   if (s.firewall) {
-    if (!(await setFirewallRule(s, "remove"))) throw new Error(runtimeOf(s.id).net.firewall);
     s.firewall = false;
     saveSettings();
   }
@@ -278,7 +313,8 @@ async function releaseNetwork(s) {
   const rt = existingRuntime(s.id);
   if (!rt) return;
   const net = rt.net;
-  const keep = { domainCheck: net.domainCheck, firewall: net.firewall };
+  // The name's last check was against this opening's address and port.
+  const keep = { firewall: net.firewall };
   rt.net = Object.assign(emptyNet(), keep);
   await dropMappings(s, net);
 }
@@ -299,7 +335,7 @@ async function dropMappings(s, net) {
 /** Closing the port also takes the firewall rule away. @param {Server} s */
 async function closePort(s) {
   await releaseNetwork(s);
-  if (s.firewall && !(await setFirewallRule(s, "remove"))) throw new Error(runtimeOf(s.id).net.firewall);
+  if (!(await dropFirewallRule(s))) throw new Error(runtimeOf(s.id).net.firewall);
   return publicNet(s);
 }
 
@@ -336,4 +372,4 @@ async function removeStaleMappings(servers) {
   return removed;
 }
 
-module.exports = { openPort, closePort, releaseNetwork, removeFirewallRule, removeStaleMappings };
+module.exports = { openPort, closePort, releaseNetwork, dropFirewallRule, removeFirewallRule, removeStaleMappings };

@@ -13,7 +13,7 @@ const { EventEmitter } = require("node:events");
  *   proc: import("node:child_process").ChildProcess | null, status: string, log: string[],
  *   startedAt: number | null, lastError: string, stopRequested: boolean,
  *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
- *   net: NetState, busy: string, lastOutputAt: number, outside: ServerRecord | null,
+ *   net: NetState, busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null,
  * }} Runtime
  * @typedef {import("./server-records").ServerRecord} ServerRecord
  * @typedef {{
@@ -45,7 +45,7 @@ function emptyNet() {
 function runtimeOf(id) {
   let rt = runtimes.get(id);
   if (!rt) {
-    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null };
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null, port: null };
     runtimes.set(id, rt);
   }
   return rt;

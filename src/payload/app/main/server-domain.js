@@ -5,10 +5,9 @@
 const { domain } = require("./address-modules");
 const { errorText } = require("./error-text");
 const { saveSettings } = require("./settings");
-const { serverPort } = require("./properties");
 const { runtimeOf, appendLog } = require("./runtimes");
 const { domainToken, keepDomainToken, forgetDomainToken } = require("./domain-tokens");
-const { publicNet } = require("./network-state");
+const { publicNet, listeningPort } = require("./network-state");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -35,7 +34,7 @@ async function checkDomain(s) {
   const net = runtimeOf(s.id).net;
   try {
     // Players reach the port the router gave out, which may not be the server's own.
-    const port = net.open && net.externalPort ? net.externalPort : serverPort(s);
+    const port = net.open && net.externalPort ? net.externalPort : listeningPort(s);
     net.domainCheck = await domain.check(s.domainLabel, { ipv4: net.externalAddress, ipv6: net.ipv6, port });
     net.domainError = "";
   } catch (err) {

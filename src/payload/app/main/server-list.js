@@ -5,8 +5,9 @@
 const { textArg, memoryArg } = require("./input-checks");
 const { settings, saveSettings } = require("./settings");
 const { checkJavaProgram } = require("./java");
-const { isRunning, forgetRuntime } = require("./runtimes");
+const { isRunning, runtimeOf, forgetRuntime } = require("./runtimes");
 const { forgetDomainToken } = require("./domain-tokens");
+const { dropFirewallRule } = require("./port-opening");
 const { publicServer } = require("./window-state");
 
 /** @typedef {import("./settings").Server} Server */
@@ -26,9 +27,12 @@ function updateServer(s, v) {
   return publicServer(s);
 }
 
-/** The folder stays on disk; only the app forgets the server. @param {Server} s */
-function removeServer(s) {
+/** The folder stays on disk; only the app forgets the server, after its firewall rule is gone. @param {Server} s */
+async function removeServer(s) {
   if (isRunning(s)) throw new Error("실행 중인 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 멈추세요.");
+  if (!(await dropFirewallRule(s))) {
+    throw new Error(`Windows 방화벽의 허용 규칙을 지우지 못해 서버를 목록에 그대로 두었습니다: ${runtimeOf(s.id).net.firewall}`);
+  }
   settings.servers = settings.servers.filter((x) => x !== s);
   if (settings.selectedId === s.id) settings.selectedId = settings.servers[0]?.id ?? null;
   saveSettings();

@@ -71,9 +71,12 @@ function startServer(s) {
     path.basename(jar),
     "nogui",
   ];
-  const rconPort = enableRcon(s);
+  const port = serverPort(s);
+  const rconPort = enableRcon(s, port);
   const proc = childProcess.spawn(java, args, { cwd: s.folder, windowsHide: true, stdio: ["pipe", "pipe", "pipe"] });
   rt.proc = proc;
+  // server.properties may change while the game runs; what it listens on changes only at its next start.
+  rt.port = port;
   if (proc.pid) keepRecord(s.id, { pid: proc.pid, startedAt: Date.now(), rconPort });
   rt.status = "starting";
   rt.startedAt = Date.now();
@@ -98,10 +101,11 @@ function startServer(s) {
       if (done) return;
       done = true;
       rt.proc = null;
+      rt.port = null;
       rt.status = "stopped";
       rt.startedAt = null;
       if (err) rt.lastError = `Java를 실행하지 못했습니다: ${describeFsError(err)}`;
-      else if (bindFailed) rt.lastError = `다른 프로그램이 포트 ${serverPort(s)}번을 쓰고 있어 서버가 열리지 않았습니다.`;
+      else if (bindFailed) rt.lastError = `다른 프로그램이 포트 ${port}번을 쓰고 있어 서버가 열리지 않았습니다.`;
       else if (!rt.stopRequested && code !== 0) rt.lastError ||= `서버가 예기치 않게 종료되었습니다(종료 코드 ${code ?? signal}). 콘솔 기록을 확인하세요.`;
       appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
       keepRecord(s.id, null);
@@ -135,10 +139,9 @@ function splitLines(stream, onLine) {
  * Turns the game's remote console on with a new password before each start: it is how a
  * later run of the app stops this server if this one is ended meanwhile. The console
  * listens where the game listens; only the game's own port is ever opened to the internet.
- * @param {Server} s @returns {number} the console's port
+ * @param {Server} s @param {number} game the game's port @returns {number} the console's port
  */
-function enableRcon(s) {
-  const game = serverPort(s);
+function enableRcon(s, game) {
   const port = game <= 65525 ? game + 10 : game - 10;
   setProperties(s, { "enable-rcon": "true", "rcon.port": String(port), "rcon.password": newRconPassword() });
   return port;

@@ -17,8 +17,9 @@ const { VERSION } = require("./version");
  * @typedef {{
  *   id: string, name: string, folder: string, software: string, gameVersion: string,
  *   build: number | null, jar: string, memoryMb: number, javaPath: string,
- *   domainLabel: string, firewall: boolean, createdAt: string, [key: string]: unknown
+ *   domainLabel: string, firewall: boolean, firewallRule?: FirewallRule | null, createdAt: string, [key: string]: unknown
  * }} Server
+ * @typedef {{ port: number, java: string }} FirewallRule the Windows firewall rule made for a server, as made
  */
 
 const SOFTWARE = { vanilla: "공식 서버", paper: "Paper", custom: "직접 넣은 서버" };
@@ -74,9 +75,22 @@ function normalizeServer(raw, seen) {
     memoryMb: Math.min(65536, Math.max(512, memoryFrom(raw.memoryMb ?? raw.maxMemory ?? raw.memory, 2048))),
     javaPath: [raw.javaPath, raw.javaExecutable].find((v) => typeof v === "string") || "",
     domainLabel: typeof raw.domainLabel === "string" ? raw.domainLabel : "",
+    // `firewall` is the user's choice; whether a rule exists, and for what, is only known once recorded.
     firewall: raw.firewall === true,
+    firewallRule: firewallRuleFrom(raw),
     createdAt: typeof raw.createdAt === "string" ? raw.createdAt : new Date().toISOString(),
   };
+}
+
+/**
+ * The recorded firewall rule; left undefined for an entry from before rules were recorded
+ * whose user ticked the option, which may hold one.
+ * @param {Record<string, any>} raw @returns {FirewallRule | null | undefined}
+ */
+function firewallRuleFrom(raw) {
+  const r = raw.firewallRule;
+  if (isObject(r) && Number.isInteger(r.port) && r.port >= 1 && r.port <= 65535 && typeof r.java === "string" && r.java !== "") return { port: r.port, java: r.java };
+  return r === undefined && raw.firewall === true ? undefined : null;
 }
 
 function loadSettings() {

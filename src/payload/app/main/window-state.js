@@ -8,10 +8,10 @@ const { documentsRoot, backupsRoot } = require("./paths");
 const { VERSION } = require("./version");
 const { SOFTWARE, settings, settingsStatus } = require("./settings");
 const { resolveJava, javaRoot, installedMajors } = require("./java");
-const { serverPort, propertyForm } = require("./properties");
+const { propertyForm } = require("./properties");
 const { EULA_URL, eulaAccepted } = require("./eula");
 const { runtimeOf } = require("./runtimes");
-const { shareAddress } = require("./network-state");
+const { shareAddress, listeningPort } = require("./network-state");
 const { installsInProgress } = require("./create-server");
 const { recoveryNotices } = require("./backups");
 
@@ -29,7 +29,7 @@ function publicServer(s) {
   }
   let port = 25565;
   try {
-    port = serverPort(s);
+    port = listeningPort(s);
   } catch {}
   return {
     id: s.id,

@@ -17,13 +17,13 @@ export async function loadNetwork(first) {
   }
 }
 
-// Whether the shown server's firewall option was on, so that unticking it removes the rule.
+// Whether the shown server holds a firewall rule, so that unticking the option removes it.
 let firewallRuleMade = false;
 
 /** @param {any} net @param {boolean} first */
 function renderNetwork(net, first) {
   const s = selected();
-  firewallRuleMade = net.firewallOptIn;
+  firewallRuleMade = net.firewallRule;
   if (first) {
     inputEl("net-firewall").checked = net.firewallOptIn;
     inputEl("domain-label").value = net.domain.label;
@@ -33,11 +33,18 @@ function renderNetwork(net, first) {
   share.textContent = net.shareAddress;
   share.hidden = !net.shareAddress;
   buttonEl("share-copy").hidden = !net.shareAddress;
-  el("share-hint").textContent = net.shareAddress
+  const hint = net.shareAddress
     ? "친구는 마인크래프트의 '멀티플레이 → 서버 추가'에 이 주소를 넣으면 됩니다."
     : s && s.status === "stopped"
       ? "아직 밖에서 들어올 수 있는 주소가 없습니다. 서버를 시작한 뒤 '포트 열기'를 누르세요."
-      : "아직 밖에서 들어올 수 있는 주소가 없습니다. '포트 열기'를 누르세요.";
+      : net.open && net.addressNote
+        ? "이 연결로는 밖에서 들어올 수 없어 알려줄 주소가 없습니다. 아래 안내를 확인하세요."
+        : "아직 밖에서 들어올 수 있는 주소가 없습니다. '포트 열기'를 누르세요.";
+  const nameShared = net.domain.fullName && net.shareAddress.startsWith(net.domain.fullName);
+  el("share-hint").textContent =
+    net.domain.fullName && !nameShared && (net.open || net.ipv6Open)
+      ? `${hint} 서버 주소 이름(${net.domain.fullName})은 '주소 확인'에서 지금 열린 주소를 가리키는 것이 확인되면 알려 드립니다.`
+      : hint;
   buttonEl("net-open").disabled = !s || s.status === "stopped";
   buttonEl("net-close").disabled = !net.open && net.methods.length === 0;
   el("net-result").hidden = net.methods.length === 0 && !net.open;
