@@ -840,6 +840,7 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
     helperExits(0);
     await call("openPort", { id, approved: true, firewall: true });
     await call("stop", { id });
+    assert.equal((await serverOf(id)).firewallRule, true, "the window warns of the approval it will ask for");
     helperExits(3);
     await refused(call("removeServer", { id }), /허용 규칙을 지우지 못해 서버를 목록에 그대로 두었습니다: 관리자 승인이 취소/);
     assert.ok(await serverOf(id));

@@ -14,6 +14,7 @@ const { runtimeOf } = require("./runtimes");
 const { shareAddress, listeningPort } = require("./network-state");
 const { installsInProgress } = require("./create-server");
 const { recoveryNotices } = require("./backups");
+const { heldRule } = require("./firewall");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -51,6 +52,7 @@ function publicServer(s) {
     startedAt: rt.startedAt,
     lastError: rt.lastError,
     portOpen: rt.net.open,
+    firewallRule: !!heldRule(s),
     shareAddress: shareAddress(s),
   };
 }

@@ -55,7 +55,7 @@ export function renderServers() {
             disabled: running,
             onclick: async (/** @type {Event} */ e) => {
               const button = /** @type {HTMLButtonElement} */ (e.currentTarget);
-              const ok = await confirmBox("목록에서 빼기", `'${s.name}' 서버를 목록에서 뺍니다.\n서버 폴더와 월드는 지우지 않고 그대로 둡니다:\n${s.folder}`, "목록에서 빼기", true);
+              const ok = await confirmBox("목록에서 빼기", `'${s.name}' 서버를 목록에서 뺍니다.\n서버 폴더와 월드는 지우지 않고 그대로 둡니다:\n${s.folder}${s.firewallRule ? "\n\n이 서버의 Windows 방화벽 허용 규칙도 지우므로 관리자 승인 창이 뜹니다." : ""}`, "목록에서 빼기", true);
               if (ok) {
                 const r = await run(button, () => bridge.call("removeServer", { id: s.id }));
                 if (r) showInfo(`목록에서 뺐습니다. 서버 폴더는 그대로 있습니다: ${r.folder}`);
