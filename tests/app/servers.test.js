@@ -84,6 +84,8 @@ test.before(async () => {
   main = require(path.join(dirs.app, "main.js"));
   main.limits.stopWaitMs = 4000;
   main.limits.saveWaitMs = 4000;
+  main.limits.stopWarningMs = 200;
+  main.limits.crashRestartDelayMs = 100;
   await control.whenLoaded();
   bridge = control.worlds.get(control.windows[0].webContents).wrenbarrow;
   bridge.onLog((text) => relayed.push(text));
@@ -207,12 +209,16 @@ test("the game server runs with the Java picked by its version, relays its conso
   await waitFor("echo", () => relayed.includes("[12:00:00] [Server thread/INFO]: [Server] 안녕 친구들"));
   await refused(call("command", { id, text: "" }), /명령어를 입력하세요/);
   await refused(call("command", { id, text: "say a\nstop" }), /쓸 수 없는 글자/);
+  const t0 = Date.now();
   assert.equal(await call("stop", { id }), true);
+  assert.ok(Date.now() - t0 >= 200, "players are warned a moment before the stop");
   const after = await serverOf(id);
   assert.equal(after.status, "stopped");
   assert.equal(after.lastError, "");
-  assert.deepEqual(fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n"), ["say 안녕 친구들", "stop", ""]);
+  // The list check at start-up, the user's command, the warning, the stop.
+  assert.deepEqual(fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n"), ["list", "say 안녕 친구들", "say 서버가 곧 꺼집니다", "stop", ""]);
   const log = await call("consoleLog", { id });
+  assert.ok(log.includes("[12:00:00] [Server thread/INFO]: [Server] 서버가 곧 꺼집니다"));
   assert.ok(log.includes("[12:00:00] [Server thread/INFO]: Stopping the server"));
 });
 
@@ -254,16 +260,100 @@ test("a server that ignores stop is killed after the bounded wait", async () => 
   assert.ok((await call("consoleLog", { id })).some((l) => l.includes("강제로 종료합니다")));
 });
 
-test("a server that ends by itself shows why", async () => {
+const restarts = (log) => log.filter((l) => l === "[Wrenbarrow] 서버를 다시 시작했습니다.").length;
+
+test("a server that ends by itself is started again, at most three times in ten minutes", async () => {
   const { id } = await gameServer("충돌 서버");
+  const balloons = () => control.events.filter((e) => e.type === "tray-balloon" && e.title.includes("충돌 서버"));
   await call("start", { id });
+  for (let crash = 1; crash <= 3; crash++) {
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    await call("command", { id, text: "crash" });
+    await waitFor(`restart ${crash}`, async () => restarts(await call("consoleLog", { id })) === crash);
+  }
   await waitFor("running", async () => (await serverOf(id)).status === "running");
   await call("command", { id, text: "crash" });
-  const s = await waitFor("stopped", async () => {
+  const down = await waitFor("given up", async () => {
     const x = await serverOf(id);
-    return x.status === "stopped" && x;
+    return x.status === "stopped" && /10분 안에 4번/.test(x.lastError) && x;
   });
-  assert.match(s.lastError, /예기치 않게 종료되었습니다\(종료 코드 3\)/);
+  assert.match(down.lastError, /마지막 콘솔 기록:\n[\s\S]*Exception in server tick loop/);
+  await delay(300);
+  assert.equal((await serverOf(id)).status, "stopped", "stays down");
+  assert.equal(restarts(await call("consoleLog", { id })), 3);
+  assert.equal(balloons().length, 4, "each crash shows as a tray notice");
+  assert.match(balloons()[3].content, /다시 시작하지 않았습니다/);
+});
+
+test("a server that was asked to stop, or may not restart, stays down", async (t) => {
+  const cases = [
+    { name: "멈춤 버튼", end: (id) => call("stop", { id }), lastError: /^$/ },
+    { name: "콘솔의 stop", end: (id) => call("command", { id, text: "stop" }), lastError: /^$/ },
+    { name: "자동 재시작 끔", before: (id) => call("updateServer", { id, crashRestart: false }), end: (id) => call("command", { id, text: "crash" }), lastError: /예기치 않게 종료되었습니다\(종료 코드 3\)/ },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { id } = await gameServer(`안 켜질 서버 ${c.name}`);
+      if (c.before) assert.equal((await c.before(id)).crashRestart, false);
+      await call("start", { id });
+      await waitFor("running", async () => (await serverOf(id)).status === "running");
+      await c.end(id);
+      await waitFor("stopped", async () => (await serverOf(id)).status === "stopped");
+      await delay(300);
+      const s = await serverOf(id);
+      assert.equal(s.status, "stopped");
+      assert.match(s.lastError, c.lastError);
+      assert.equal(restarts(await call("consoleLog", { id })), 0);
+    });
+  }
+  await refused(call("updateServer", { id: (await state()).servers[0].id, crashRestart: "yes" }), /잘못된 요청/);
+});
+
+test("who is online follows the console and the list command corrects it", async () => {
+  const { id, folder } = await gameServer("플레이어 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  const online = async (names) => waitFor(`online ${names}`, async () => JSON.stringify((await call("players", { id })).names) === JSON.stringify(names));
+  await call("command", { id, text: "test-join Steve" });
+  await call("command", { id, text: "test-join alex_2" });
+  await online(["alex_2", "Steve"]);
+  await call("command", { id, text: "test-leave Steve" });
+  await call("command", { id, text: "test-unseen-join Notch" });
+  await online(["alex_2"]);
+  await call("checkPlayers", { id });
+  await online(["alex_2", "Notch"]);
+  await call("playerCommand", { id, command: "kick", player: "Notch" });
+  await online(["alex_2"]);
+  for (const command of ["op", "deop", "ban", "whitelistAdd", "whitelistRemove"]) await call("playerCommand", { id, command, player: "alex_2" });
+  for (const [command, player, why] of [
+    ["op", "a b", /닉네임/],
+    ["op", "Steve\nstop", /닉네임/],
+    ["op", "Steve;stop", /닉네임/],
+    ["op", "abcdefghijklmnopq", /닉네임/],
+    ["stop", "Steve", /알 수 없는 플레이어 명령/],
+    ["toString", "Steve", /알 수 없는 플레이어 명령/],
+  ]) {
+    await refused(call("playerCommand", { id, command, player }), why);
+  }
+  await call("stop", { id });
+  assert.deepEqual(await call("players", { id }), { running: false, names: [] });
+  const sent = fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n").filter((l) => /^(op|deop|kick|ban|whitelist) /.test(l));
+  assert.deepEqual(sent, ["kick Notch", "op alex_2", "deop alex_2", "ban alex_2", "whitelist add alex_2", "whitelist remove alex_2"]);
+});
+
+test("resource use shows the process's memory, the uptime and the limit it started with", async () => {
+  const { id } = await gameServer("자원 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await call("updateServer", { id, memoryMb: 2048 });
+  const use = await call("resources", { id });
+  assert.equal(use.running, true);
+  assert.equal(use.limitMb, 1024, "the limit the process has, not the one saved for the next start");
+  assert.ok(use.memoryBytes > 1024 * 1024, `resident memory from ps: ${use.memoryBytes}`);
+  assert.ok(use.uptimeMs >= 0 && use.uptimeMs < 60000);
+  await call("stop", { id });
+  const stopped = await call("resources", { id });
+  assert.deepEqual([stopped.running, stopped.memoryBytes, stopped.limitMb], [false, null, 2048]);
 });
 
 test("backup and restore round-trip byte for byte, keeping the current state aside", async () => {
@@ -324,7 +414,8 @@ test("a backup of a running server pauses saving around the copy", async () => {
   await waitFor("running", async () => (await serverOf(id)).status === "running");
   const name = await call("backup", { id });
   await call("stop", { id });
-  assert.deepEqual(fs.readFileSync(path.join(folder, "commands.log"), "utf8").trim().split("\n"), ["save-off", "save-all flush", "save-on", "stop"]);
+  const saving = fs.readFileSync(path.join(folder, "commands.log"), "utf8").trim().split("\n").filter((l) => l.startsWith("save-"));
+  assert.deepEqual(saving, ["save-off", "save-all flush", "save-on"]);
   assert.ok((await call("backups", { id })).some((b) => b.name === name));
 });
 

@@ -11,10 +11,14 @@ const { releaseNetwork } = require("./port-opening");
 const { handleAction } = require("./actions");
 const { createWindow, showWindow, allowClose, relayConsole } = require("./main-window");
 const { createTray, removeTray } = require("./tray");
+const { watchForCrashes, stopRestarts } = require("./crash-restart");
+const { watchPlayers } = require("./players");
+const { watchResources } = require("./resources");
 
 let shutDown = false;
 
 async function shutdown() {
+  stopRestarts();
   const running = settings.servers.filter(isRunning);
   await Promise.allSettled(running.map((s) => stopServer(s)));
   await Promise.allSettled(settings.servers.map((s) => releaseNetwork(s)));
@@ -33,6 +37,9 @@ function startApp() {
   }
   loadSettings();
   relayConsole();
+  watchForCrashes();
+  watchPlayers();
+  watchResources();
   ipcMain.handle("action", handleAction);
   app.on("second-instance", showWindow);
   app.on("window-all-closed", () => {

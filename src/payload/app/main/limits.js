@@ -10,6 +10,10 @@ const limits = {
   helperMs: 20000,
   requestTimeoutMs: 30000,
   versionCacheMs: 10 * 60 * 1000,
+  crashRestartDelayMs: 5000,
+  crashWindowMs: 10 * 60 * 1000,
+  stopWarningMs: 5000,
+  playerCheckMs: 5 * 60 * 1000,
 };
 
 module.exports = { limits };

@@ -31,6 +31,12 @@ const runtimes = new Map();
 /** Each console line as it comes: (server id, line). */
 const consoleLines = new EventEmitter();
 
+/**
+ * A server's process starting and ending: "started" (server, { memoryMb }) and
+ * "ended" (server, { unrequested, lastLines }), where unrequested means nobody asked it to stop.
+ */
+const serverEvents = new EventEmitter();
+
 /** @returns {NetState} */
 function emptyNet() {
   return {
@@ -74,4 +80,4 @@ function appendLog(s, line) {
   for (const w of rt.lineWaiters) w(line);
 }
 
-module.exports = { consoleLines, emptyNet, runtimeOf, existingRuntime, forgetRuntime, isRunning, appendLog };
+module.exports = { consoleLines, serverEvents, emptyNet, runtimeOf, existingRuntime, forgetRuntime, isRunning, appendLog };

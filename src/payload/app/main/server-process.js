@@ -11,12 +11,16 @@ const { describeFsError } = require("./error-text");
 const { textArg } = require("./input-checks");
 const { isFile } = require("./is-file");
 const { resolveJava } = require("./java");
+const { serverMessage } = require("./console-lines");
 const { eulaAccepted } = require("./eula");
 const { serverPort } = require("./properties");
-const { runtimeOf, appendLog } = require("./runtimes");
+const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { releaseNetwork } = require("./port-opening");
 
 /** @typedef {import("./settings").Server} Server */
+
+// How much of the console an ended server's report carries.
+const LAST_LINES = 8;
 
 /** @param {Server} s */
 function jarOf(s) {
@@ -59,9 +63,12 @@ function startServer(s) {
   rt.stopRequested = false;
   appendLog(s, `[Wrenbarrow] ${java} ${args.join(" ")}`);
   let bindFailed = false;
+  // An operator's stop typed in the game ends the server on purpose too.
+  let stoppedInGame = false;
   /** @param {string} line */
   const onLine = (line) => {
     appendLog(s, line);
+    if (serverMessage(line) === "Stopping the server") stoppedInGame = true;
     if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) rt.status = "running";
     if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
     if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
@@ -82,11 +89,15 @@ function startServer(s) {
       else if (!rt.stopRequested && code !== 0) rt.lastError ||= `서버가 예기치 않게 종료되었습니다(종료 코드 ${code ?? signal}). 콘솔 기록을 확인하세요.`;
       appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
       releaseNetwork(s).catch(() => {});
+      // A server that could not start at all would fail the same way again.
+      const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
+      serverEvents.emit("ended", s, { unrequested, lastLines: rt.log.slice(-LAST_LINES) });
       resolve();
     };
     proc.once("error", (err) => finish(null, null, err));
     proc.once("close", (code, signal) => finish(code, signal));
   });
+  serverEvents.emit("started", s, { memoryMb: s.memoryMb });
   return true;
 }
 
@@ -142,6 +153,7 @@ function sendCommand(s, text) {
   const rt = runtimeOf(s.id);
   const line = textArg(text, "명령어", 1000).replace(/^\//, "");
   if (!rt.proc || !rt.proc.stdin) throw new Error("서버가 실행 중이 아닙니다.");
+  if (/^(stop|end)\s*$/i.test(line)) rt.stopRequested = true;
   appendLog(s, `> ${line}`);
   rt.proc.stdin.write(line + "\n");
   return true;

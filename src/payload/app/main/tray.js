@@ -31,8 +31,13 @@ function createTray(showWindow) {
   }
 }
 
+/** A notice from the tray icon; Windows shows it as a balloon, other systems have none. @param {string} title @param {string} content */
+function notify(title, content) {
+  if (tray && !tray.isDestroyed() && typeof tray.displayBalloon === "function") tray.displayBalloon({ title, content, iconType: "warning" });
+}
+
 function removeTray() {
   if (tray && !tray.isDestroyed()) tray.destroy();
 }
 
-module.exports = { createTray, removeTray };
+module.exports = { createTray, notify, removeTray };

@@ -41,6 +41,8 @@ function publicServer(s) {
     build: s.build,
     memoryMb: s.memoryMb,
     javaPath: s.javaPath,
+    crashRestart: s.crashRestart !== false,
+    autoStart: s.autoStart === true,
     java,
     javaError,
     port,
