@@ -119,4 +119,4 @@ async function startPublishers(opts = {}) {
   };
 }
 
-module.exports = { startPublishers, sha1, sha256 };
+module.exports = { startPublishers, certificate, sha1, sha256 };

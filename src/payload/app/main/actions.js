@@ -15,6 +15,7 @@ const { startServer, sendCommand } = require("./server-process");
 const { stopWithWarning } = require("./user-stop");
 const { onlinePlayers, checkPlayers, playerCommand } = require("./players");
 const { resourceUse } = require("./resources");
+const { fetchJava, cancelJavaFetch } = require("./java-fetch");
 const { readProperties, saveProperties } = require("./properties");
 const { changeVersion } = require("./version-change");
 const { listFiles, readTextFile, writeTextFile, openServerFolder } = require("./server-files");
@@ -64,6 +65,8 @@ const actions = {
   setHostingUrl: (v) => setHostingUrl(v),
   openExternal: (v) => openExternal(v),
   pickJava: () => pickJavaProgram(),
+  fetchJava: (v) => fetchJava(objectArg(v).major),
+  cancelJavaFetch: (v) => cancelJavaFetch(objectArg(v).major),
 };
 
 /**

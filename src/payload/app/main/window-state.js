@@ -7,7 +7,8 @@ const { errorText } = require("./error-text");
 const { documentsRoot, backupsRoot } = require("./paths");
 const { VERSION } = require("./version");
 const { SOFTWARE, settings, settingsStatus } = require("./settings");
-const { resolveJava, javaRoot, installedMajors } = require("./java");
+const { resolveJava, javaRoot, installedMajors, javaMajorsFor } = require("./java");
+const { javaFetchesInProgress } = require("./java-fetch");
 const { serverPort, propertyForm } = require("./properties");
 const { EULA_URL, eulaAccepted } = require("./eula");
 const { runtimeOf } = require("./runtimes");
@@ -45,6 +46,8 @@ function publicServer(s) {
     autoStart: s.autoStart === true,
     java,
     javaError,
+    // The major to offer fetching when the automatic choice found none.
+    javaMissing: javaError && !s.javaPath ? javaMajorsFor(s.gameVersion)?.[0] ?? null : null,
     port,
     eulaAccepted: eulaAccepted(s),
     status: rt.status,
@@ -63,6 +66,7 @@ function publicState() {
     backups: backupsRoot(),
     javaRoot: javaRoot(),
     javaInstalled: installedMajors(),
+    javaFetches: javaFetchesInProgress(),
     notice: settingsStatus.notice,
     selectedId: settings.selectedId,
     hostingUrl: settings.hostingUrl,
