@@ -408,6 +408,35 @@ test("a version change that cannot begin leaves the server usable", async (t) =>
   await call("stop", { id });
 });
 
+test("a version change shows its progress and can be cancelled, leaving the server as it was", async () => {
+  const { id, folder } = await gameServer("버전 취소 서버");
+  const jar = fs.readFileSync(path.join(folder, "server.jar"));
+  const changing = call("changeVersion", { id, software: "vanilla", gameVersion: "1.21.5-slow" });
+  const job = await waitFor("download under way", async () => (await state()).versionChanges.find((c) => c.id === id && c.received > 0));
+  assert.equal(job.stage, "서버 파일 받는 중");
+  assert.ok(job.received < job.total);
+  assert.equal(await call("cancelVersionChange", { id }), true);
+  await refused(changing, /버전 바꾸기를 취소했습니다/);
+  const s = await serverOf(id);
+  assert.deepEqual([s.gameVersion, s.busy], ["1.20.1", ""]);
+  assert.ok(fs.readFileSync(path.join(folder, "server.jar")).equals(jar));
+  assert.deepEqual(fs.readdirSync(folder).filter((n) => n.startsWith(".wrenbarrow-")), [], "no download left behind");
+  assert.deepEqual((await state()).versionChanges, []);
+  assert.equal(await call("cancelVersionChange", { id }), false);
+});
+
+test("starting the app at sign-in is the system's login item, hidden in the tray", async () => {
+  assert.equal((await state()).startAtSignIn, false);
+  assert.equal(await call("setStartAtSignIn", { on: true }), true);
+  assert.deepEqual(control.events.filter((e) => e.type === "login-item").pop(), { type: "login-item", openAtLogin: true, args: ["--signed-in"] });
+  assert.equal((await state()).startAtSignIn, true);
+  assert.equal(await call("setStartAtSignIn", { on: false }), false);
+  await refused(call("setStartAtSignIn", { on: "yes" }), /잘못된 요청/);
+  const { id } = await gameServer("함께 켜는 서버");
+  assert.equal((await call("updateServer", { id, autoStart: true })).autoStart, true);
+  assert.equal(JSON.parse(fs.readFileSync(SETTINGS, "utf8")).servers.find((x) => x.id === id).autoStart, true);
+});
+
 test("a backup of a running server pauses saving around the copy", async () => {
   const { id, folder } = await gameServer("켜진 백업 서버");
   await call("start", { id });

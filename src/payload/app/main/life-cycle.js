@@ -14,6 +14,7 @@ const { createTray, removeTray } = require("./tray");
 const { watchForCrashes, stopRestarts } = require("./crash-restart");
 const { watchPlayers } = require("./players");
 const { watchResources } = require("./resources");
+const { startedAtSignIn, startChosenServers } = require("./app-start");
 
 let shutDown = false;
 
@@ -25,9 +26,10 @@ async function shutdown() {
 }
 
 function setUp() {
-  createWindow();
+  createWindow(startedAtSignIn());
   createTray(showWindow);
   markSetUpDone();
+  startChosenServers();
 }
 
 function startApp() {

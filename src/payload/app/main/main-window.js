@@ -14,6 +14,8 @@ let mainWindow = null;
 // Closing only hides the window until the app quits.
 let closeAllowed = false;
 let readyReported = false;
+// Started at sign-in: the app waits in the tray until the user opens it.
+let startsHidden = false;
 
 function showWindow() {
   if (!mainWindow || mainWindow.isDestroyed()) return;
@@ -23,7 +25,9 @@ function showWindow() {
   mainWindow.focus();
 }
 
-function createWindow() {
+/** @param {boolean} hidden */
+function createWindow(hidden) {
+  startsHidden = hidden;
   const win = new BrowserWindow({
     width: 1280,
     height: 800,
@@ -55,7 +59,9 @@ function createWindow() {
     event.preventDefault();
     followLink(url);
   });
-  win.once("ready-to-show", () => showPastLauncherOverride(win));
+  win.once("ready-to-show", () => {
+    if (!startsHidden) showPastLauncherOverride(win);
+  });
   win.on("close", (event) => {
     if (!closeAllowed) {
       event.preventDefault();
@@ -80,7 +86,7 @@ function showPastLauncherOverride(win) {
 
 /** The page has shown real data; the report says the user can see it, so a window never seen is shown first. */
 function reportWindowReady() {
-  if (!readyReported && mainWindow && !mainWindow.isDestroyed() && !mainWindow.isVisible()) showPastLauncherOverride(mainWindow);
+  if (!readyReported && !startsHidden && mainWindow && !mainWindow.isDestroyed() && !mainWindow.isVisible()) showPastLauncherOverride(mainWindow);
   readyReported = true;
   reportReady();
   return true;

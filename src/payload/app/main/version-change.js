@@ -12,6 +12,13 @@ const { backupServer } = require("./backups");
 
 /** @typedef {import("./settings").Server} Server */
 
+/** The version changes under way, by server id. @type {Map<string, { id: string, stage: string, received: number, total: number, controller: AbortController }>} */
+const changes = new Map();
+
+function versionChangesInProgress() {
+  return [...changes.values()].map(({ id, stage, received, total }) => ({ id, stage, received, total }));
+}
+
 /** Replaces the jar by another game version, keeping a backup of the folder first. */
 /** @param {Server} s @param {Record<string, any>} v */
 async function changeVersion(s, v) {
@@ -20,12 +27,17 @@ async function changeVersion(s, v) {
   const software = v.software ?? s.software;
   if (software !== "vanilla" && software !== "paper") throw new Error("서버 종류를 골라 주세요.");
   const gameVersion = gameVersionArg(v.gameVersion);
-  const backup = await backupServer(s);
-  rt.busy = "버전 바꾸기";
+  if (changes.has(s.id)) throw new Error("이미 버전을 바꾸고 있습니다.");
+  const job = { id: s.id, stage: "바꾸기 전 백업 중", received: 0, total: 0, controller: new AbortController() };
+  changes.set(s.id, job);
   let staging = "";
   try {
+    const backup = await backupServer(s);
+    job.controller.signal.throwIfAborted();
+    rt.busy = "버전 바꾸기";
+    job.stage = "서버 파일 받는 중";
     staging = fs.mkdtempSync(path.join(s.folder, ".wrenbarrow-"));
-    const result = await fetchServerJar(software, gameVersion, staging, () => {});
+    const result = await fetchServerJar(software, gameVersion, staging, (received, total) => Object.assign(job, { received, total }), job.controller.signal);
     const jar = path.join(s.folder, "server.jar");
     fs.renameSync(path.join(staging, "server.jar"), jar);
     Object.assign(s, { software, gameVersion, build: result.build, jar: "server.jar" });
@@ -35,8 +47,17 @@ async function changeVersion(s, v) {
     return { backup, note: result.note };
   } finally {
     if (staging) fs.rmSync(staging, { recursive: true, force: true });
-    rt.busy = "";
+    if (rt.busy === "버전 바꾸기") rt.busy = "";
+    changes.delete(s.id);
   }
 }
 
-module.exports = { changeVersion };
+/** @param {Server} s */
+function cancelVersionChange(s) {
+  const job = changes.get(s.id);
+  if (!job) return false;
+  job.controller.abort(new Error("버전 바꾸기를 취소했습니다. 서버는 원래 버전 그대로입니다."));
+  return true;
+}
+
+module.exports = { changeVersion, cancelVersionChange, versionChangesInProgress };

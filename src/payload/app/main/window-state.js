@@ -9,11 +9,13 @@ const { VERSION } = require("./version");
 const { SOFTWARE, settings, settingsStatus } = require("./settings");
 const { resolveJava, javaRoot, installedMajors, javaMajorsFor } = require("./java");
 const { javaFetchesInProgress } = require("./java-fetch");
+const { startsAtSignIn } = require("./app-start");
 const { serverPort, propertyForm } = require("./properties");
 const { EULA_URL, eulaAccepted } = require("./eula");
 const { runtimeOf } = require("./runtimes");
 const { shareAddress } = require("./network-state");
 const { installsInProgress } = require("./create-server");
+const { versionChangesInProgress } = require("./version-change");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -70,8 +72,10 @@ function publicState() {
     notice: settingsStatus.notice,
     selectedId: settings.selectedId,
     hostingUrl: settings.hostingUrl,
+    startAtSignIn: startsAtSignIn(),
     eulaUrl: EULA_URL,
     installs: installsInProgress(),
+    versionChanges: versionChangesInProgress(),
     properties: propertyForm(),
     servers: settings.servers.map(publicServer),
   };
