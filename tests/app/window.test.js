@@ -295,6 +295,17 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await waitText(info, "백업을 만들었습니다");
     await page.locator("#backups-list tr").first().waitFor();
     assert.ok(await page.locator("#backups-list button", { hasText: "되살리기" }).first().isDisabled(), "no restore while running");
+    await waitText(page.locator("#schedule-next"), "다음 자동 백업:");
+    assert.equal(await page.locator("#schedule-every").inputValue(), "6");
+    await page.locator("#schedule-keep").fill("3");
+    await page.locator("#schedule-cap").fill("20");
+    await page.locator("#schedule-on-stop").check();
+    await page.locator("#schedule-save").click();
+    await waitText(info, "자동 백업 설정을 저장했습니다.");
+    const plan = await call("backupSchedule", { id: firstId });
+    assert.deepEqual([plan.everyHours, plan.keep, plan.maxTotalMb, plan.onStop], [6, 3, 20 * 1024, true]);
+    await page.locator("#backups-list button", { hasText: "고정" }).first().click();
+    await waitText(page.locator("#backups-list td"), "직접 만든 백업 · 고정");
     await shot(page, "08-backups");
   });
 

@@ -16,7 +16,9 @@ const FAKED = new Set(["network.js", "igd.js", "domain.js"]);
 const resolve = Module._resolveFilename;
 Module._resolveFilename = function (request, parent, ...rest) {
   if (request === "electron") return STANDIN;
-  if (parent && parent.filename && path.basename(parent.filename) === "main.js" && path.isAbsolute(request) && FAKED.has(path.basename(request))) {
+  // The bundle loads them from main.js; a module test from address-modules.js in the sources.
+  const loader = parent && parent.filename ? path.basename(parent.filename) : "";
+  if ((loader === "main.js" || loader === "address-modules.js") && path.isAbsolute(request) && FAKED.has(path.basename(request))) {
     return path.join(FAKES, path.basename(request));
   }
   return resolve.call(this, request, parent, ...rest);

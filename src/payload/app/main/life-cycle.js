@@ -15,6 +15,7 @@ const { watchForCrashes, stopRestarts } = require("./crash-restart");
 const { watchPlayers } = require("./players");
 const { watchResources } = require("./resources");
 const { startedAtSignIn, startChosenServers } = require("./app-start");
+const { watchBackupSchedule, finishScheduledBackups } = require("./backup-schedule");
 
 let shutDown = false;
 
@@ -22,6 +23,7 @@ async function shutdown() {
   stopRestarts();
   const running = settings.servers.filter(isRunning);
   await Promise.allSettled(running.map((s) => stopServer(s)));
+  await finishScheduledBackups();
   await Promise.allSettled(settings.servers.map((s) => releaseNetwork(s)));
 }
 
@@ -42,6 +44,7 @@ function startApp() {
   watchForCrashes();
   watchPlayers();
   watchResources();
+  watchBackupSchedule();
   ipcMain.handle("action", handleAction);
   app.on("second-instance", showWindow);
   app.on("window-all-closed", () => {

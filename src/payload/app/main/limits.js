@@ -14,6 +14,7 @@ const limits = {
   crashWindowMs: 10 * 60 * 1000,
   stopWarningMs: 5000,
   playerCheckMs: 5 * 60 * 1000,
+  backupCheckMs: 60 * 1000,
 };
 
 module.exports = { limits };
