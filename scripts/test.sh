@@ -11,7 +11,7 @@ if ! scripts/build.sh >build/build.log 2>&1; then
   exit 1
 fi
 
-suites=(unit fuzz payload wine app app-network)
+suites=(unit fuzz payload wine app app-network app-win)
 passed=0 failed=0
 mkdir -p build/test-logs
 for suite in "${suites[@]}"; do

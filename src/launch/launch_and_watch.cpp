@@ -34,7 +34,7 @@ Status launchAndWatch(const InstallLayout& layout, const StageNames& stage, bool
   const auto events = std::make_shared<StartupEvents>(std::move(*app));
   auto random = std::make_shared<std::minstd_rand>(std::random_device()());
   WatchOps watchOps;
-  watchOps.startTimers = [events] { events->start(startupTimeout, pollInterval); };
+  watchOps.startTimers = [events] { return events->start(startupTimeout, pollInterval); };
   watchOps.stopTick = [events] { events->stopTick(); };
   watchOps.waitReady = [events] { return events->waitReady(); };
   watchOps.exitResult = [events] { return events->exitResult(); };

@@ -23,6 +23,7 @@ Result<LaunchOutcome> launchUpdatedApp(const InstallLayout& layout, const StageN
   request.program = layout.electronExe;
   request.args = {layout.appDir};
   request.workingDirectory = layout.installDir;
+  request.window = ChildWindow::OwnChoice;
   request.environment = ops.environment();
   // Later entries win whatever their case, so these replace inherited ones.
   request.environment.push_back("WRENBARROW_STARTUP_MARKER=" + logs.markerFile);

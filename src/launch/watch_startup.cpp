@@ -4,7 +4,11 @@
 #include "update/update_error.h"
 
 Status watchStartup(const LogNames& logs, Cleanup& cleanup, const WatchOps& ops) {
-  ops.startTimers();
+  if (Status err = ops.startTimers()) {
+    // Not the app's exit: the watch itself could not be set up, and the app keeps running.
+    return errorf("업데이트 파일 적용 완료, 앱 시작 확인을 준비하지 못했습니다: %v\n실행 로그: %s\n시작 상태: %s",
+                  {err, logs.electronLog, logs.markerFile});
+  }
   cleanup.add(ops.stopTick);
   for (;;) {
     const std::vector<StartupEvent> ready = ops.waitReady();

@@ -17,8 +17,9 @@ inline constexpr std::chrono::milliseconds startupTimeout{40000};
 inline constexpr std::chrono::milliseconds pollInterval{250};
 
 struct WatchOps {
-  // Starts the deadline (startupTimeout) and the periodic tick (pollInterval).
-  std::function<void()> startTimers;
+  // Starts the deadline (startupTimeout) and the periodic tick (pollInterval);
+  // an error means they could not be set up.
+  std::function<Status()> startTimers;
   std::function<void()> stopTick;
   // Blocks until at least one event is ready; gives every ready one.
   std::function<std::vector<StartupEvent>()> waitReady;
@@ -30,4 +31,7 @@ struct WatchOps {
   Box box;
 };
 
+// A watch whose timers cannot be set up ends at once with the platform's
+// error unchanged: it must neither wait without a deadline nor report the
+// app as ended, since the app keeps running.
 Status watchStartup(const LogNames& logs, Cleanup& cleanup, const WatchOps& ops);

@@ -4,8 +4,10 @@
 #include "main/box.h"
 #include "main/update_phases.h"
 #include "main/wizard.h"
+#include "platform/library_search.h"
 
 int main() {
+  loadLibrariesOnlyFromSystem32();
   runWizard(box, update);
   return 0;
 }

@@ -19,6 +19,7 @@
 Status update() {
   UpdatePhases phases;
   phases.readLocalAppData = [] { return getEnv("LOCALAPPDATA"); };
+  phases.fullPath = fullPath;
   phases.checkInstallation = [](const InstallLayout& layout) {
     return checkInstallation(layout, statFollow);
   };

@@ -10,6 +10,10 @@
 #include "platform/error.h"
 #include "platform/file_kind.h"
 
+// The full path by the system's rules, against the current folder; the
+// wizard never changes its current folder, so that is the one it was started
+// in. Nothing is looked up on disk.
+Result<std::string> fullPath(const std::string& path);
 // Status without following links.
 Result<FileKind> statNoFollow(const std::string& path);
 // Status following links; only success or failure matters to callers.

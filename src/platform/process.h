@@ -1,8 +1,8 @@
 #pragma once
-// Child processes. Every child starts with a hidden window, its program is
-// looked up on the search path unless the name holds ":", "\" or "/", its
-// streams that are not collected are the null device, and it inherits no
-// handle but those handed to it. No child is ever terminated.
+// Child processes. A child's program is looked up on the search path unless
+// the name holds ":", "\" or "/", its streams that are not collected are the
+// null device, and it inherits no handle but those handed to it. No child is
+// ever terminated.
 //
 // Failures: exec: "name": executable file not found in %PATH% (or: cannot run
 // executable found relative to current directory) when the lookup fails;
@@ -14,12 +14,12 @@
 
 #include "platform/error.h"
 
-// Runs the program to its end and gives its whole standard output; standard
-// error is drained and dropped.
+// Runs the program, hidden, to its end and gives its whole standard output;
+// standard error is drained and dropped.
 Result<std::string> runAndCollect(const std::string& program,
                                   const std::vector<std::string>& args);
 
-// Runs the program to its end with null streams.
+// Runs the program, hidden, to its end with null streams.
 Status runToEnd(const std::string& program, const std::vector<std::string>& args);
 
 // A started child. Owns the system's handle; closing it never stops the child.
@@ -44,11 +44,17 @@ class ChildProcess {
   void* handle_;
 };
 
+// Console programs are handed the hidden-window setting so that no console
+// flashes up. A windowed program must not be: Windows also applies that
+// setting to its first show of its main window, which would stay hidden.
+enum class ChildWindow { Hidden, OwnChoice };
+
 struct StartRequest {
   std::string program;
   std::vector<std::string> args;
   std::string workingDirectory;          // empty: the wizard's own
   std::vector<std::string> environment;  // "NAME=value"; empty: the wizard's own
+  ChildWindow window = ChildWindow::Hidden;
 };
 
 // Starts the child without waiting for it.

@@ -7,6 +7,7 @@
 
 #include "platform/error.h"
 #include "platform/process.h"
+#include "platform/watch_timers.h"
 
 enum class StartupEvent { Exit, Deadline, Tick };
 
@@ -18,8 +19,9 @@ class StartupEvents {
   ~StartupEvents();
 
   // The deadline, once passed, stays ready; a tick that falls due while one
-  // is still pending is dropped, so a slow reader never gets a burst.
-  void start(std::chrono::milliseconds deadline, std::chrono::milliseconds interval);
+  // is still pending is dropped, so a slow reader never gets a burst. An
+  // error means the events cannot be waited for.
+  Status start(std::chrono::milliseconds deadline, std::chrono::milliseconds interval);
   void stopTick();
   // Blocks until at least one event is ready and gives all that are.
   std::vector<StartupEvent> waitReady();
@@ -28,6 +30,5 @@ class StartupEvents {
  private:
   ChildProcess app_;
   Status waitFailure_;  // set when the events could not be waited for
-  void* deadline_ = nullptr;
-  void* tick_ = nullptr;
+  WatchTimers timers_;
 };

@@ -3,10 +3,13 @@
 #include "update/path.h"
 #include "update/update_error.h"
 
-Result<InstallLayout> loadInstallLayout(const std::optional<std::string>& localAppData) {
+Result<InstallLayout> loadInstallLayout(const std::optional<std::string>& localAppData,
+                                        const FullPathOperation& fullPath) {
   if (!localAppData || localAppData->empty()) return errorf("LOCALAPPDATA 확인 실패");
+  const Result<std::string> base = fullPath(*localAppData);
+  if (!base) return base.error();
   InstallLayout layout;
-  layout.dataRoot = joinPath({*localAppData, "Wrenbarrow"});
+  layout.dataRoot = joinPath({*base, "Wrenbarrow"});
   layout.installDir = joinPath({layout.dataRoot, "IntegratedApp"});
   layout.appDir = joinPath({layout.installDir, "resources", "app"});
   layout.electronExe = joinPath({layout.installDir, "electron.exe"});

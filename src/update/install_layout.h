@@ -1,6 +1,7 @@
 #pragma once
 // Where the installation and the run's working directories lie.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,9 +14,15 @@ struct InstallLayout {
   std::string electronExe;  // installDir\electron.exe
 };
 
+// The full path of a path, by the system's rules.
+using FullPathOperation = std::function<Result<std::string>(const std::string& path)>;
+
 // Given the value of LOCALAPPDATA as read once (absent when unset). An empty
-// value counts as unset. The value is used as it is, not resolved.
-Result<InstallLayout> loadInstallLayout(const std::optional<std::string>& localAppData);
+// value counts as unset. The value is made a full path once, before any name
+// is formed: the app runs in another working folder and the shortcut has
+// none of ours, so a relative name would point elsewhere for them.
+Result<InstallLayout> loadInstallLayout(const std::optional<std::string>& localAppData,
+                                        const FullPathOperation& fullPath);
 
 // Names formed from the run's one stamp.
 struct StageNames {

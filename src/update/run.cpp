@@ -1,7 +1,7 @@
 #include "update/run.h"
 
 Status runUpdate(const UpdatePhases& phases) {
-  const Result<InstallLayout> layout = loadInstallLayout(phases.readLocalAppData());
+  const Result<InstallLayout> layout = loadInstallLayout(phases.readLocalAppData(), phases.fullPath);
   if (!layout) return layout.error();
   if (Status err = phases.checkInstallation(*layout)) return err;
   if (Status err = phases.checkAppNotRunning()) return err;

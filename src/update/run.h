@@ -13,6 +13,7 @@
 // The operations the run is made of, handed in so that each can be replaced.
 struct UpdatePhases {
   std::function<std::optional<std::string>()> readLocalAppData;
+  FullPathOperation fullPath;
   std::function<Status(const InstallLayout&)> checkInstallation;
   std::function<Status()> checkAppNotRunning;
   std::function<std::string()> takeStamp;

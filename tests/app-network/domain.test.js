@@ -93,10 +93,19 @@ test('update sends the name, token and addresses and reads the answer', async ()
   const token = crypto.randomUUID();
   const opts = { ipv4: '203.0.113.7', fetch: service.fetch, timeoutMs: 5000 };
   try {
-    assert.deepEqual(await domain.update('ok-name', token, { ...opts, ipv6: '2001:db8::7' }), { ok: true });
-    assert.deepEqual(service.requests[0], {
-      method: 'GET', path: '/update', query: { domains: 'ok-name', token, ip: '203.0.113.7', ipv6: '2001:db8::7' },
-    });
+    // [addresses, what the A record becomes, query beyond name and token]
+    const forms = [
+      [{ ipv4: '203.0.113.7', ipv6: '2001:db8::7' }, 'set', { ip: '203.0.113.7', ipv6: '2001:db8::7' }],
+      [{ ipv4: '203.0.113.7', ipv6: null }, 'set', { ip: '203.0.113.7' }],
+      [{ ipv4: null, ipv6: '2001:db8::7' }, 'kept', { ip: '2001:db8::7' }],
+      [{ ipv4: null, ipv6: null }, 'cleared', { clear: 'true' }],
+      [{ ipv4: undefined }, 'cleared', { clear: 'true' }],
+    ];
+    for (const [addresses, a, query] of forms) {
+      assert.deepEqual(await domain.update('ok-name', token, { ...opts, ...addresses }), { ok: true, a }, JSON.stringify(addresses));
+      assert.deepEqual(service.requests.at(-1), { method: 'GET', path: '/update', query: { domains: 'ok-name', token, ...query } });
+    }
+    assert.ok(service.requests.every((q) => q.query.ip !== ''), 'never an empty address');
     const cases = [
       ['ko-name', '동적 DNS 서비스가 갱신을 거부했습니다. 서버 이름과 토큰을 확인하세요.'],
       ['err-name', '동적 DNS 갱신에 실패했습니다 (HTTP 500).'],
@@ -145,7 +154,7 @@ test('the token appears in no output, error text or file', () => {
     const run = spawnSync(process.execPath, [child, token], { cwd: home, env, encoding: 'utf8', timeout: 30000 });
     assert.equal(run.status, 0, run.stderr);
     // The child logged every outcome, so the check covers something.
-    assert.match(run.stdout, /^ok-name \{"ok":true\}/m);
+    assert.match(run.stdout, /^ok-name \{"ok":true,"a":"set"\}/m);
     assert.match(run.stdout, /^echo-name .*token=\*\*\*/m);
     assert.match(run.stdout, /^hang-name .*시간 초과/m);
     assert.match(run.stderr, /Error: 동적 DNS 서비스가 갱신을 거부했습니다/);

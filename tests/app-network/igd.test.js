@@ -149,15 +149,19 @@ test('a lease maps, renews and removes only its own mapping', async () => {
   try {
     const tag = 'Wrenbarrow a<b&"c"';
     const lease = igd.createLease(device, { ...OPTS, ownerTag: tag, leaseSeconds: 2 });
-    assert.deepEqual(await lease.start(), { externalPort: 25565, leaseSeconds: 2 });
+    assert.deepEqual(await lease.start(), { externalPort: 25565, leaseSeconds: 2, externalAddress: '203.0.113.44' });
     assert.deepEqual(gw.mappings.get(25565), {
       internalPort: 25565, internalClient: '192.168.0.10', description: tag, lease: 2, protocol: 'TCP',
     });
+    // The router's address changes under the mapping: the renewal reads it again.
+    gw.externalAddress = '198.51.100.23';
+    const changed = once(lease, 'changed');
     const adds = () => gw.hits.filter((h) => /#AddPortMapping/.test(h.headers.soapaction)).length;
     const started = Date.now();
     while (adds() < 2 && Date.now() - started < 5000) await new Promise((r) => setTimeout(r, 25));
     assert.equal(adds(), 2, 'renewed');
     assert.ok(Date.now() - started >= 900, 'not before half the lease');
+    assert.deepEqual((await changed)[0], { externalAddress: '198.51.100.23', externalPort: 25565 });
     assert.equal(gw.mappings.get(25565).lease, 2);
     assert.deepEqual(await lease.stop(), { deleted: true });
     assert.equal(gw.mappings.size, 0);
@@ -218,7 +222,7 @@ test('lease edge cases: our own stale entry, permanent-only routers, refusals', 
     try {
       gw.onlyPermanent = true;
       const lease = igd.createLease(device, OPTS);
-      assert.deepEqual(await lease.start(), { externalPort: 25565, leaseSeconds: 0 });
+      assert.deepEqual(await lease.start(), { externalPort: 25565, leaseSeconds: 0, externalAddress: '203.0.113.44' });
       assert.equal(gw.mappings.get(25565).lease, 0);
       assert.deepEqual(await lease.stop(), { deleted: true });
       assert.equal(gw.mappings.size, 0);

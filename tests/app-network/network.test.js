@@ -6,8 +6,14 @@ const { once } = require('events');
 
 const network = require('../../src/payload/app/network.js');
 const { Responder } = require('./fixtures/natpmp-pcp-responder.js');
+const { ROUTE_EN, ROUTE_KO, ROUTE6_EN } = require('./fixtures/route-print.js');
 
-const { classifyAddress, parseRoutePrint, defaultRoutes, createPortMapper, checkIpv6 } = network;
+// System programs are started by their full path under the system folder.
+process.env.SystemRoot = path.join(path.sep, 'windows-root');
+
+const {
+  classifyAddress, parseRoutePrint, parseRoutePrint6, defaultRoutes, defaultRoutes6, createPortMapper, checkIpv6, temporaryIpv6Addresses,
+} = network;
 
 // ---- classification -------------------------------------------------------------
 
@@ -99,48 +105,6 @@ test('classifyAddress refuses what is not an address', () => {
 
 // ---- route print ------------------------------------------------------------------
 
-const ROUTE_EN = [
-  '===========================================================================',
-  'Interface List',
-  ' 12...00 15 5d 01 02 03 ......Intel(R) Ethernet Connection',
-  ' 23...........................WireGuard Tunnel',
-  '  1...........................Software Loopback Interface 1',
-  '===========================================================================',
-  '',
-  'IPv4 Route Table',
-  '===========================================================================',
-  'Active Routes:',
-  'Network Destination        Netmask          Gateway       Interface  Metric',
-  '          0.0.0.0          0.0.0.0      192.168.1.1    192.168.1.100     35',
-  '          0.0.0.0          0.0.0.0         On-link         10.66.0.2      5',
-  '          0.0.0.0        128.0.0.0         10.66.0.1        10.66.0.2      5',
-  '          0.0.0.0          0.0.0.0       10.0.0.138       10.0.0.20     25',
-  '        127.0.0.0        255.0.0.0         On-link         127.0.0.1    331',
-  '      192.168.1.0    255.255.255.0         On-link     192.168.1.100    291',
-  '===========================================================================',
-  'Persistent Routes:',
-  '  Network Address          Netmask  Gateway Address  Metric',
-  '          0.0.0.0          0.0.0.0      172.16.0.1  Default',
-  '          0.0.0.0          0.0.0.0      172.16.0.2       1',
-  '===========================================================================',
-].join('\r\n');
-
-const ROUTE_KO = [
-  '===========================================================================',
-  '인터페이스 목록',
-  '  7...00 15 5d 00 0a 01 ......Realtek PCIe GbE Family Controller',
-  '===========================================================================',
-  'IPv4 경로 테이블',
-  '===========================================================================',
-  '활성 경로:',
-  '네트워크 대상      네트워크 마스크     게이트웨이      인터페이스    메트릭',
-  '          0.0.0.0          0.0.0.0      192.168.0.1     192.168.0.10     25',
-  '        127.0.0.0        255.0.0.0           연결됨         127.0.0.1    331',
-  '===========================================================================',
-  '영구 경로:',
-  '  없음',
-].join('\r\n');
-
 test('parseRoutePrint keeps active default routes with a gateway, lowest metric first', () => {
   assert.deepEqual(parseRoutePrint(ROUTE_EN), [
     { destination: '0.0.0.0', netmask: '0.0.0.0', gateway: '10.0.0.138', interface: '10.0.0.20', metric: 25 },
@@ -151,6 +115,19 @@ test('parseRoutePrint keeps active default routes with a gateway, lowest metric 
   assert.deepEqual(parseRoutePrint('0.0.0.0 0.0.0.0 999.1.1.1 10.0.0.2 5\n0.0.0.0 0.0.0.0 10.0.0.1 10.0.0.2 x'), []);
 });
 
+test('parseRoutePrint6 keeps active IPv6 default routes, scoping a link-local gateway to its interface', () => {
+  assert.deepEqual(parseRoutePrint6(ROUTE6_EN), [
+    { gateway: 'fe80::1e:42ff:fe00:1%12', interfaceIndex: 12, metric: 25 },
+    { gateway: '2a02:8070:1::1', interfaceIndex: 23, metric: 281 },
+  ]);
+  // No active default route: the persistent one in the next block is not taken for one.
+  const noDefault = ROUTE6_EN.split('\r\n').filter((l) => !/ ::\/0 .*(fe80|2a02)/.test(l)).join('\n');
+  assert.deepEqual(parseRoutePrint6(noDefault), []);
+  const korean = ROUTE6_EN.replace('Active Routes:', '활성 경로:').replace(/On-link/g, '연결됨');
+  assert.equal(parseRoutePrint6(korean).length, 2);
+  assert.deepEqual(parseRoutePrint6(''), []);
+});
+
 test('defaultRoutes runs route.exe print -4 and reports a failure in Korean', async () => {
   const calls = [];
   const routes = await defaultRoutes({
@@ -158,11 +135,17 @@ test('defaultRoutes runs route.exe print -4 and reports a failure in Korean', as
   });
   assert.equal(routes[0].gateway, '10.0.0.138');
   assert.equal(calls.length, 1);
-  assert.equal(path.win32.basename(calls[0][0]).toLowerCase(), 'route.exe');
+  assert.equal(calls[0][0], path.join(process.env.SystemRoot, 'System32', 'route.exe'), 'by its full path');
   assert.deepEqual(calls[0][1], ['print', '-4']);
 
   await assert.rejects(defaultRoutes({ run: async () => { throw new Error('spawn ENOENT'); } }),
     (err) => err.message === '기본 경로를 읽지 못했습니다: spawn ENOENT');
+
+  const six = [];
+  const routes6 = await defaultRoutes6({ run: async (file, args) => { six.push([file, args]); return ROUTE6_EN; } });
+  assert.equal(routes6[0].gateway, 'fe80::1e:42ff:fe00:1%12');
+  assert.deepEqual(six[0][1], ['print', '-6']);
+  assert.equal(six[0][0], path.join(process.env.SystemRoot, 'System32', 'route.exe'));
 });
 
 // ---- NAT-PMP / PCP ------------------------------------------------------------------
@@ -294,6 +277,36 @@ test('a gateway restart (epoch reset) is noticed and the new address reported', 
   }
 });
 
+test('a granted external port other than the server\'s is reported', async () => {
+  for (const pcp of [true, false]) {
+    await withResponder({ pcp }, async (responder, make) => {
+      responder.mappings.set('other:127.0.0.9:25565', { externalPort: 25565, lifetime: 100 });
+      const r = await make().start();
+      assert.equal(r.externalPort, 25566, `pcp=${pcp}`);
+    });
+  }
+});
+
+test('a gateway\'s announcement leads to a renewal that reports the new address', async (t) => {
+  let announcePort = 35350 + (process.pid % 1000);
+  for (const pcp of [true, false]) {
+    await t.test(pcp ? 'PCP ANNOUNCE' : 'NAT-PMP address announcement', () => withResponder({ pcp }, async (responder, make) => {
+      announcePort += 1;
+      const mapper = make({ announce: { address: '127.0.0.1', port: announcePort }, announceDelayMs: 0 });
+      await mapper.start();
+      const asked = responder.requests.length;
+      responder.externalAddress = '198.51.100.23';
+      responder.announce(announcePort, { forged: true });
+      await new Promise((r) => setTimeout(r, 800));
+      assert.equal(responder.requests.length, asked, 'an announcement from another port is ignored');
+      responder.announce(announcePort);
+      const changed = await waitFor(mapper, 'changed', 3000);
+      assert.equal(changed.externalAddress, '198.51.100.23');
+      assert.deepEqual(mapper.current().externalAddress, '198.51.100.23');
+    }));
+  }
+});
+
 test('createPortMapper refuses bad arguments', () => {
   assert.throws(() => createPortMapper({ gateway: 'router', internalPort: 25565 }), /공유기 주소/);
   for (const internalPort of [0, 65536, 1.5, '25565']) {
@@ -303,7 +316,7 @@ test('createPortMapper refuses bad arguments', () => {
 
 // ---- IPv6 reachability ---------------------------------------------------------------
 
-test('checkIpv6 offers only a public IPv6 address of this computer', async () => {
+test('checkIpv6 offers only a public IPv6 address of this computer, a stable one first', async () => {
   const ifaces = {
     'Loopback Pseudo-Interface 1': [{ address: '::1', family: 'IPv6', internal: true }],
     Ethernet: [
@@ -320,12 +333,32 @@ test('checkIpv6 offers only a public IPv6 address of this computer', async () =>
     interfaces: () => ifaces,
     connect: async (address, port) => { calls.push([address, port]); return address === '2a02:8070:1:2:a1b2::99'; },
   });
-  assert.deepEqual(result, { address: '2a02:8070:1:2:a1b2::99', reachable: true });
+  assert.deepEqual(result, { address: '2a02:8070:1:2:a1b2::99', listening: true });
   assert.deepEqual(calls.map((c) => c[0]).sort(), ['2a02:8070:1:2::10', '2a02:8070:1:2:a1b2::99']);
 
   const none = await checkIpv6(25565, { interfaces: () => ({ Ethernet: ifaces.Ethernet.slice(0, 3) }), connect: async () => assert.fail('no candidate') });
-  assert.deepEqual(none, { address: null, reachable: false });
+  assert.deepEqual(none, { address: null, listening: false });
 
   const closed = await checkIpv6(25565, { interfaces: () => ifaces, connect: async () => false });
-  assert.deepEqual(closed, { address: '2a02:8070:1:2::10', reachable: false });
+  assert.deepEqual(closed, { address: '2a02:8070:1:2::10', listening: false });
+
+  // Both listen: the temporary address, listed first by the system, is passed over.
+  const temporary = new Set(['2a02:8070:1:2::10']);
+  const stable = await checkIpv6(25565, { interfaces: () => ifaces, temporary, connect: async () => true });
+  assert.deepEqual(stable, { address: '2a02:8070:1:2:a1b2::99', listening: true });
+});
+
+test('temporaryIpv6Addresses and networkCategories ask PowerShell by its full path and shrug off its failure', async () => {
+  const calls = [];
+  const found = await temporaryIpv6Addresses({
+    run: async (file, args) => { calls.push([file, args]); return '2A02:8070:1:2:0:0:0:10\r\nfe80::5%12\r\nWARNING: x\r\n'; },
+  });
+  assert.deepEqual([...found], ['2a02:8070:1:2::10', 'fe80::5']);
+  assert.equal(calls[0][0], path.join(process.env.SystemRoot, 'System32', 'WindowsPowerShell', 'v1.0', 'powershell.exe'));
+  assert.ok(calls[0][1].at(-1).includes('-SuffixOrigin Random'));
+  assert.deepEqual([...await temporaryIpv6Addresses({ run: async () => { throw new Error('ENOENT'); } })], []);
+
+  const categories = await network.networkCategories({ run: async () => 'Public\r\nPrivate\r\nPublic\r\nGet-NetConnectionProfile : 오류\r\n' });
+  assert.deepEqual(categories, ['Public', 'Private']);
+  assert.deepEqual(await network.networkCategories({ run: async () => { throw new Error('ENOENT'); } }), []);
 });

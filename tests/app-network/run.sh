@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tests of the app's network and address modules (network.js, igd.js, domain.js,
-# upnp-helper.js). Needs node; installs dnsmasq, miniupnpd, nftables and
-# iproute2 from Debian when they are missing (the namespace test needs root).
+# upnp-helper.js), and a fuzz run over their parsers. Needs node and npm; installs
+# fast-check from the lockfile, and dnsmasq, miniupnpd, nftables and iproute2 from
+# Debian when they are missing (the namespace test needs root).
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 
@@ -31,12 +32,21 @@ if ! command -v dnsmasq >/dev/null 2>&1; then
   exit 1
 fi
 
+if [ ! -f "$here/node_modules/fast-check/package.json" ]; then
+  if ! (cd "$here" && npm ci --no-audit --no-fund >/tmp/net-npm.log 2>&1); then
+    cat /tmp/net-npm.log
+    echo "app-network: npm ci failed"
+    echo "app-network: 0 passed, 1 failed"
+    exit 1
+  fi
+fi
+
 out="$(mktemp /tmp/net-run-XXXXXX)"
 trap 'rm -f "$out"' EXIT
 cd "$here/../.."
 timeout 540 node --test --test-reporter=tap \
   tests/app-network/network.test.js tests/app-network/igd.test.js tests/app-network/domain.test.js \
-  tests/app-network/upnp-helper.test.js tests/app-network/netns.test.js >"$out" 2>&1
+  tests/app-network/upnp-helper.test.js tests/app-network/netns.test.js tests/app-network/fuzz.test.js >"$out" 2>&1
 status=$?
 grep -E '^not ok|^# (tests|pass|fail|skipped|cancelled) |# SKIP' "$out"
 grep -E -A25 '^ *not ok' "$out" | head -200

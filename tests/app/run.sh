@@ -62,6 +62,12 @@ type_check "main process" tsconfig.main.json
 type_check window tsconfig.renderer.json
 echo "== server management"
 node_suite servers.test.js
+echo "== window locked down"
+node_suite window-lockdown.test.js
+echo "== network work at start"
+node_suite network-start.test.js
+echo "== quitting, Windows session end, and what an ended app left"
+node_suite quit.test.js left-running.test.js next-start.test.js
 echo "== window in headless Chromium"
 if [ ! -x /usr/bin/chromium ]; then
   echo "not ok - /usr/bin/chromium is missing (apt-get install chromium)"

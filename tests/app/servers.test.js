@@ -10,8 +10,9 @@ const fs = require("node:fs");
 const path = require("node:path");
 const crypto = require("node:crypto");
 const { makeInProcessAppDir } = require("./lib/run-app");
-const { installFakeJava } = require("./lib/java");
+const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
+const { tree } = require("./lib/tree");
 
 const dirs = makeInProcessAppDir();
 const ROOT = dirs.root;
@@ -61,28 +62,12 @@ async function gameServer(name) {
   return r;
 }
 
-function tree(dir) {
-  const out = {};
-  const walk = (d, rel) => {
-    for (const e of fs.readdirSync(d, { withFileTypes: true }).sort((a, b) => a.name.localeCompare(b.name))) {
-      const p = path.join(d, e.name);
-      const r = rel ? `${rel}/${e.name}` : e.name;
-      if (e.isDirectory()) {
-        out[r + "/"] = "dir";
-        walk(p, r);
-      } else out[r] = crypto.createHash("sha256").update(fs.readFileSync(p)).digest("hex");
-    }
-  };
-  walk(dir, "");
-  return out;
-}
-
 test.before(async () => {
   java = installFakeJava(ROOT);
   publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
   routing = usePublisherFixture(publishers.port, publishers.ca);
   main = require(path.join(dirs.app, "main.js"));
-  main.limits.stopWaitMs = 4000;
+  main.limits.stopQuietMs = 4000;
   main.limits.saveWaitMs = 4000;
   main.limits.stopWarningMs = 200;
   main.limits.crashRestartDelayMs = 100;
@@ -137,7 +122,11 @@ test("a new server gets its own folder and the verified jar", async (t) => {
     const r2 = await call("createServer", { name: 'a<b>:c?.', software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
     assert.equal(path.basename(r2.folder), "abc");
   });
-});
+  await t.test("the backups folder's name in other letters' case is not given to a server", async () => {
+    // On Windows "Backups" is the backups folder itself, whether or not a backup exists yet.
+    const r = await call("createServer", { name: "Backups", software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
+    assert.equal(r.folder, path.join(WB_DOCS, "Backups (2)"));
+  });});
 
 test("a failed download leaves nothing behind and says why", async (t) => {
   const cases = [
@@ -215,8 +204,7 @@ test("the game server runs with the Java picked by its version, relays its conso
   const after = await serverOf(id);
   assert.equal(after.status, "stopped");
   assert.equal(after.lastError, "");
-  // The list check at start-up, the user's command, the warning, the stop.
-  assert.deepEqual(fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n"), ["list", "say 안녕 친구들", "say 서버가 곧 꺼집니다", "stop", ""]);
+  assert.deepEqual(fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n"), ["say 안녕 친구들", "say 서버가 곧 꺼집니다", "stop", ""]);
   const log = await call("consoleLog", { id });
   assert.ok(log.includes("[12:00:00] [Server thread/INFO]: [Server] 서버가 곧 꺼집니다"));
   assert.ok(log.includes("[12:00:00] [Server thread/INFO]: Stopping the server"));
@@ -243,21 +231,46 @@ test("starting needs the EULA, a jar and a Java runtime", async (t) => {
   });
 });
 
-test("a server that ignores stop is killed after the bounded wait", async () => {
-  const { id, folder } = await gameServer("고집 서버");
-  await call("start", { id });
-  await waitFor("running", async () => (await serverOf(id)).status === "running");
-  fs.writeFileSync(path.join(folder, "ignore-stop"), "");
-  main.limits.stopWaitMs = 800;
-  const t0 = Date.now();
-  try {
+test("stopping waits while the server saves and asks before ending one that has gone quiet", async (t) => {
+  const quietMs = 500;
+  main.limits.stopQuietMs = quietMs;
+  t.after(() => (main.limits.stopQuietMs = 4000));
+  const boxes = () => control.events.filter((e) => e.type === "message-box");
+
+  await t.test("saving for longer than the quiet bound is not cut short", async () => {
+    const { id, folder } = await gameServer("오래 저장하는 서버");
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    setFakeBehaviour(folder, { "stop-ms": quietMs * 3 });
+    const asked = boxes().length;
+    const stopping = call("stop", { id });
+    await waitFor("stopping", async () => (await serverOf(id)).status === "stopping");
+    await refused(call("backup", { id }), /서버가 멈추는 중에는 백업할 수 없습니다/);
+    await stopping;
+    assert.equal(boxes().length, asked, "no question while it prints");
+    const log = await call("consoleLog", { id });
+    assert.ok(log.some((l) => l.endsWith("All chunks are saved")), "it finished saving");
+    assert.equal((await serverOf(id)).lastError, "");
+  });
+
+  await t.test("a quiet server is ended only after the user agrees, and told what may be lost", async () => {
+    const { id, folder } = await gameServer("고집 서버");
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    setFakeBehaviour(folder, { "ignore-stop": true });
+    const asked = boxes().length;
+    control.messageBoxAnswers.push(0, 1);
+    const t0 = Date.now();
     await call("stop", { id });
-  } finally {
-    main.limits.stopWaitMs = 4000;
-  }
-  assert.ok(Date.now() - t0 >= 800);
-  assert.equal((await serverOf(id)).status, "stopped");
-  assert.ok((await call("consoleLog", { id })).some((l) => l.includes("강제로 종료합니다")));
+    assert.ok(Date.now() - t0 >= 2 * quietMs, "asked again only after waiting another quiet spell");
+    const questions = boxes().slice(asked);
+    assert.equal(questions.length, 2);
+    assert.match(questions[0].message, /'고집 서버' 서버가 1초 넘게 아무 출력 없이 멈추지 않고 있습니다\./);
+    assert.match(questions[0].detail, /사라질 수 있습니다/);
+    assert.deepEqual(questions[0].buttons, ["계속 기다리기", "강제로 끝내기"]);
+    assert.equal((await serverOf(id)).status, "stopped");
+    assert.ok((await call("consoleLog", { id })).some((l) => l.includes("사용자의 확인을 받아 서버 프로세스를 강제로 끝냅니다")));
+  });
 });
 
 const restarts = (log) => log.filter((l) => l === "[Wrenbarrow] 서버를 다시 시작했습니다.").length;
@@ -437,15 +450,40 @@ test("starting the app at sign-in is the system's login item, hidden in the tray
   assert.equal(JSON.parse(fs.readFileSync(SETTINGS, "utf8")).servers.find((x) => x.id === id).autoStart, true);
 });
 
-test("a backup of a running server pauses saving around the copy", async () => {
+test("a backup of a running server is taken with saving off, after the game confirms its save", async (t) => {
   const { id, folder } = await gameServer("켜진 백업 서버");
+  const commands = () => fs.readFileSync(path.join(folder, "commands.log"), "utf8").trim().split("\n");
+  setFakeBehaviour(folder, { "start-delay-ms": 1500 });
   await call("start", { id });
+  await waitFor("starting", async () => (await serverOf(id)).status === "starting");
+  await refused(call("backup", { id }), /서버가 시작되는 중에는 백업할 수 없습니다/);
   await waitFor("running", async () => (await serverOf(id)).status === "running");
-  const name = await call("backup", { id });
+
+  await t.test("a slow save is waited for; the game's lock is left out", async () => {
+    setFakeBehaviour(folder, { "save-delay-ms": 400 });
+    const name = await call("backup", { id });
+    const backup = path.join(WB_DOCS, "backups", fs.readdirSync(path.join(WB_DOCS, "backups")).find((d) => d.startsWith("켜진 백업 서버-")), name);
+    assert.ok(fs.existsSync(path.join(folder, "world", "session.lock")));
+    assert.ok(!fs.existsSync(path.join(backup, "world", "session.lock")));
+    assert.equal(fs.readFileSync(path.join(backup, "world", "region", "r.0.0.mca"), "utf8"), fs.readFileSync(path.join(folder, "world", "region", "r.0.0.mca"), "utf8"), "the world as just saved");
+    assert.deepEqual(commands(), ["save-off", "save-all flush", "save-on"]);
+  });
+
+  await t.test("no confirmation, no backup, and saving is back on", async () => {
+    setFakeBehaviour(folder, { "save-confirm": false });
+    main.limits.saveWaitMs = 500;
+    const before = await call("backups", { id });
+    try {
+      await refused(call("backup", { id }), /서버가 1초 안에 저장을 마치지 않아 백업하지 않았습니다/);
+    } finally {
+      main.limits.saveWaitMs = 4000;
+    }
+    assert.deepEqual(await call("backups", { id }), before);
+    assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
+    assert.equal((await serverOf(id)).busy, "");
+  });
+  setFakeBehaviour(folder, {});
   await call("stop", { id });
-  const saving = fs.readFileSync(path.join(folder, "commands.log"), "utf8").trim().split("\n").filter((l) => l.startsWith("save-"));
-  assert.deepEqual(saving, ["save-off", "save-all flush", "save-on"]);
-  assert.ok((await call("backups", { id })).some((b) => b.name === name));
 });
 
 test("the network page opens the port only on approval and closes it with the server", async (t) => {
@@ -469,9 +507,9 @@ test("the network page opens the port only on approval and closes it with the se
     fakes.reset();
     fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("공유기가 NAT-PMP에 답하지 않습니다."); }, stop: async () => {}, on() {} });
     fakes.igd.discover = async () => ({ fake: true });
-    const lost = [];
+    const listeners = {};
     const lease = fakes.igd.createLease;
-    fakes.igd.createLease = (device, options) => ({ ...lease(device, options), on: (event, listener) => lost.push(listener) });
+    fakes.igd.createLease = (device, options) => ({ ...lease(device, options), on: (event, listener) => (listeners[event] ||= []).push(listener) });
     const net = await call("openPort", { id, approved: true });
     assert.equal(net.method, "UPnP-IGD");
     assert.equal(net.externalAddress, "203.0.113.8");
@@ -480,9 +518,12 @@ test("the network page opens the port only on approval and closes it with the se
       ["UPnP-IGD", true, ""],
     ]);
     assert.deepEqual(fakes.calls.find((c) => c.name === "igd.createLease").args[0], { externalPort: 25565, internalPort: 25565, internalClient: "192.0.2.10", ownerTag: `Wrenbarrow ${id}` });
+    // The renewal read a new address from the router: the page follows.
+    listeners.changed[0]({ externalAddress: "198.51.100.23", externalPort: 25565 });
+    assert.equal((await call("network", { id })).shareAddress, "198.51.100.23");
     // A lease the router stops renewing must not keep showing the port as open.
-    assert.equal(lost.length, 1);
-    lost[0](new Error("공유기가 답하지 않습니다."));
+    assert.equal(listeners.lost.length, 1);
+    listeners.lost[0](new Error("공유기가 답하지 않습니다."));
     const after = await call("network", { id });
     assert.equal(after.open, false);
     assert.equal(after.shareAddress, "");
@@ -516,6 +557,16 @@ test("the network page opens the port only on approval and closes it with the se
     const net = await call("network", { id });
     assert.equal(net.open, false);
   });
+  await t.test("the end of the Windows session removes the mapping, as quitting does", async () => {
+    fakes.reset();
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    await call("openPort", { id, approved: true });
+    control.windows[0].emit("session-end", {});
+    await waitFor("mapping removed", () => fakes.calls.some((c) => c.name === "mapper.stop"));
+    assert.equal((await call("network", { id })).open, false);
+    await call("stop", { id });
+  });
   await t.test("a mapping that completes after the server stopped is taken down again", async (t) => {
     for (const method of ["PCP / NAT-PMP", "UPnP-IGD"]) {
       await t.test(method, async () => {
@@ -545,6 +596,94 @@ test("the network page opens the port only on approval and closes it with the se
   });
 });
 
+test("the share address follows what the router granted, and IPv6 only behind a confirmed pinhole", async (t) => {
+  const { id } = await gameServer("주소 따라가기 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  const updates = () => fakes.calls.filter((c) => c.name === "domain.update");
+
+  await t.test("another external port goes into the share address and the SRV check; a new address into the DNS record, once", async () => {
+    fakes.reset();
+    const listeners = {};
+    fakes.network.createPortMapper = () => ({
+      start: async () => ({ method: "pcp", externalAddress: "203.0.113.7", externalPort: 40001, lifetime: 120 }),
+      stop: async () => {},
+      on: (event, listener) => (listeners[event] ||= []).push(listener),
+    });
+    let net = await call("openPort", { id, approved: true });
+    assert.equal(net.shareAddress, "203.0.113.7:40001");
+    await call("setDomain", { id, label: "follow-me" });
+    net = await call("checkDomain", { id });
+    assert.equal(fakes.calls.find((c) => c.name === "domain.check").args[1].port, 40001);
+    assert.equal(net.shareAddress, "follow-me.ddns.example:40001");
+
+    await call("updateDomain", { id, token: "tok-follow-1a2b3c" });
+    const sent = updates().length;
+    listeners.changed[0]({ method: "pcp", externalAddress: "198.51.100.23", externalPort: 40001, lifetime: 120 });
+    await waitFor("the DNS update", () => updates().length > sent);
+    await delay(100);
+    assert.deepEqual(updates().slice(sent).map((c) => c.args), [["follow-me", { ipv4: "198.51.100.23", ipv6: null }]]);
+    net = await call("network", { id });
+    assert.equal(net.externalAddress, "198.51.100.23");
+    await call("setDomain", { id, label: "" });
+  });
+
+  await t.test("IPv6", async (t) => {
+    const V6 = "2001:db8:1::10";
+    const cases = [
+      { name: "a PCP pinhole", pcp: true, igd: true, open: true, message: `${V6} (공유기 방화벽을 PCP로 열었습니다)` },
+      { name: "an IGD pinhole", pcp: false, igd: true, open: true, message: `${V6} (공유기 방화벽을 UPnP-IGD로 열었습니다)` },
+      {
+        name: "no pinhole: listening is not enough",
+        pcp: false,
+        igd: false,
+        open: false,
+        message: `이 PC는 IPv6 주소 ${V6}로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (PCP: PCP 실패, UPnP-IGD: 공유기가 UPnP로 IPv6 방화벽을 열어 주지 않습니다.).`,
+      },
+    ];
+    for (const c of cases) {
+      await t.test(c.name, async () => {
+        fakes.reset();
+        fakes.network.createPortMapper = (o) => ({
+          start: async () => {
+            fakes.calls.push({ name: "createPortMapper", args: [o] });
+            if (!o.localAddress || !c.pcp) throw new Error("PCP 실패");
+            return { method: "pcp", externalAddress: V6, externalPort: o.internalPort, lifetime: 120 };
+          },
+          stop: async () => fakes.calls.push({ name: "pinhole6.stop", args: [o] }),
+          on() {},
+        });
+        fakes.network.checkIpv6 = async () => ({ address: V6, listening: true });
+        fakes.network.defaultRoutes6 = async () => [{ gateway: "fe80::1%12", interfaceIndex: 12, metric: 25 }];
+        fakes.igd.discover = async () => ({ gateway: "192.0.2.1", location: "", controlURL: "" });
+        const lease = fakes.igd.createLease;
+        fakes.igd.createLease = (device, options) => ({ ...lease(device, options), start: async () => { throw new Error("UPnP 실패"); } });
+        if (!c.igd) {
+          fakes.igd.createPinhole = () => ({ start: async () => { throw new Error("공유기가 UPnP로 IPv6 방화벽을 열어 주지 않습니다."); }, stop: async () => {}, on() {} });
+        }
+        const net = await call("openPort", { id, approved: true });
+        assert.deepEqual(net.methods.find((m) => m.name === "IPv6 직접 연결"), { name: "IPv6 직접 연결", ok: c.open, message: c.message, skipped: false });
+        assert.deepEqual([net.open, net.ipv6Open, net.shareAddress], c.open ? [true, true, V6] : [false, false, ""]);
+        if (c.pcp) {
+          assert.deepEqual(fakes.calls.filter((x) => x.name === "createPortMapper").map((x) => x.args[0]).at(-1), { gateway: "fe80::1%12", localAddress: V6, internalPort: 25565 });
+        }
+        if (c.open && !c.pcp) assert.deepEqual(fakes.calls.find((x) => x.name === "igd.createPinhole").args[0], { gateway6: "fe80::1%12", internalClient: V6, internalPort: 25565 });
+        if (c.open) {
+          // Without a usable IPv4 address the A record is left alone, and the page says so.
+          await call("setDomain", { id, label: "six-only" });
+          const after = await call("updateDomain", { id, token: "tok-six-4d5e6f" });
+          assert.deepEqual(updates().at(-1).args, ["six-only", { ipv4: null, ipv6: V6 }]);
+          assert.equal(after.domain.updateNote, "밖에서 쓸 수 있는 IPv4 주소가 없어 IPv4(A) 기록은 그대로 두고 IPv6 주소만 알렸습니다.");
+          await call("setDomain", { id, label: "" });
+          await call("closePort", { id });
+          assert.ok(fakes.calls.some((x) => x.name === (c.pcp ? "pinhole6.stop" : "pinhole.stop")), "the pinhole is closed with the port");
+        }
+      });
+    }
+  });
+  await call("stop", { id });
+});
+
 test("the Windows UPnP helper runs through the script host and is read as UTF-16", async (t) => {
   const { id } = await gameServer("도우미 서버");
   const bin = fs.mkdtempSync(path.join(ROOT, "bin-"));
@@ -558,9 +697,14 @@ test("the Windows UPnP helper runs through the script host and is read as UTF-16
     `if (args[4] === "add" && process.env.WB_HELPER_TAKEN) { say("TAKEN\\r\\n", "stderr"); process.exit(3); }`,
     `say(args[4] === "add" ? "ADDED 203.0.113.9\\r\\n" : "REMOVED\\r\\n", "stdout");`,
   ].join("\n");
-  fs.writeFileSync(path.join(bin, "cscript.exe"), script, { mode: 0o755 });
+  // Started by its full path in the system folder, never looked up on PATH.
+  fs.mkdirSync(path.join(bin, "System32"));
+  fs.writeFileSync(path.join(bin, "System32", "cscript.exe"), script, { mode: 0o755 });
+  fs.writeFileSync(path.join(bin, "cscript.exe"), "#!/bin/sh\nexit 9\n", { mode: 0o755 });
   const oldPath = process.env.PATH;
+  const oldRoot = process.env.SystemRoot;
   process.env.PATH = `${bin}${path.delimiter}${oldPath}`;
+  process.env.SystemRoot = bin;
   try {
     await call("start", { id });
     await waitFor("running", async () => (await serverOf(id)).status === "running");
@@ -590,6 +734,8 @@ test("the Windows UPnP helper runs through the script host and is read as UTF-16
     });
   } finally {
     process.env.PATH = oldPath;
+    if (oldRoot === undefined) delete process.env.SystemRoot;
+    else process.env.SystemRoot = oldRoot;
     delete process.env.WB_HELPER_TAKEN;
   }
 });
@@ -630,12 +776,46 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
       main.limits.firewallMs = 130000;
     }
   });
-  await t.test("without opting in it does not run", async () => {
+  const java = path.join(ROOT, "Local", "Wrenbarrow", "java", "17", "bin", "java.exe");
+  const runs = () => (fs.existsSync(argsFile) ? fs.readFileSync(argsFile, "utf8").trim().split("\n") : []);
+  const helperExits = (code) => {
     fs.rmSync(argsFile, { force: true });
-    fs.writeFileSync(fw, `#!/bin/sh\ntouch '${argsFile}'\n`, { mode: 0o755 });
-    const net = await call("openPort", { id, approved: true, firewall: false });
+    fs.writeFileSync(fw, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${argsFile}'\nexit ${code}\n`, { mode: 0o755 });
+  };
+  await t.test("unticking the option removes the rule once; after that nothing runs", async () => {
+    helperExits(0);
+    let net = await call("openPort", { id, approved: true, firewall: false });
+    assert.deepEqual(net.methods.find((m) => m.name === "Windows 방화벽"), { name: "Windows 방화벽", ok: true, message: "허용 규칙을 지웠습니다.", skipped: false });
+    assert.equal(net.firewallOptIn, false);
+    net = await call("openPort", { id, approved: true, firewall: false });
     assert.ok(!net.methods.some((m) => m.name === "Windows 방화벽"));
-    assert.ok(!fs.existsSync(argsFile));
+    assert.deepEqual(runs(), ["remove", "25565", java]);
+  });
+  await t.test("on a network Windows calls Public the page says the private-only rule does not apply", async () => {
+    helperExits(0);
+    fakes.network.networkCategories = async () => ["Private", "Public"];
+    try {
+      const net = await call("openPort", { id, approved: true, firewall: true });
+      assert.match(net.methods.find((m) => m.name === "Windows 방화벽").message, /^허용 규칙이 있습니다\. 지금 연결된 네트워크가 '공용'으로 되어 있습니다\./);
+      assert.match(net.firewall, /'개인'으로 바꾸세요/);
+    } finally {
+      fakes.network.networkCategories = async () => ["Private"];
+    }
+  });
+  await t.test("closing the port removes the rule, and so does the window's untick", async () => {
+    helperExits(0);
+    await call("openPort", { id, approved: true, firewall: true });
+    let net = await call("closePort", { id });
+    assert.equal(net.firewall, "허용 규칙을 지웠습니다.");
+    assert.equal(net.firewallOptIn, true, "the choice stays for the next opening");
+    helperExits(3);
+    await refused(call("removeFirewallRule", { id }), /관리자 승인이 취소/);
+    assert.equal((await call("network", { id })).firewallOptIn, true, "a cancelled approval changes nothing");
+    helperExits(0);
+    net = await call("removeFirewallRule", { id });
+    assert.equal(net.firewallOptIn, false);
+    net = await call("removeFirewallRule", { id });
+    assert.deepEqual(runs(), ["remove", "25565", java], "nothing to remove the second time");
   });
   await call("stop", { id });
   fs.rmSync(fw);

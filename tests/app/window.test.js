@@ -324,6 +324,16 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#domain-check").click();
     await waitText(page.locator("#domain-result"), "맞음");
     await shot(page, "09-network");
+    // Unticking the firewall option takes the rule away at once; the helper asks for the approval.
+    fs.writeFileSync(path.join(dirs.app, "firewall.exe"), "#!/bin/sh\nexit 0\n", { mode: 0o755 });
+    await page.locator("#net-firewall").check();
+    await page.locator("#net-open").click();
+    await page.locator("#modal-ok").click();
+    await waitText(info, "포트를 열었습니다");
+    await page.locator("#net-firewall").uncheck();
+    await waitText(info, "Windows 방화벽의 허용 규칙을 지웠습니다.");
+    assert.ok(calls.some((c) => c.action === "removeFirewallRule"));
+    assert.equal((await call("network", { id: (await call("state")).selectedId })).firewallOptIn, false);
   });
 
   await t.test("hosting page: only secure addresses, opened in the browser", async () => {

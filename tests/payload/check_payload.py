@@ -20,6 +20,14 @@ BUILT_ENTRIES = {"firewall.exe", "logo.ico", "logo.webp", "tray.png", "main.js",
 BUNDLES = {"main.js": "main", "renderer.js": "window"}
 ICON_SIDES = [16, 24, 32, 48, 64, 128, 256]
 MAX_ENTRY_SIZE = 10_000_000
+# Windows 10's KnownDLLs: libraries Windows always maps from System32, whatever
+# lies in the program's folder, so the programs' import tables may name only these.
+KNOWN_SYSTEM_LIBRARIES = {
+    "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "difxapi.dll", "gdi32.dll",
+    "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll",
+    "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll",
+    "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll",
+}
 DOS_DATE_1980_01_01 = 0x0021
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -122,6 +130,41 @@ def icon_problems(images):
     return problems
 
 
+def imported_libraries(program):
+    """The library names in a PE32+ program's import and delay-import tables."""
+    header = struct.unpack_from("<I", program, 0x3C)[0]
+    if program[header:header + 4] != b"PE\0\0":
+        raise ValueError("not a PE file")
+    sections, optional_size = struct.unpack_from("<H12xH", program, header + 6)
+    optional = header + 24
+    if struct.unpack_from("<H", program, optional)[0] != 0x20B:
+        raise ValueError("not PE32+")
+    table = optional + optional_size
+    mapped = [struct.unpack_from("<IIII", program, table + 40 * i + 8) for i in range(sections)]
+
+    def offset(rva):
+        for virtual_size, address, raw_size, raw_offset in mapped:
+            if address <= rva < address + max(virtual_size, raw_size):
+                return raw_offset + rva - address
+        raise ValueError(f"RVA {rva:#x} lies in no section")
+
+    def name_at(rva):
+        start = offset(rva)
+        return program[start:program.index(b"\0", start)].decode("ascii")
+
+    names = []
+    # Data directories 1 (imports, 20-byte records) and 13 (delay imports, 32-byte records, name second).
+    for directory, record, name_field in ((1, 20, 12), (13, 32, 4)):
+        rva, size = struct.unpack_from("<II", program, optional + 112 + 8 * directory)
+        if rva == 0 or size == 0:
+            continue
+        at = offset(rva)
+        while any(program[at:at + record]):
+            names.append(name_at(struct.unpack_from("<I", program, at + name_field)[0]))
+            at += record
+    return names
+
+
 def main():
     repo, tree, exe = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
     built = tree / "payload"
@@ -209,6 +252,20 @@ def main():
         problems = icon_problems(images)
         if [i["png"] for i in images] != [i["png"] for i in parse_ico(icon_bytes)]:
             problems.append("image data differ from logo.ico")
+        return "; ".join(problems) or None
+
+    @check("the wizard and firewall.exe import only known system libraries")
+    def _():
+        with zipfile.ZipFile(built / "payload.zip") as archive:
+            firewall = archive.read("firewall.exe")
+        problems = []
+        for label, program in (("wizard", exe_bytes), ("firewall.exe", firewall)):
+            names = imported_libraries(program)
+            if "kernel32.dll" not in [n.lower() for n in names]:
+                problems.append(f"{label}: no import table read ({names})")
+            unknown = [n for n in names if n.lower() not in KNOWN_SYSTEM_LIBRARIES]
+            if unknown:
+                problems.append(f"{label} imports {unknown}")
         return "; ".join(problems) or None
 
     @check("the program carries the archive whole")

@@ -68,6 +68,7 @@ TEST(LaunchUpdatedApp, StartsTheAppWithItsDirectoryAndTheThreeEntriesLast) {
   EXPECT_EQ(launch.started->program, kLayout.electronExe);
   EXPECT_EQ(launch.started->args, std::vector<std::string>{kLayout.appDir});
   EXPECT_EQ(launch.started->workingDirectory, kLayout.installDir);
+  EXPECT_EQ(launch.started->window, ChildWindow::OwnChoice);
   const std::vector<std::string> environment = {
       "PATH=C:\\x", "electron_log_file=x", "ELECTRON_ENABLE_LOGGING=0",
       "WRENBARROW_STARTUP_MARKER=" + kLogs.markerFile, "ELECTRON_ENABLE_LOGGING=1",

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "update/install_layout.h"
 #include "update/stamp.h"
 
@@ -12,17 +15,32 @@ TEST(Stamp, IsTwentyTwoCharactersWithTheFractionCutNotRounded) {
   EXPECT_EQ(formatStamp({2027, 2, 1, 9, 5, 3, 900}).size(), 22u);
 }
 
+// Windows' rules for the value as the wizard would see it started in Downloads.
+struct FullPathAgainstDownloads {
+  std::vector<std::string> calls;
+  FullPathOperation operation() {
+    return [this](const std::string& path) -> Result<std::string> {
+      calls.push_back(path);
+      if (path.size() > 1 && path[1] == ':') return path;
+      return "C:\\Users\\kim\\Downloads\\" + path;
+    };
+  }
+};
+
 TEST(InstallLayout, RefusesAMissingOrEmptyLocalAppData) {
   for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    const Result<InstallLayout> layout = loadInstallLayout(value);
+    FullPathAgainstDownloads full;
+    const Result<InstallLayout> layout = loadInstallLayout(value, full.operation());
     ASSERT_FALSE(layout.ok());
     EXPECT_EQ(layout.error().text(), "LOCALAPPDATA 확인 실패");
     EXPECT_EQ(layout.error().cause(), nullptr);
+    EXPECT_TRUE(full.calls.empty());
   }
 }
 
 TEST(InstallLayout, FormsEveryNameFromOneValueAndOneStamp) {
-  const Result<InstallLayout> layout = loadInstallLayout("C:/Users/kim/AppData/Local\\");
+  FullPathAgainstDownloads full;
+  const Result<InstallLayout> layout = loadInstallLayout("C:/Users/kim/AppData/Local\\", full.operation());
   ASSERT_TRUE(layout.ok());
   EXPECT_EQ(layout->dataRoot, "C:\\Users\\kim\\AppData\\Local\\Wrenbarrow");
   EXPECT_EQ(layout->installDir, "C:\\Users\\kim\\AppData\\Local\\Wrenbarrow\\IntegratedApp");
@@ -39,10 +57,22 @@ TEST(InstallLayout, FormsEveryNameFromOneValueAndOneStamp) {
   EXPECT_EQ(logs.electronLog, logs.logDir + "\\electron-20270307-140509.123456.log");
 }
 
-TEST(InstallLayout, KeepsARelativeValueRelative) {
-  const Result<InstallLayout> layout = loadInstallLayout("local");
+TEST(InstallLayout, MakesARelativeValueFullOnceAndStillCleansIt) {
+  FullPathAgainstDownloads full;
+  const Result<InstallLayout> layout = loadInstallLayout("../AppData//Local/", full.operation());
   ASSERT_TRUE(layout.ok());
-  EXPECT_EQ(layout->electronExe, "local\\Wrenbarrow\\IntegratedApp\\electron.exe");
+  EXPECT_EQ(full.calls, std::vector<std::string>{"../AppData//Local/"});
+  EXPECT_EQ(layout->dataRoot, "C:\\Users\\kim\\AppData\\Local\\Wrenbarrow");
+  EXPECT_EQ(layout->electronExe, "C:\\Users\\kim\\AppData\\Local\\Wrenbarrow\\IntegratedApp\\electron.exe");
+  EXPECT_EQ(logNames(*layout, "S").markerFile,
+            "C:\\Users\\kim\\AppData\\Local\\Wrenbarrow\\UpdateLogs\\startup-S.txt");
+}
+
+TEST(InstallLayout, PassesOnTheSystemsRefusalOfTheValue) {
+  const Result<InstallLayout> layout = loadInstallLayout(
+      "x", [](const std::string&) -> Result<std::string> { return Error("GetFullPathName x: Invalid name."); });
+  ASSERT_FALSE(layout.ok());
+  EXPECT_EQ(layout.error().text(), "GetFullPathName x: Invalid name.");
 }
 
 }  // namespace

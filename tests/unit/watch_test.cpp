@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "launch/startup_marker.h"
 #include "launch/watch_startup.h"
+#include "platform/watch_timers.h"
 
 namespace {
 
@@ -46,7 +48,10 @@ struct ScriptedWatch {
 
   WatchOps ops() {
     WatchOps ops;
-    ops.startTimers = [this] { log.push_back("start timers"); };
+    ops.startTimers = [this] {
+      log.push_back("start timers");
+      return Status();
+    };
     ops.stopTick = [this] { log.push_back("stop tick"); };
     ops.waitReady = [this] {
       std::vector<StartupEvent> ready = waits.front();
@@ -144,6 +149,60 @@ TEST(WatchStartup, TakesTheRandomlyChosenEventAmongThoseReady) {
   const Status result = watchStartup(kLogs, cleanup2, exitChosen.ops());
   ASSERT_TRUE(result);
   EXPECT_NE(result->text().find(": exit status 1\n"), std::string::npos);
+}
+
+TEST(WatchStartup, ATimerThatCannotBeSetUpEndsTheWatchAtOnceWithThePlatformsError) {
+  const std::vector<std::string> allSteps = {"create manual-reset", "create auto-reset",
+                                             "set #1 due 40000 every 0", "set #2 due 250 every 250"};
+  // No step fails (-1), then each in turn.
+  for (int failing = -1; failing < static_cast<int>(allSteps.size()); ++failing) {
+    std::vector<std::string> steps;
+    TimerCalls calls;
+    calls.create = [&](bool manualReset) -> Result<void*> {
+      steps.push_back(manualReset ? "create manual-reset" : "create auto-reset");
+      if (static_cast<int>(steps.size()) - 1 == failing) {
+        return Error("CreateWaitableTimer: Not enough quota is available to process this command.");
+      }
+      return reinterpret_cast<void*>(static_cast<uintptr_t>(steps.size()));
+    };
+    calls.set = [&](void* timer, std::chrono::milliseconds due, std::chrono::milliseconds period) {
+      steps.push_back("set #" + std::to_string(reinterpret_cast<uintptr_t>(timer)) + " due " +
+                      std::to_string(due.count()) + " every " + std::to_string(period.count()));
+      return static_cast<int>(steps.size()) - 1 == failing ? Status(Error("SetWaitableTimer: Invalid handle."))
+                                                           : Status();
+    };
+    WatchTimers timers;
+    ScriptedWatch watch;
+    watch.waits = {{E::Deadline}};
+    WatchOps ops = watch.ops();
+    ops.startTimers = [&] { return startWatchTimers(calls, timers, startupTimeout, pollInterval); };
+    ops.exitResult = [&] {
+      watch.log.push_back("exit result");
+      return Status();
+    };
+    Cleanup cleanup;
+    const Status result = watchStartup(kLogs, cleanup, ops);
+    cleanup.runAll();
+    ASSERT_TRUE(result) << failing;
+    if (failing < 0) {
+      EXPECT_EQ(steps, allSteps);
+      EXPECT_EQ(watch.log, std::vector<std::string>{"stop tick"});  // the deadline came, then clean-up
+      continue;
+    }
+    // Nothing after the failing step, no wait, no exit result, no tick to stop.
+    EXPECT_EQ(steps, std::vector<std::string>(allSteps.begin(), allSteps.begin() + failing + 1));
+    const std::string platformText = failing < 2
+                                         ? "CreateWaitableTimer: Not enough quota is available to process this command."
+                                         : "SetWaitableTimer: Invalid handle.";
+    EXPECT_EQ(result->text(), "업데이트 파일 적용 완료, 앱 시작 확인을 준비하지 못했습니다: " + platformText +
+                                  "\n실행 로그: " + kLogs.electronLog + "\n시작 상태: " + kLogs.markerFile);
+    EXPECT_EQ(result->cause(), nullptr);
+    EXPECT_TRUE(watch.log.empty()) << watch.log.front();
+    EXPECT_EQ(watch.waits.size(), 1u) << "waited after a failed set-up";
+    // What was made by then is kept for its owner to close.
+    EXPECT_EQ(timers.deadline != nullptr, failing >= 1);
+    EXPECT_EQ(timers.tick != nullptr, failing >= 2);
+  }
 }
 
 }  // namespace

@@ -169,9 +169,6 @@ class _Session:
         self.counter = itertools.count(1)
 
     def start(self):
-        for needed in (WIZARD_EXE, PROGRAMS_DIR / "wbdriver.exe"):
-            if not needed.exists():
-                raise HarnessError(f"{needed} is missing: build the Windows tree first")
         WINE_ROOT.mkdir(parents=True, exist_ok=True)
         self.sandboxes.mkdir(exist_ok=True)
         self._remove_orphans()
@@ -249,7 +246,7 @@ class _Session:
         for entry in self.sandboxes.iterdir():
             pid = entry.name.split("-", 1)[0]
             if pid.isdigit() and not _alive(int(pid)):
-                _kill_wineserver(entry / "prefix", entry / "home")
+                kill_wineserver(entry / "prefix", entry / "home")
                 shutil.rmtree(entry, ignore_errors=True)
 
     def new_sandbox_root(self, label):
@@ -341,7 +338,7 @@ def wine(env, program, *args, timeout=60):
         raise HarnessError(f"wine {program} {' '.join(args)} failed ({status}): {output}")
 
 
-def _kill_wineserver(prefix, home):
+def kill_wineserver(prefix, home):
     if prefix.exists():
         env = {"PATH": f"{WINE_BIN}:/usr/bin:/bin", "WINEPREFIX": str(prefix), "HOME": str(home)}
         subprocess.run([str(WINE_BIN / "wineserver"), "-k"], env=env, capture_output=True, timeout=30)
@@ -434,7 +431,7 @@ class Installation:
     electron_exe: Path
 
     def set_behaviour(self, script):
-        """Lines for the electron.exe double: sleep MS, marker TEXT, exit CODE, crash, hang."""
+        """Lines for the electron.exe double: sleep MS, marker TEXT, log TEXT, exit CODE, crash, hang."""
         (self.install_dir / "electron-behaviour.txt").write_text(script, encoding="utf-8")
 
     def electron_record(self):
@@ -447,6 +444,9 @@ class Sandbox:
         self.label = _label(test.id().rsplit(".", 1)[-1] if test is not None else name)
 
     def __enter__(self):
+        for needed in (WIZARD_EXE, PROGRAMS_DIR / "wbdriver.exe"):
+            if not needed.exists():
+                raise HarnessError(f"{needed} is missing: build the Windows tree first")
         owner = session()
         self.display = owner.display
         self.root = owner.new_sandbox_root(self.label)
@@ -473,7 +473,7 @@ class Sandbox:
         return self
 
     def __exit__(self, *exc):
-        _kill_wineserver(self.prefix, self.home)
+        kill_wineserver(self.prefix, self.home)
         if os.environ.get("WINE_KEEP_SANDBOX") != "1":
             shutil.rmtree(self.root, ignore_errors=True)
 
@@ -610,7 +610,7 @@ class Sandbox:
             status, output = run_detached_output(
                 [str(WINE_BIN / "wine64"), str(PROGRAMS_DIR / "wbdriver.exe"), *options], self.env, timeout + 60)
         except subprocess.TimeoutExpired:
-            _kill_wineserver(self.prefix, self.home)
+            kill_wineserver(self.prefix, self.home)
             raise HarnessError(f"the dialog driver hung for {timeout + 60} s")
         if not out.exists():
             raise HarnessError(f"the dialog driver wrote no transcript (status {status}): {output}")

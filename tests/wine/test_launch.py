@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from harness import CONFIRMATION_TEXT, IDOK, IDYES, LEAVE, Sandbox, expected_transcript
+from harness import CONFIRMATION_TEXT, IDOK, IDYES, LEAVE, Sandbox, diff_snapshots, expected_transcript
 
 SUCCESS_TEXT = "Wrenbarrow v0.27.0 앱 화면 실행 확인 완료!\n기존 서버와 월드 데이터는 유지됩니다."
 SHORTCUT_FAILED_LINE = "\n새 바로가기 생성 실패: 기존 바로가기로 실행할 수 있습니다."
@@ -64,6 +64,32 @@ def script_files(box):
     return sorted(p.name for p in box.temp_dir.glob("wb-shortcut-*.js"))
 
 
+def shortcut_info(box):
+    """What an independent parser reads from the Desktop's Wrenbarrow.lnk."""
+    lnk = box.desktop / "Wrenbarrow.lnk"
+    return subprocess.run(["lnkinfo", str(lnk)], capture_output=True, text=True, check=True).stdout
+
+
+def assert_shortcut_starts(test, box, installation):
+    info = shortcut_info(box)
+    exe = box.to_windows(installation.electron_exe)
+    # Wine stores the link's local path only in the ANSI code page (Windows adds a Unicode copy),
+    # so the parser shows each Korean letter as "?"; the Unicode strings below are exact.
+    ansi_exe = "".join(c if ord(c) < 0x80 else "?" for c in exe)
+    test.assertIn(f"Local path\t\t\t: {ansi_exe}", info)
+    test.assertIn(f'Command line arguments\t\t: "{box.to_windows(installation.app_dir)}"', info)
+    test.assertIn(f"Working directory\t\t: {box.to_windows(installation.install_dir)}", info)
+    test.assertIn(f"Icon location\t\t\t: {exe}", info)
+
+
+def startup_flags(entry):
+    return entry["startup_flags"], entry["show_window"]
+
+
+HIDDEN = (0x101, 0)  # STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES, SW_HIDE
+NO_SHOW_OVERRIDE = (0x100, 0)  # STARTF_USESTDHANDLES alone
+
+
 class SuccessRoadTest(unittest.TestCase):
     def test_a_complete_run_updates_starts_the_app_and_leaves_only_backup_logs_and_shortcut(self):
         with Sandbox(self) as box:
@@ -101,6 +127,11 @@ class SuccessRoadTest(unittest.TestCase):
             self.assertEqual(env["WRENBARROW_STARTUP_MARKER"], [box.to_windows(launched.marker)])
             self.assertEqual(env["ELECTRON_ENABLE_LOGGING"], ["1"])
             self.assertEqual(env["ELECTRON_LOG_FILE"], [box.to_windows(launched.electron_log)])
+            # Windows would apply a show command to the app's first show of its window (Wine does not):
+            # the app gets none, while the two console programs are hidden.
+            self.assertEqual(startup_flags(record), NO_SHOW_OVERRIDE)
+            (tasklist_start,) = [json.loads(line) for line in box.bin_file("tasklist-startup.log").splitlines()]
+            self.assertEqual(startup_flags(tasklist_start), HIDDEN)
 
             # The app outlives the wizard: it writes again after the wizard has ended.
             deadline = time.monotonic() + 15
@@ -116,16 +147,64 @@ class SuccessRoadTest(unittest.TestCase):
             self.assertEqual(call["argv"][1:], ["//Nologo", "//E:JScript", script, box.to_windows(installation.electron_exe),
                                                 box.to_windows(installation.app_dir),
                                                 box.to_windows(installation.install_dir)])
-            lnk = box.desktop / "Wrenbarrow.lnk"
-            info = subprocess.run(["lnkinfo", str(lnk)], capture_output=True, text=True, check=True).stdout
-            exe = box.to_windows(installation.electron_exe)
-            # Wine stores the link's local path only in the ANSI code page (Windows adds a Unicode copy),
-            # so the parser shows each Korean letter as "?"; the Unicode strings below are exact.
-            ansi_exe = "".join(c if ord(c) < 0x80 else "?" for c in exe)
-            self.assertIn(f"Local path\t\t\t: {ansi_exe}", info)
-            self.assertIn(f'Command line arguments\t\t: "{box.to_windows(app_dir)}"', info)
-            self.assertIn(f"Working directory\t\t: {box.to_windows(installation.install_dir)}", info)
-            self.assertIn(f"Icon location\t\t\t: {exe}", info)
+            self.assertEqual(startup_flags(call), HIDDEN)
+            assert_shortcut_starts(self, box, installation)
+
+    def test_a_relative_localappdata_is_handed_on_as_full_paths(self):
+        with Sandbox(self) as box:
+            # The wizard starts in Downloads, beside AppData.
+            relative = "..\\AppData\\Local"
+            launched = LaunchedRun(box, "marker READY\\n0.27.0\nsleep 20000\n", [IDYES, IDOK, IDOK],
+                                   localappdata=relative)
+            installation = launched.installation
+            self.assertIsNotNone(launched.backup, launched.run.transcript)
+            self.assertEqual(launched.run.transcript,
+                             expected_transcript(launched.head() + [(64, SUCCESS_TEXT, IDOK)]))
+            record = installation.electron_record()
+            self.assertEqual(record["argv"][1:], [box.to_windows(installation.app_dir)])
+            self.assertEqual(record["cwd"].rstrip("\\"), box.to_windows(installation.install_dir))
+            env = {name.upper(): value for name, value in record["env"].items()}
+            self.assertEqual(env["WRENBARROW_STARTUP_MARKER"], box.to_windows(launched.marker))
+            self.assertEqual(env["ELECTRON_LOG_FILE"], box.to_windows(launched.electron_log))
+            self.assertEqual(env["LOCALAPPDATA"], relative)  # handed on as the wizard got it
+            assert_shortcut_starts(self, box, installation)
+
+    def test_a_second_run_leaves_the_first_runs_marker_and_log_untouched(self):
+        with Sandbox(self) as box:
+            installation = box.make_installation()
+            box.install_doubles("tasklist", "cscript")
+            log_dir = installation.data_root / "UpdateLogs"
+            installation.set_behaviour("log first run\nmarker READY\\n0.27.0\nsleep 2000\n")
+            box.run_wizard([IDYES, IDOK, IDOK])
+            first = box.snapshot(log_dir)
+            self.assertEqual(len(first), 2, first)  # its marker and its log
+            installation.set_behaviour("log second run\nmarker READY\\n0.27.0\nsleep 2000\n")
+            run = box.run_wizard([IDYES, IDOK, IDOK])
+            self.assertEqual([(d.style, d.text) for d in run.dialogs][-1], (64, SUCCESS_TEXT), run.transcript)
+            added, removed, changed = diff_snapshots(first, box.snapshot(log_dir))
+            self.assertEqual((removed, changed), ([], []))
+            self.assertEqual(len(added), 2, added)
+            self.assertEqual({(log_dir / name).read_bytes() for name in added if name.endswith(".log")},
+                             {b"second run\n"})
+
+
+class ExistingShortcutTest(unittest.TestCase):
+    def test_a_shortcut_already_on_the_desktop_is_replaced_by_a_valid_one(self):
+        with Sandbox(self) as box:
+            # An older shortcut of the same name, made by the system's own script host.
+            maker = box.temp_dir / "old-shortcut.js"
+            maker.write_text('var sh = new ActiveXObject("WScript.Shell");'
+                             'var l = sh.CreateShortcut(sh.SpecialFolders("Desktop") + "\\\\Wrenbarrow.lnk");'
+                             'l.TargetPath = "C:\\\\old\\\\electron.exe"; l.Arguments = "old";'
+                             'l.WorkingDirectory = "C:\\\\old"; l.Save();', encoding="ascii")
+            box.run_program("C:\\windows\\system32\\cscript.exe", ["//Nologo", box.to_windows(maker)])
+            maker.unlink()
+            self.assertIn("C:\\old\\electron.exe", shortcut_info(box))
+            launched = LaunchedRun(box, "marker READY\\n0.27.0\nsleep 20000\n", [IDYES, IDOK, IDOK])
+            self.assertEqual(launched.run.transcript,
+                             expected_transcript(launched.head() + [(64, SUCCESS_TEXT, IDOK)]))
+            assert_shortcut_starts(self, box, launched.installation)
+            self.assertNotIn("C:\\old", shortcut_info(box))
 
 
 class FailureOutcomeTest(unittest.TestCase):

@@ -100,8 +100,22 @@ async function update(label, token, { ipv4, ipv6, fetch = globalThis.fetch, time
   const url = new URL(UPDATE_URL);
   url.searchParams.set('domains', label);
   url.searchParams.set('token', token);
-  url.searchParams.set('ip', ipv4 || '');
-  if (ipv6) url.searchParams.set('ipv6', ipv6);
+  // An empty or missing ip makes the service take the request's own source
+  // address, the very one held back (shared by the carrier, or unmapped). So
+  // without IPv4 the A record is left as it is, by naming only the IPv6
+  // address, or both records are cleared when there is nothing to name.
+  let a;
+  if (ipv4) {
+    a = 'set';
+    url.searchParams.set('ip', ipv4);
+    if (ipv6) url.searchParams.set('ipv6', ipv6);
+  } else if (ipv6) {
+    a = 'kept';
+    url.searchParams.set('ip', ipv6);
+  } else {
+    a = 'cleared';
+    url.searchParams.set('clear', 'true');
+  }
 
   let res;
   let body;
@@ -114,7 +128,7 @@ async function update(label, token, { ipv4, ipv6, fetch = globalThis.fetch, time
     throw new Error(redact(`동적 DNS 서비스에 연결하지 못했습니다 (${why}).`, token));
   }
   if (!res.ok) throw new Error(`동적 DNS 갱신에 실패했습니다 (HTTP ${res.status}).`);
-  if (body === 'OK') return { ok: true };
+  if (body === 'OK') return { ok: true, a };
   if (body === 'KO') throw new Error('동적 DNS 서비스가 갱신을 거부했습니다. 서버 이름과 토큰을 확인하세요.');
   throw new Error(redact(`동적 DNS 서비스가 알 수 없는 응답을 보냈습니다: ${body.replace(/[\u0000-\u001f]/g, ' ')}`, token));
 }

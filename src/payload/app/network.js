@@ -145,10 +145,31 @@ function parseRoutePrint(text) {
     const [destination, netmask, gateway, iface, metricText] = cols;
     if (destination !== '0.0.0.0' || netmask !== '0.0.0.0') continue;
     if (!IPV4.test(gateway) || net.isIPv4(gateway) === false) continue;
-    if (!net.isIPv4(iface) || !/^\d+$/.test(metricText)) continue;
+    if (!net.isIPv4(iface) || !/^\d{1,10}$/.test(metricText)) continue;
     routes.push({ destination, netmask, gateway, interface: iface, metric: Number(metricText) });
   }
   return routes.sort((a, b) => a.metric - b.metric);
+}
+
+// route.exe print -6: rows of interface index, metric, destination and gateway.
+// Active and persistent routes share that shape, so only the first block of
+// rows (between the rules of "=" signs) counts: the active routes come first.
+const ROUTE6_ROW = /^\s*(\d{1,10})\s+(\d{1,10})\s+(\S+)\s+(\S+)\s*$/;
+
+function parseRoutePrint6(text) {
+  const blocks = String(text).split(/^=+\s*$/m);
+  for (const block of blocks) {
+    const rows = block.split(/\r?\n|\r/).map((line) => ROUTE6_ROW.exec(line)).filter((m) => m && m[3].includes('/'));
+    if (rows.length === 0) continue;
+    const routes = [];
+    for (const [, index, metric, destination, gateway] of rows) {
+      if (destination !== '::/0' || !net.isIPv6(gateway) || /%/.test(gateway)) continue;
+      const scoped = classifyAddress(gateway).range === 'link-local' ? `${gateway}%${index}` : gateway;
+      routes.push({ gateway: scoped, interfaceIndex: Number(index), metric: Number(metric) });
+    }
+    return routes.sort((a, b) => a.metric - b.metric);
+  }
+  return [];
 }
 
 function runHidden(file, args) {
@@ -159,18 +180,26 @@ function runHidden(file, args) {
 }
 
 // Full path: a bare name would also be looked up in the working directory.
-function routeExe() {
-  return path.join(process.env.SystemRoot || 'C:\\Windows', 'System32', 'route.exe');
+function systemProgram(...parts) {
+  return path.join(process.env.SystemRoot || 'C:\\Windows', 'System32', ...parts);
 }
 
-async function defaultRoutes({ run = runHidden } = {}) {
+async function readRoutes(family, parse, run) {
   let out;
   try {
-    out = await run(routeExe(), ['print', '-4']);
+    out = await run(systemProgram('route.exe'), ['print', `-${family}`]);
   } catch (err) {
     throw new Error(`기본 경로를 읽지 못했습니다: ${err && err.message ? err.message : err}`);
   }
-  return parseRoutePrint(Buffer.isBuffer(out) ? out.toString('latin1') : out);
+  return parse(Buffer.isBuffer(out) ? out.toString('latin1') : out);
+}
+
+function defaultRoutes({ run = runHidden } = {}) {
+  return readRoutes(4, parseRoutePrint, run);
+}
+
+function defaultRoutes6({ run = runHidden } = {}) {
+  return readRoutes(6, parseRoutePrint6, run);
 }
 
 // ---- NAT-PMP (RFC 6886) and PCP (RFC 6887) -----------------------------------
@@ -183,6 +212,9 @@ const PCP_RESULTS = {
   6: '잘못된 옵션', 7: '공유기 네트워크 오류', 8: '공유기 자원 부족', 9: '지원하지 않는 프로토콜',
   10: '사용 한도 초과', 11: '외부 주소를 줄 수 없음', 12: '주소 불일치', 13: '원격 상대 수 초과',
 };
+// Where gateways announce a new external address or a restart (RFC 6886 3.2.1, RFC 6887 14.1.3).
+const ANNOUNCE_GROUPS = { 4: '224.0.0.1', 6: 'ff02::1' };
+const ANNOUNCE_PORT = 5350;
 
 class NoAnswer extends Error {}
 class Refused extends Error {
@@ -193,34 +225,105 @@ class Refused extends Error {
   }
 }
 
-function mappedV4(address) {
+const V4_MAPPED_PREFIX = Buffer.from([0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff]);
+
+// The 16-byte form PCP carries: IPv4 as an IPv4-mapped IPv6 address.
+function addressBytes(address) {
+  const plain = address.replace(/%.*$/, '');
+  if (net.isIPv4(plain)) return Buffer.concat([V4_MAPPED_PREFIX, Buffer.from(plain.split('.').map(Number))]);
   const b = Buffer.alloc(16);
-  b[10] = 0xff; b[11] = 0xff;
-  address.split('.').forEach((p, i) => { b[12 + i] = Number(p); });
+  parseV6(plain).forEach((g, i) => b.writeUInt16BE(g, 2 * i));
   return b;
 }
 
+// RFC 5952 text: lower case, the longest run of two or more zero groups as "::".
+function v6Text(groups) {
+  let best = [-1, 0];
+  for (let i = 0; i < 8;) {
+    let j = i;
+    while (j < 8 && groups[j] === 0) j += 1;
+    if (j - i > best[1] && j - i > 1) best = [i, j - i];
+    i = j > i ? j : i + 1;
+  }
+  const hex = groups.map((g) => g.toString(16));
+  if (best[0] < 0) return hex.join(':');
+  return `${hex.slice(0, best[0]).join(':')}::${hex.slice(best[0] + best[1]).join(':')}`;
+}
+
 function bytesToAddress(b) {
-  if (b.subarray(0, 12).equals(mappedV4('0.0.0.0').subarray(0, 12))) return [...b.subarray(12)].join('.');
+  if (b.subarray(0, 12).equals(V4_MAPPED_PREFIX)) return [...b.subarray(12, 16)].join('.');
   const groups = [];
-  for (let i = 0; i < 16; i += 2) groups.push(b.readUInt16BE(i).toString(16));
-  return groups.join(':');
+  for (let i = 0; i < 16; i += 2) groups.push(b.readUInt16BE(i));
+  return v6Text(groups);
+}
+
+function canonicalAddress(text) {
+  const plain = text.replace(/%.*$/, '');
+  return net.isIPv6(plain) ? v6Text(parseV6(plain)) : plain;
+}
+
+// What arrives from the LAN is read without trusting it: each reader gives null
+// for anything that is not a well-formed answer of its protocol.
+function readPcpAnswer(msg) {
+  if (!Buffer.isBuffer(msg) || msg.length < 24 || msg.length > 1100 || msg[0] !== 2 || !(msg[1] & 0x80)) return null;
+  const answer = { opcode: msg[1] & 0x7f, result: msg[3], lifetime: msg.readUInt32BE(4), epoch: msg.readUInt32BE(8) };
+  if (answer.opcode !== 1) return answer;
+  if (msg.length < 60) return null;
+  return {
+    ...answer,
+    nonce: Buffer.from(msg.subarray(24, 36)),
+    protocol: msg[36],
+    internalPort: msg.readUInt16BE(40),
+    externalPort: msg.readUInt16BE(42),
+    externalAddress: bytesToAddress(msg.subarray(44, 60)),
+  };
+}
+
+function readNatpmpAnswer(msg) {
+  if (!Buffer.isBuffer(msg) || msg.length < 8 || msg[0] !== 0 || msg[1] < 128) return null;
+  const answer = { opcode: msg[1] - 128, result: msg.readUInt16BE(2), epoch: msg.readUInt32BE(4) };
+  if (answer.result !== 0) return answer;
+  if (answer.opcode === 0) return msg.length < 12 ? null : { ...answer, externalAddress: [...msg.subarray(8, 12)].join('.') };
+  if (answer.opcode === 1 || answer.opcode === 2) {
+    if (msg.length < 16) return null;
+    return { ...answer, internalPort: msg.readUInt16BE(8), externalPort: msg.readUInt16BE(10), lifetime: msg.readUInt32BE(12) };
+  }
+  return answer;
+}
+
+// A gateway's unsolicited news: NAT-PMP's address answer or PCP's ANNOUNCE.
+function readAnnouncement(msg) {
+  const pcp = readPcpAnswer(msg);
+  if (pcp) return pcp.opcode === 0 && pcp.result === 0 ? { protocol: 'pcp', epoch: pcp.epoch } : null;
+  const natpmp = readNatpmpAnswer(msg);
+  if (natpmp && natpmp.opcode === 0 && natpmp.result === 0 && natpmp.externalAddress) {
+    return { protocol: 'nat-pmp', epoch: natpmp.epoch, externalAddress: natpmp.externalAddress };
+  }
+  return null;
 }
 
 function checkPort(port, what) {
   if (!Number.isInteger(port) || port < 1 || port > 65535) throw new Error(`${what} 번호가 올바르지 않습니다: ${port}`);
 }
 
+// An IPv4 gateway maps a port of this computer; an IPv6 gateway (PCP only)
+// opens a pinhole in its firewall for `localAddress`, which the requests come from.
 function createPortMapper({
-  gateway, internalPort, lifetime = 120, socketFactory,
-  port = 5351, retryMs = 250, tries = 4, methods = ['pcp', 'nat-pmp'],
+  gateway, internalPort, lifetime = 120, socketFactory, localAddress,
+  port = 5351, retryMs = 250, tries = 4, methods,
+  announce = { port: ANNOUNCE_PORT }, announceDelayMs = 5000,
 } = {}) {
-  if (!net.isIPv4(gateway)) throw new Error('공유기 주소가 올바르지 않습니다.');
+  const family = net.isIPv4(gateway) ? 4 : net.isIPv6(gateway) ? 6 : 0;
+  if (!family) throw new Error('공유기 주소가 올바르지 않습니다.');
+  if (localAddress !== undefined && net.isIP(localAddress) !== family) throw new Error('이 컴퓨터의 주소가 올바르지 않습니다.');
   checkPort(internalPort, '포트');
   if (!Number.isInteger(lifetime) || lifetime < 1) throw new Error('유지 시간이 올바르지 않습니다.');
+  const useMethods = methods || (family === 4 ? ['pcp', 'nat-pmp'] : ['pcp']);
+  const gatewayAddress = canonicalAddress(gateway);
 
   const mapper = new EventEmitter();
   let socket = null;
+  let listener = null;
   let waiter = null;
   let queue = Promise.resolve();
   let timer = null;
@@ -230,25 +333,53 @@ function createPortMapper({
   let epoch = null; // { server, at }
   const nonce = crypto.randomBytes(12);
 
+  const fromGateway = (rinfo) => canonicalAddress(rinfo.address) === gatewayAddress && rinfo.port === port;
+
   function open() {
     if (socket) return Promise.resolve();
     return new Promise((resolve, reject) => {
-      socket = socketFactory ? socketFactory() : dgram.createSocket('udp4');
+      socket = socketFactory ? socketFactory() : dgram.createSocket(family === 4 ? 'udp4' : 'udp6');
       socket.on('message', (msg, rinfo) => {
         // Only the gateway's own service may answer.
-        if (rinfo.address !== gateway || rinfo.port !== port) return;
-        if (waiter) waiter(msg);
+        if (fromGateway(rinfo) && waiter) waiter(msg);
       });
       socket.on('error', () => {});
-      try {
-        socket.connect(port, gateway, (err) => (err ? reject(err) : resolve()));
-      } catch (err) { reject(err); }
+      const connect = () => {
+        try {
+          socket.connect(port, gateway, (err) => (err ? reject(err) : resolve()));
+        } catch (err) { reject(err); }
+      };
+      if (localAddress) socket.bind(0, localAddress, connect);
+      else connect();
     });
   }
 
   function close() {
-    if (socket) { try { socket.close(); } catch (_) { /* already closed */ } }
+    for (const s of [socket, listener]) {
+      if (s) { try { s.close(); } catch (_) { /* already closed */ } }
+    }
     socket = null;
+    listener = null;
+  }
+
+  // Best effort: without it the mapping still holds and renewals still run.
+  function listenForAnnouncements() {
+    if (!announce || listener) return;
+    const group = announce.address || ANNOUNCE_GROUPS[family];
+    const multicast = group === ANNOUNCE_GROUPS[family];
+    listener = dgram.createSocket({ type: family === 4 ? 'udp4' : 'udp6', reuseAddr: true });
+    listener.on('error', () => {});
+    listener.on('message', (msg, rinfo) => {
+      if (state !== 'mapped' || !fromGateway(rinfo) || !readAnnouncement(msg)) return;
+      // RFC 6887 14.1.3: a random wait, so that not every client asks at once.
+      schedule(Math.random() * announceDelayMs);
+    });
+    try {
+      listener.bind(announce.port, multicast ? undefined : group, () => {
+        if (!multicast) return;
+        try { listener.addMembership(group); } catch (_) { /* unicast answers only */ }
+      });
+    } catch (_) { /* port not available */ }
   }
 
   // One request at a time; retransmitted with doubling waits, bounded by `tries`.
@@ -291,56 +422,46 @@ function createPortMapper({
   }
 
   function pcpRequest(life, suggestPort, suggestAddress) {
+    const own = socket.address().address;
     const b = Buffer.alloc(60);
     b[0] = 2; b[1] = 1;
     b.writeUInt32BE(life, 4);
-    mappedV4(socket.address().address).copy(b, 8);
+    addressBytes(own).copy(b, 8);
     nonce.copy(b, 24);
     b[36] = 6;
     b.writeUInt16BE(internalPort, 40);
     b.writeUInt16BE(suggestPort, 42);
-    mappedV4(suggestAddress || '0.0.0.0').copy(b, 44);
+    // A pinhole's external address is the computer's own.
+    addressBytes(suggestAddress || (family === 4 ? '0.0.0.0' : own)).copy(b, 44);
     return b;
   }
 
   function pcpAccept(msg) {
     if (msg.length >= 4 && msg[0] === 0 && (msg[1] & 0x80)) return { fallback: true };
-    if (msg.length < 60 || msg[0] !== 2 || msg[1] !== 0x81) return undefined;
-    if (!msg.subarray(24, 36).equals(nonce) || msg[36] !== 6 || msg.readUInt16BE(40) !== internalPort) return undefined;
-    if (msg[3] === 1) return { fallback: true };
-    if (msg[3] !== 0) throw new Refused('pcp', msg[3]);
-    return {
-      lifetime: msg.readUInt32BE(4),
-      epoch: msg.readUInt32BE(8),
-      externalPort: msg.readUInt16BE(42),
-      externalAddress: bytesToAddress(msg.subarray(44, 60)),
-    };
+    const a = readPcpAnswer(msg);
+    if (!a || a.opcode !== 1 || !a.nonce.equals(nonce) || a.protocol !== 6 || a.internalPort !== internalPort) return undefined;
+    if (a.result === 1) return { fallback: true };
+    if (a.result !== 0) throw new Refused('pcp', a.result);
+    return a;
   }
 
-  function natpmpAccept(opcode, minLength) {
+  function natpmpAccept(opcode) {
     return (msg) => {
-      if (msg.length < 8 || msg[0] !== 0 || msg[1] !== 128 + opcode) return undefined;
-      const result = msg.readUInt16BE(2);
-      if (result !== 0) throw new Refused('nat-pmp', result);
-      if (msg.length < minLength) return undefined;
-      if (opcode === 2 && msg.readUInt16BE(8) !== internalPort) return undefined;
-      return msg;
+      const a = readNatpmpAnswer(msg);
+      if (!a || a.opcode !== opcode) return undefined;
+      if (a.result !== 0) throw new Refused('nat-pmp', a.result);
+      if (opcode === 2 && a.internalPort !== internalPort) return undefined;
+      return a;
     };
   }
 
-  async function natpmpAddress() {
-    const msg = await exchange(Buffer.from([0, 0]), natpmpAccept(0, 12));
-    return { epoch: msg.readUInt32BE(4), address: [...msg.subarray(8, 12)].join('.') };
-  }
-
-  async function natpmpMap(life, suggestPort) {
+  function natpmpMap(life, suggestPort) {
     const b = Buffer.alloc(12);
     b[1] = 2;
     b.writeUInt16BE(internalPort, 4);
     b.writeUInt16BE(suggestPort, 6);
     b.writeUInt32BE(life, 8);
-    const msg = await exchange(b, natpmpAccept(2, 16));
-    return { epoch: msg.readUInt32BE(4), externalPort: msg.readUInt16BE(10), lifetime: msg.readUInt32BE(12) };
+    return exchange(b, natpmpAccept(2));
   }
 
   async function mapWith(method, suggestPort, suggestAddress) {
@@ -351,14 +472,10 @@ function createPortMapper({
       return { method, externalAddress: r.externalAddress, externalPort: r.externalPort, lifetime: r.lifetime, reset };
     }
     const m = await natpmpMap(lifetime, suggestPort);
-    let reset = noteEpoch(m.epoch);
-    let externalAddress = current && current.method === method ? current.externalAddress : null;
-    if (!externalAddress || reset) {
-      const a = await natpmpAddress();
-      reset = noteEpoch(a.epoch) || reset;
-      externalAddress = a.address;
-    }
-    return { method, externalAddress, externalPort: m.externalPort, lifetime: m.lifetime, reset };
+    // The address is asked for at every renewal: the mapping answer does not carry it.
+    const a = await exchange(Buffer.from([0, 0]), natpmpAccept(0));
+    const reset = noteEpoch(m.epoch) || noteEpoch(a.epoch);
+    return { method, externalAddress: a.externalAddress, externalPort: m.externalPort, lifetime: m.lifetime, reset };
   }
 
   function schedule(delayMs) {
@@ -418,12 +535,14 @@ function createPortMapper({
       throw new Error(`공유기(${gateway})에 연결하지 못했습니다: ${err.message}`);
     }
     const problems = [];
-    for (const method of methods) {
+    for (const method of useMethods) {
       try {
         const r = await mapWith(method, internalPort, null);
         if (r.fallback) { problems.push(`PCP: ${PCP_RESULTS[1]}`); continue; }
         state = 'mapped';
-        return accepted(r);
+        const mapped = accepted(r);
+        listenForAnnouncements();
+        return mapped;
       } catch (err) {
         problems.push(`${method === 'pcp' ? 'PCP' : 'NAT-PMP'}: ${err.message}`);
       }
@@ -461,7 +580,48 @@ function createPortMapper({
   return mapper;
 }
 
-// ---- IPv6 reachability ---------------------------------------------------------
+// ---- what only PowerShell tells ---------------------------------------------------
+
+// The words of a command's output, or none when it cannot run.
+async function powerShellWords(script, run) {
+  try {
+    const out = await run(systemProgram('WindowsPowerShell', 'v1.0', 'powershell.exe'), ['-NoProfile', '-NonInteractive', '-Command', script]);
+    return String(out).split(/\s+/).filter(Boolean);
+  } catch (_) {
+    return [];
+  }
+}
+
+// Windows' privacy addresses (RFC 8981) are replaced within a day, so they are no
+// address to hand out.
+async function temporaryIpv6Addresses({ run = runHidden } = {}) {
+  const words = await powerShellWords('Get-NetIPAddress -AddressFamily IPv6 -SuffixOrigin Random -ErrorAction SilentlyContinue | ForEach-Object { $_.IPAddress }', run);
+  return new Set(words.filter((t) => net.isIPv6(t.replace(/%.*$/, ''))).map(canonicalAddress));
+}
+
+// The categories of the networks Windows is connected to: "Public", "Private"
+// or "DomainAuthenticated" (names that Windows does not translate).
+async function networkCategories({ run = runHidden } = {}) {
+  const words = await powerShellWords('Get-NetConnectionProfile -ErrorAction SilentlyContinue | ForEach-Object { [string]$_.NetworkCategory }', run);
+  return [...new Set(words.filter((w) => /^(Public|Private|DomainAuthenticated)$/.test(w)))];
+}
+
+// ---- IPv6 addresses of this computer ----------------------------------------------
+
+// Public IPv6 addresses, stable ones before temporary ones.
+function publicIpv6Addresses({ interfaces = os.networkInterfaces, temporary = new Set() } = {}) {
+  const found = [];
+  for (const list of Object.values(interfaces() || {})) {
+    for (const a of list || []) {
+      if (a.internal || (a.family !== 'IPv6' && a.family !== 6)) continue;
+      let c;
+      try { c = classifyAddress(a.address); } catch (_) { continue; }
+      const address = canonicalAddress(a.address);
+      if (c.public && !found.includes(address)) found.push(address);
+    }
+  }
+  return [...found.filter((a) => !temporary.has(a)), ...found.filter((a) => temporary.has(a))];
+}
 
 function tryConnect(address, port, timeoutMs) {
   return new Promise((resolve) => {
@@ -473,25 +633,31 @@ function tryConnect(address, port, timeoutMs) {
   });
 }
 
-async function checkIpv6(port, { timeoutMs = 3000, interfaces = os.networkInterfaces, connect = tryConnect } = {}) {
+// Whether the server accepts connections at a public IPv6 address of this
+// computer. A connection to our own address never crosses the router, so this
+// says nothing about the router's firewall: only a pinhole does.
+async function checkIpv6(port, { timeoutMs = 3000, connect = tryConnect, ...addresses } = {}) {
   checkPort(port, '포트');
-  const found = [];
-  for (const list of Object.values(interfaces() || {})) {
-    for (const a of list || []) {
-      if (a.internal || (a.family !== 'IPv6' && a.family !== 6)) continue;
-      const address = a.address.replace(/%.*$/, '');
-      let c;
-      try { c = classifyAddress(address); } catch (_) { continue; }
-      if (c.public && !found.includes(address)) found.push(address);
-    }
-  }
-  if (found.length === 0) return { address: null, reachable: false };
-  const tried = found.slice(0, 8);
+  const tried = publicIpv6Addresses(addresses).slice(0, 8);
+  if (tried.length === 0) return { address: null, listening: false };
   const results = await Promise.all(tried.map((a) => connect(a, port, timeoutMs)));
   const i = results.indexOf(true);
-  return i >= 0 ? { address: tried[i], reachable: true } : { address: tried[0], reachable: false };
+  return i >= 0 ? { address: tried[i], listening: true } : { address: tried[0], listening: false };
 }
 
 module.exports = {
-  classifyAddress, parseRoutePrint, defaultRoutes, createPortMapper, checkIpv6,
+  classifyAddress,
+  canonicalAddress,
+  parseRoutePrint,
+  parseRoutePrint6,
+  defaultRoutes,
+  defaultRoutes6,
+  readPcpAnswer,
+  readNatpmpAnswer,
+  readAnnouncement,
+  createPortMapper,
+  temporaryIpv6Addresses,
+  networkCategories,
+  checkIpv6,
+  systemProgram,
 };

@@ -12,6 +12,7 @@
 #include "payload/firewall/netsh_arguments.h"
 #include "platform/elevation.h"
 #include "platform/fs.h"
+#include "platform/library_search.h"
 #include "platform/process.h"
 #include "platform/program_arguments.h"
 #include "platform/system_directory.h"
@@ -51,6 +52,8 @@ FirewallExit setRule(const ElevatedRunRequest& run) {
 }  // namespace
 
 int main() {
+  // Before anything else, in the user's run and in the elevated one alike.
+  loadLibrariesOnlyFromSystem32();
   const std::vector<std::string> args = programArguments();
   const std::optional<ElevatedRunRequest> elevated = parseElevatedRun(args);
   return static_cast<int>(elevated ? setRule(*elevated) : requestRule(args));

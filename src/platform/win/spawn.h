@@ -1,5 +1,5 @@
 #pragma once
-// Starting one child: lookup, command line, environment, hidden window and
+// Starting one child: lookup, command line, environment, window setting and
 // exactly the three given handles inherited.
 
 #include <windows.h>

@@ -4,36 +4,53 @@
 
 #include "platform/win/system_error.h"
 
+namespace {
+
+Error timerError(const char* operation) {
+  return Error(std::string(operation) + ": " + systemMessage(GetLastError()));
+}
+
+const TimerCalls kTimerCalls{
+    [](bool manualReset) -> Result<void*> {
+      const HANDLE timer = CreateWaitableTimerW(nullptr, manualReset, nullptr);
+      if (timer == nullptr) return timerError("CreateWaitableTimer");
+      return timer;
+    },
+    [](void* timer, std::chrono::milliseconds due, std::chrono::milliseconds period) -> Status {
+      LARGE_INTEGER relative;
+      relative.QuadPart = -static_cast<LONGLONG>(due.count()) * 10000;
+      if (!SetWaitableTimer(timer, &relative, static_cast<LONG>(period.count()), nullptr, nullptr,
+                            FALSE)) {
+        return timerError("SetWaitableTimer");
+      }
+      return Status();
+    },
+};
+
+}  // namespace
+
 StartupEvents::StartupEvents(ChildProcess app) : app_(std::move(app)) {}
 
 StartupEvents::~StartupEvents() {
-  if (tick_ != nullptr) CloseHandle(tick_);
-  if (deadline_ != nullptr) CloseHandle(deadline_);
+  if (timers_.tick != nullptr) CloseHandle(timers_.tick);
+  if (timers_.deadline != nullptr) CloseHandle(timers_.deadline);
 }
 
-void StartupEvents::start(std::chrono::milliseconds deadline, std::chrono::milliseconds interval) {
-  // Manual reset: once passed, the deadline stays signalled until taken.
-  deadline_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-  // Auto reset: a signalled tick absorbs the ones that fall due meanwhile.
-  tick_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-  LARGE_INTEGER due;
-  due.QuadPart = -static_cast<LONGLONG>(deadline.count()) * 10000;
-  SetWaitableTimer(deadline_, &due, 0, nullptr, nullptr, FALSE);
-  due.QuadPart = -static_cast<LONGLONG>(interval.count()) * 10000;
-  SetWaitableTimer(tick_, &due, static_cast<LONG>(interval.count()), nullptr, nullptr, FALSE);
+Status StartupEvents::start(std::chrono::milliseconds deadline, std::chrono::milliseconds interval) {
+  return startWatchTimers(kTimerCalls, timers_, deadline, interval);
 }
 
 void StartupEvents::stopTick() {
-  if (tick_ != nullptr) CancelWaitableTimer(tick_);
+  if (timers_.tick != nullptr) CancelWaitableTimer(timers_.tick);
 }
 
 std::vector<StartupEvent> StartupEvents::waitReady() {
-  const HANDLE handles[] = {app_.waitHandle(), deadline_, tick_};
+  const HANDLE handles[] = {app_.waitHandle(), timers_.deadline, timers_.tick};
   const StartupEvent events[] = {StartupEvent::Exit, StartupEvent::Deadline, StartupEvent::Tick};
   const DWORD first = WaitForMultipleObjects(3, handles, FALSE, INFINITE);
   if (first >= WAIT_OBJECT_0 + 3) {
-    // Nothing can be waited for any more (a timer could not be made, say):
-    // end the watch with the reason rather than wait for the app's end.
+    // Nothing can be waited for any more: end the watch with the reason
+    // rather than wait for the app's end.
     waitFailure_ = Error("wait: " + systemMessage(GetLastError()));
     return {StartupEvent::Exit};
   }

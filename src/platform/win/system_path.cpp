@@ -23,13 +23,26 @@ std::wstring systemPath(std::wstring wide) {
     return wide;
   }
   // The \\?\ form is taken literally, so it needs the full, normalized path.
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return wide;
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return wide;
-  full.resize(length);
+  std::wstring full;
+  if (fullPathName(wide, full) != 0) return wide;
   if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   if (full.size() >= 3 && full[1] == L':') return L"\\\\?\\" + full;
   return wide;
+}
+
+unsigned long fullPathName(const std::wstring& path, std::wstring& full) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  // The current folder may change between the calls; retry until it fits.
+  while (size != 0) {
+    full.assign(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0) break;
+    if (length < size) {
+      full.resize(length);
+      return 0;
+    }
+    size = length;
+  }
+  const DWORD code = GetLastError();
+  return code != 0 ? code : ERROR_INVALID_NAME;
 }

@@ -8,3 +8,7 @@
 // which lifts the limit; any other path is only converted.
 std::wstring systemPath(const std::string& path);
 std::wstring systemPath(std::wstring path);
+
+// GetFullPathNameW: the full path by the system's rules, against the current
+// folder. Gives 0 and sets `full`, or the error code.
+unsigned long fullPathName(const std::wstring& path, std::wstring& full);

@@ -35,9 +35,18 @@ function defaults() {
           listeners,
         };
       },
+      async defaultRoutes6() {
+        return [];
+      },
+      async temporaryIpv6Addresses() {
+        return new Set();
+      },
+      async networkCategories() {
+        return ["Private"];
+      },
       async checkIpv6(port) {
         note("checkIpv6", [port]);
-        return { address: null, reachable: false };
+        return { address: null, listening: false };
       },
     },
     igd: {
@@ -53,12 +62,30 @@ function defaults() {
         return {
           async start() {
             note("lease.start", [options]);
+            return { externalPort: options.externalPort, leaseSeconds: 120, externalAddress: "203.0.113.8" };
           },
           async stop() {
             note("lease.stop", [options]);
           },
           on() {},
         };
+      },
+      createPinhole(device, options) {
+        note("igd.createPinhole", [options]);
+        return {
+          async start() {
+            note("pinhole.start", [options]);
+            return { firewall: true, leaseSeconds: 120 };
+          },
+          async stop() {
+            note("pinhole.stop", [options]);
+          },
+          on() {},
+        };
+      },
+      async removeStaleMappings(device, options) {
+        note("igd.removeStaleMappings", [options]);
+        return [];
       },
     },
     domain: {
@@ -75,7 +102,7 @@ function defaults() {
       },
       async update(label, token, options) {
         note("domain.update", [label, options]);
-        return { ok: true };
+        return { ok: true, a: options.ipv4 ? "set" : options.ipv6 ? "kept" : "cleared" };
       },
       redact(text, token) {
         return token ? String(text).split(token).join("***") : String(text);

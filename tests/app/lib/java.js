@@ -38,4 +38,14 @@ function installFakeJava(root) {
   return java;
 }
 
-module.exports = { fakeServerJar, installFakeJava };
+/**
+ * Sets how the fake game server in `folder` behaves from its next command on; the keys are
+ * listed in FakeServer.java (start-delay-ms, save-delay-ms, save-confirm, stop-ms, ignore-stop).
+ * @param {string} folder @param {Record<string, string | number | boolean>} behaviour
+ */
+function setFakeBehaviour(folder, behaviour) {
+  const lines = Object.entries(behaviour).map(([k, v]) => `${k}=${v}\n`);
+  fs.writeFileSync(path.join(folder, "fake-server.properties"), lines.join(""));
+}
+
+module.exports = { fakeServerJar, installFakeJava, setFakeBehaviour };

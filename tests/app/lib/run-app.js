@@ -11,12 +11,20 @@ const { spawn, execFileSync } = require("node:child_process");
 const ROOT = path.join(__dirname, "..", "..", "..");
 // The app as it ships: the files of the built payload archive, not their sources.
 const PAYLOAD_ARCHIVE = process.env.WB_PAYLOAD_ARCHIVE || path.join(ROOT, "build", "win", "payload", "payload.zip");
-const APP = shippedApp();
+/** Every temporary folder of this test process, removed when it ends. */
+const madeDirs = new Set();
+process.on("exit", () => {
+  for (const dir of madeDirs) fs.rmSync(dir, { recursive: true, force: true });
+});
+// A run without unzip (Windows' own Node) is handed the files already unpacked.
+const APP = process.env.WB_SHIPPED_APP || shippedApp();
 const PRELOAD = path.join(ROOT, "tests", "fixtures", "preload.js");
 const STANDIN = path.join(__dirname, "..", "standin");
 
 function tempDir(prefix = "wb-app-") {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  madeDirs.add(dir);
+  return dir;
 }
 
 /** Unpacks the built payload archive once per test process. */

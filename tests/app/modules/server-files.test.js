@@ -41,8 +41,10 @@ test("the files page stays inside the server's folder", async (t) => {
     assert.equal((await listFiles(s, "logs/..")).path, "");
   });
   const attempts = ["..", "../secret.txt", "../../../../etc/passwd", "logs/../../secret.txt", outside, "/etc/passwd", "C:\\Windows\\win.ini", "escape/secret.txt", "escape", "server.jar:stream", "a\u0000b"];
+  // Wine makes the link, but it leads nowhere: nothing escapes, yet the refusal that Windows gives cannot be seen.
+  const linksLeadNowhere = process.env.WB_UNDER_WINE === "1" && "Wine's symbolic links do not lead to their target";
   for (const p of attempts) {
-    await t.test(`refuses ${JSON.stringify(p)}`, async () => {
+    await t.test(`refuses ${JSON.stringify(p)}`, { skip: p.startsWith("escape") && linksLeadNowhere }, async () => {
       for (const [name, operation] of Object.entries(operations)) {
         await assert.rejects(async () => operation(p), /서버 폴더 밖|잘못된 파일 경로/, name);
       }

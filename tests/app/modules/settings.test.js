@@ -5,9 +5,11 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
 const { tempDir } = require("../lib/run-app");
 const { mainModule } = require("./main-module");
+const { failOn, fileOpsModule } = require("../lib/file-faults");
 const { __control: control } = require("electron");
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
@@ -28,7 +30,13 @@ async function withSettings(content, actions) {
     select: (v) => m.selectServer(m.serverArg(v)),
     setHostingUrl: (v) => m.setHostingUrl(v),
   };
-  const results = actions.map(([name, value]) => ({ value: run[name](value) }));
+  const results = actions.map(([name, value]) => {
+    try {
+      return { value: run[name](value) };
+    } catch (error) {
+      return { error: /** @type {Error} */ (error) };
+    }
+  });
   return { file, userData, results };
 }
 
@@ -39,7 +47,8 @@ test("a settings file of the single-server form becomes a list of one", async (t
   };
   for (const [name, form] of Object.entries(forms)) {
     await t.test(name, async () => {
-      const folder = path.join("/srv", "mc", "예전 서버");
+      // An absolute path on either system: "/srv/..." has no drive on Windows, and the app resolves it.
+      const folder = path.join(os.tmpdir(), "mc", "예전 서버");
       const original = JSON.stringify(form(folder), null, 1);
       const r = await withSettings(original, [["state"], ["setHostingUrl", { url: "https://panel.example" }], ["state"]]);
       const [first, , after] = r.results.map((x) => x.value);
@@ -123,4 +132,51 @@ test("saving replaces the file whole and leaves no temporary file", async () => 
   ]);
   assert.deepEqual(fs.readdirSync(r.userData), ["settings.json"]);
   assert.equal(JSON.parse(fs.readFileSync(r.file, "utf8")).hostingUrl, "https://two.example");
+});
+
+test("a settings file that another program holds for a moment is read, and one it keeps is neither kept aside nor saved over", async (t) => {
+  fileOpsModule.retry.delayMs = 5;
+  const content = JSON.stringify({ servers: [{ id: "keep-1", name: "소중한 서버", folder: path.join(os.tmpdir(), "keep") }] });
+  for (const code of ["EBUSY", "EPERM", "EACCES"]) {
+    await t.test(`${code} for a moment`, async (st) => {
+      const held = failOn(st, "readFileSync", { code, times: 2 });
+      const r = await withSettings(content, [["state"]]);
+      assert.equal(held.failures, 2);
+      assert.deepEqual(r.results[0].value.servers.map((s) => s.name), ["소중한 서버"]);
+    });
+    await t.test(`${code} that stays`, async (st) => {
+      failOn(st, "readFileSync", { code });
+      const r = await withSettings(content, [["state"], ["setHostingUrl", { url: "https://panel.example" }]]);
+      assert.deepEqual(r.results[0].value.servers, []);
+      assert.match(r.results[0].value.notice, /^다른 프로그램\(백신, 동기화 등\)이 설정 파일을 쓰고 있어 읽지 못했습니다\./);
+      assert.match(String(r.results[1].error), /덮어쓰지 않도록 저장하지 않았습니다/);
+      assert.deepEqual(fs.readdirSync(r.userData), ["settings.json"], "nothing kept aside, nothing left behind");
+      assert.equal(fs.readFileSync(r.file, "utf8"), content);
+    });
+  }
+});
+
+test("the renames of a save wait out a moment's hold and give up cleanly on a lasting one", async (t) => {
+  fileOpsModule.retry.delayMs = 5;
+  const before = JSON.stringify({ servers: [], hostingUrl: "" });
+  await t.test("held for a moment", async (st) => {
+    const held = failOn(st, "renameSync", { code: "EBUSY", times: 3 });
+    const r = await withSettings(before, [["setHostingUrl", { url: "https://one.example" }]]);
+    assert.equal(held.failures, 3);
+    assert.deepEqual(fs.readdirSync(r.userData), ["settings.json"]);
+    assert.equal(JSON.parse(fs.readFileSync(r.file, "utf8")).hostingUrl, "https://one.example");
+  });
+  await t.test("held for good", async (st) => {
+    failOn(st, "renameSync", { code: "EPERM" });
+    const r = await withSettings(before, [["setHostingUrl", { url: "https://one.example" }]]);
+    assert.match(String(r.results[0].error), /설정을 저장하지 못했습니다: 접근 권한이 없거나 다른 프로그램이 파일을 쓰고 있습니다/);
+    assert.deepEqual(fs.readdirSync(r.userData), ["settings.json"], "no temporary file is left");
+    assert.equal(fs.readFileSync(r.file, "utf8"), before);
+  });
+  await t.test("an unreadable file is kept aside once the hold passes", async (st) => {
+    failOn(st, "renameSync", { code: "EACCES", times: 2, when: (from) => from.endsWith("settings.json") });
+    const r = await withSettings("{ broken", [["setHostingUrl", { url: "https://one.example" }]]);
+    assert.equal(r.results[0].error, undefined);
+    assert.equal(fs.readdirSync(r.userData).filter((n) => n.startsWith("settings.json.unreadable-")).length, 1);
+  });
 });

@@ -27,9 +27,21 @@ const before = {
       throw failure();
     }),
 };
+// The router's table as the start-up sweep sees it: which descriptions it would remove.
+before["stale-sweep"] = () => {
+  const fakes = require("../fakes/control");
+  fakes.igd.discover = async () => ({ gateway: "192.0.2.1", location: "", controlURL: "" });
+  fakes.igd.removeStaleMappings = async (device, options) => {
+    const judged = Object.fromEntries(JSON.parse(process.env.WB_DESCRIPTIONS || "[]").map((d) => [d, options.isStale(d)]));
+    control.record("stale-sweep", { internalClient: options.internalClient, judged });
+    return [];
+  };
+};
 if (before[scenario]) before[scenario]();
 
 const main = require(path.join(appDir, "main.js"));
+// Waits that a test shortens, as one that loads the main process in place sets them.
+if (process.env.WB_LIMITS) Object.assign(main.limits, JSON.parse(process.env.WB_LIMITS));
 
 async function page() {
   await control.whenLoaded();
@@ -120,11 +132,81 @@ const scenarios = {
     const { bridge } = await pageReady();
     const steps = JSON.parse(process.env.WB_ACTIONS || "[]");
     for (const [name, value] of steps) {
+      if (name === "@later") {
+        // An action the user starts and does not wait for.
+        const [later, laterValue] = value;
+        bridge.call(later, laterValue).then(
+          (v) => control.record("action-result", { name: later, value: v }),
+          (err) => control.record("action-error", { name: later, message: err.message }),
+        );
+        continue;
+      }
+      if (name === "@tray") {
+        control.trays[0].menu.items.find((/** @type {any} */ i) => i.label === value).click();
+        continue;
+      }
+      if (name === "@session-end") {
+        const event = { reasons: ["shutdown"], preventDefault: () => control.record("session-end-held") };
+        control.windows[0].emit("query-session-end", event);
+        continue;
+      }
+      if (name === "@answer") {
+        // The buttons the next message boxes are answered with.
+        control.messageBoxAnswers.push(...value);
+        continue;
+      }
+      if (name === "@sleep") {
+        await delay(value);
+        continue;
+      }
+      if (name === "@event") {
+        // Waits for the app to do something of its own, such as finishing its quit.
+        await new Promise((resolve) => (control.events.some((e) => e.type === value) ? resolve(undefined) : control.emitter.once(value, resolve)));
+        continue;
+      }
+      if (name === "@until") {
+        // Waits until a server has the given status, as a user watching the list would.
+        for (let end = Date.now() + 15000; Date.now() < end; await delay(50)) {
+          const s = (await bridge.call("state")).servers.find((x) => x.id === value.id);
+          if (s && s.status === value.status) break;
+        }
+        continue;
+      }
       try {
         control.record("action-result", { name, value: await bridge.call(name, value) });
       } catch (err) {
         control.record("action-error", { name, message: err.message });
       }
+    }
+    // Work the app started on its own (at start, say) gets time to end.
+    await delay(Number(process.env.WB_SETTLE_MS || 0));
+  },
+  "stale-sweep": async () => {
+    await pageReady();
+    await delay(100);
+  },
+  lockdown: async () => {
+    const { wc } = await pageReady();
+    const { session } = control;
+    const request = await new Promise((resolve) => session.permissionRequestHandler(wc, "media", resolve, { mediaTypes: ["video"] }));
+    control.record("permission", { request, check: session.permissionCheckHandler(wc, "clipboard-read", wc.mainFrame.url, {}) });
+    const { BrowserWindow } = require("electron");
+    const other = new BrowserWindow({});
+    const ourPage = wc.mainFrame.url;
+    const callers = [
+      ["our page's main frame", wc, () => wc.mainFrame],
+      ["a frame inside our page", wc, () => ({ url: ourPage, parent: wc.mainFrame })],
+      ["our main frame showing another page", wc, () => Object.assign(wc.mainFrame, { url: "https://example.com/" })],
+      ["another window", other.webContents, () => other.webContents.mainFrame],
+    ];
+    for (const [caller, sender, frame] of callers) {
+      try {
+        await control.invokeFromFrame(sender, frame(), "action", "startupReady");
+        control.record("caller", { caller, accepted: true });
+      } catch (err) {
+        control.record("caller", { caller, accepted: false, message: err.message });
+      }
+      wc.mainFrame.url = ourPage;
     }
   },
 };

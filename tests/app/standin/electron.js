@@ -41,6 +41,19 @@ function record(type, data = {}) {
   control.emitter.emit(type, e);
 }
 
+// The one session every window shares, as Electron's default session is; the
+// handlers the app sets are kept so that a test can ask them.
+const session = {
+  permissionRequestHandler: null,
+  permissionCheckHandler: null,
+  setPermissionRequestHandler(handler) {
+    this.permissionRequestHandler = handler;
+  },
+  setPermissionCheckHandler(handler) {
+    this.permissionCheckHandler = handler;
+  },
+};
+
 const control = {
   events,
   /** The folders app.getPath gives; tests that load modules in place point them elsewhere. */
@@ -56,8 +69,12 @@ const control = {
   openedExternal: /** @type {string[]} */ ([]),
   openedPaths: /** @type {string[]} */ ([]),
   nextOpenDialog: /** @type {{ canceled: boolean, filePaths: string[] }} */ ({ canceled: true, filePaths: [] }),
+  /** Button indexes that the next message boxes answer with, in order; an empty queue leaves a box open. */
+  messageBoxAnswers: /** @type {number[]} */ ([]),
   /** Sends an invoke from a page, as ipcRenderer.invoke would. */
   invoke,
+  invokeFromFrame,
+  session,
   record,
   whenLoaded: () => new Promise((resolve) => (loadedCount > 0 ? resolve(undefined) : control.emitter.once("did-finish-load", resolve))),
 };
@@ -70,6 +87,9 @@ class WebContents extends EventEmitter {
     this.crashed = false;
     this.windowOpenHandler = null;
     this.id = WebContents.nextId++;
+    this.session = session;
+    // The frame the page runs in; its url follows loadFile.
+    this.mainFrame = { url: "", parent: null };
   }
   send(channel, ...args) {
     const payload = structuredClone(args);
@@ -120,6 +140,7 @@ class BrowserWindow extends EventEmitter {
           reject(Object.assign(new Error(`ERR_FILE_NOT_FOUND (-6) loading '${url}'`), { errno: -6, code: "ERR_FILE_NOT_FOUND", url }));
           return;
         }
+        wc.mainFrame.url = url;
         runPreload(this);
         wc.emit("dom-ready", {});
         loadedCount++;
@@ -151,6 +172,13 @@ class BrowserWindow extends EventEmitter {
     record("window-hide");
   }
   focus() {}
+  setTitle(title) {
+    this.title = title;
+    record("window-title", { title });
+  }
+  getTitle() {
+    return this.title ?? this.options.title ?? "";
+  }
   isMinimized() {
     return this.minimized;
   }
@@ -227,11 +255,17 @@ const ipcMain = {
   },
 };
 
-async function invoke(sender, channel, ...args) {
+/** An invoke from the page's main frame. */
+function invoke(sender, channel, ...args) {
+  return invokeFromFrame(sender, sender ? sender.mainFrame : null, channel, ...args);
+}
+
+/** An invoke from any frame of the page: a frame inside it, say, with a page of its own. */
+async function invokeFromFrame(sender, senderFrame, channel, ...args) {
   const fn = handlers.get(channel);
   if (!fn) throw new Error(`Error invoking remote method '${channel}': Error: No handler registered for '${channel}'`);
   const payload = structuredClone(args);
-  const event = { sender, senderFrame: { url: sender && sender.win && sender.win.loadedFile ? pathToFileURL(sender.win.loadedFile).href : "" } };
+  const event = { sender, senderFrame };
   let result;
   try {
     result = await fn(event, ...payload);
@@ -330,6 +364,7 @@ class Tray extends EventEmitter {
   }
   setToolTip(text) {
     this.tooltip = text;
+    record("tray-tooltip", { text });
   }
   setContextMenu(menu) {
     this.menu = menu;
@@ -352,6 +387,9 @@ const Menu = {
   buildFromTemplate(template) {
     return { items: template };
   },
+  setApplicationMenu(menu) {
+    record("application-menu", { menu });
+  },
 };
 
 const dialog = {
@@ -360,6 +398,22 @@ const dialog = {
   },
   async showOpenDialog() {
     return control.nextOpenDialog;
+  },
+  /** Records the box; it stays open until an answer is queued or its signal aborts it. */
+  showMessageBox(...args) {
+    const options = args.length > 1 ? args[1] : args[0];
+    record("message-box", { message: options.message, detail: options.detail, buttons: options.buttons });
+    return new Promise((resolve) => {
+      const answer = () => {
+        if (control.messageBoxAnswers.length) return resolve({ response: /** @type {number} */ (control.messageBoxAnswers.shift()), checkboxChecked: false });
+        if (options.signal?.aborted) {
+          record("message-box-closed", { message: options.message });
+          return resolve({ response: options.cancelId ?? 0, checkboxChecked: false });
+        }
+        setTimeout(answer, 10);
+      };
+      answer();
+    });
   },
 };
 

@@ -1,8 +1,9 @@
 "use strict";
 
 // Loaded with --require (or first thing in a test file): puts the Electron stand-in and
-// the fakes of the address modules in place of the real ones, and, when a publisher
-// fixture is named, sends every HTTPS request of the app to it.
+// the fakes of the address modules in place of the real ones (unless
+// WB_REAL_ADDRESS_MODULES is set, for a run against a real router), and, when a
+// publisher fixture is named, sends every HTTPS request of the app to it.
 
 const Module = require("node:module");
 const path = require("node:path");
@@ -11,13 +12,13 @@ const https = require("node:https");
 
 const STANDIN = path.join(__dirname, "electron.js");
 const FAKES = path.join(__dirname, "..", "fakes");
-const FAKED = new Set(["network.js", "igd.js", "domain.js"]);
+const FAKED = new Set(process.env.WB_REAL_ADDRESS_MODULES ? [] : ["network.js", "igd.js", "domain.js"]);
 
 const resolve = Module._resolveFilename;
 Module._resolveFilename = function (request, parent, ...rest) {
   if (request === "electron") return STANDIN;
-  // The bundle loads them from main.js; a module test from address-modules.js in the sources.
-  const loader = parent && parent.filename ? path.basename(parent.filename) : "";
+  // The shipped main.js loads them, or, for a test of one module, the module that owns them.
+  const loader = parent && parent.filename && path.basename(parent.filename);
   if ((loader === "main.js" || loader === "address-modules.js") && path.isAbsolute(request) && FAKED.has(path.basename(request))) {
     return path.join(FAKES, path.basename(request));
   }

@@ -21,14 +21,11 @@ std::string listJson(const std::vector<std::wstring>& items) {
 int wmain(int argc, wchar_t** argv) {
   wchar_t cwd[32768];
   GetCurrentDirectoryW(32768, cwd);
-  STARTUPINFOW startup{};
-  GetStartupInfoW(&startup);
   const std::string json =
       "{\"command_line\": " + jsonString(GetCommandLineW()) +
       ", \"argv\": " + listJson(splitCommandLine(GetCommandLineW())) +
       ", \"crt_argv\": " + listJson(std::vector<std::wstring>(argv, argv + argc)) + ", \"cwd\": " + jsonString(cwd) +
-      ", \"env\": " + environmentJson() + ", \"startup_flags\": " + std::to_string(startup.dwFlags) +
-      ", \"show_window\": " + std::to_string(startup.wShowWindow) + ", \"stdin\": " + handleKindJson(STD_INPUT_HANDLE) +
+      ", \"env\": " + environmentJson() + ", " + startupFieldsJson() + ", \"stdin\": " + handleKindJson(STD_INPUT_HANDLE) +
       ", \"stdout\": " + handleKindJson(STD_OUTPUT_HANDLE) + ", \"stderr\": " + handleKindJson(STD_ERROR_HANDLE) + "}\n";
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), json.data(), static_cast<DWORD>(json.size()), &written, nullptr);

@@ -1,7 +1,8 @@
 // Stands in for cscript.exe, because Wine's script host refuses //E:JScript.
-// Logs the command line and its arguments to cscript.log (one JSON object per
-// call), then runs the system's script host with the same arguments minus
-// any //E: or /E: switch and exits with its code. A cscript.code beside it
+// Logs the command line, its arguments and the start-up flags and show
+// command it was handed to cscript.log (one JSON object per call), then runs
+// the system's script host with the same arguments minus any //E: or /E:
+// switch and exits with its code. A cscript.code beside it
 // forces that exit code without running anything.
 
 #include <cwctype>
@@ -23,7 +24,7 @@ int wmain() {
   const std::vector<std::wstring> arguments = splitCommandLine(commandLine);
   std::string entry = "{\"command_line\": " + jsonString(commandLine) + ", \"argv\": [";
   for (size_t i = 0; i < arguments.size(); ++i) entry += (i ? ", " : "") + jsonString(arguments[i]);
-  appendFileBytes(besideSelf(L"cscript.log"), entry + "]}\n");
+  appendFileBytes(besideSelf(L"cscript.log"), entry + "], " + startupFieldsJson() + "}\n");
 
   std::string forced;
   if (readFileBytes(besideSelf(L"cscript.code"), forced)) return static_cast<int>(parseCode(forced, 0));

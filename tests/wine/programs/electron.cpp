@@ -1,10 +1,13 @@
 // Stands in for the application's runtime. Records how it was started into
 // electron-record.json beside itself (argv by CommandLineToArgvW, the raw
-// command line, working folder, environment), then follows
+// command line, working folder, environment, the start-up flags and show
+// command it was handed), then follows
 // electron-behaviour.txt line by line:
 //   sleep MS      wait
 //   marker TEXT   write TEXT (C-style escapes) to the file named by
 //                 WRENBARROW_STARTUP_MARKER, replacing it
+//   log TEXT      append TEXT and a line feed to the file named by
+//                 ELECTRON_LOG_FILE, as the runtime's logging does
 //   exit CODE     end with CODE (decimal or 0x hex)
 //   crash         a real access violation
 //   hang          wait forever
@@ -57,12 +60,17 @@ void record() {
   writeFileBytes(besideSelf(L"electron-record.json"),
                  "{\"argv\": " + argv + "], \"command_line\": " + jsonString(commandLine) +
                      ", \"cwd\": " + jsonString(cwd) + ", \"pid\": " + std::to_string(GetCurrentProcessId()) +
-                     ", \"env\": " + environmentJson() + "}\n");
+                     ", " + startupFieldsJson() + ", \"env\": " + environmentJson() + "}\n");
 }
 
 void writeMarker(const std::string& bytes) {
   const wchar_t* const marker = _wgetenv(L"WRENBARROW_STARTUP_MARKER");
   if (marker != nullptr && *marker != L'\0') writeFileBytes(marker, bytes);
+}
+
+void appendLog(const std::string& line) {
+  const wchar_t* const log = _wgetenv(L"ELECTRON_LOG_FILE");
+  if (log != nullptr && *log != L'\0') appendFileBytes(log, line + "\n");
 }
 
 }  // namespace
@@ -83,6 +91,7 @@ int wmain() {
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     if (verb == "sleep") Sleep(parseCode(rest, 0));
     else if (verb == "marker") writeMarker(unescape(rest));
+    else if (verb == "log") appendLog(rest);
     else if (verb == "exit") ExitProcess(parseCode(rest, 0));
     else if (verb == "crash") *static_cast<volatile int*>(nullptr) = 1;
     else if (verb == "hang") Sleep(INFINITE);

@@ -119,12 +119,8 @@ int batch(const std::wstring& inFile, const std::wstring& outFile, const std::st
 int report(const std::wstring& file) {
   wchar_t cwd[32768];
   GetCurrentDirectoryW(32768, cwd);
-  STARTUPINFOW startup{};
-  GetStartupInfoW(&startup);
   const std::string json = "{\"cwd\": " + jsonString(cwd) + ", \"env\": " + environmentJson() +
-                           ", \"startup_flags\": " + std::to_string(startup.dwFlags) +
-                           ", \"show_window\": " + std::to_string(startup.wShowWindow) +
-                           ", \"stdin\": " + handleKindJson(STD_INPUT_HANDLE) +
+                           ", " + startupFieldsJson() + ", \"stdin\": " + handleKindJson(STD_INPUT_HANDLE) +
                            ", \"stdout\": " + handleKindJson(STD_OUTPUT_HANDLE) +
                            ", \"stderr\": " + handleKindJson(STD_ERROR_HANDLE) + "}\n";
   return writeFileBytes(file, json) ? 0 : 2;

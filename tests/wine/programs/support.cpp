@@ -125,6 +125,13 @@ std::string handleKindJson(DWORD which) {
   }
 }
 
+std::string startupFieldsJson() {
+  STARTUPINFOW startup{};
+  GetStartupInfoW(&startup);
+  return "\"startup_flags\": " + std::to_string(startup.dwFlags) +
+         ", \"show_window\": " + std::to_string(startup.wShowWindow);
+}
+
 std::vector<std::wstring> splitCommandLine(const wchar_t* commandLine) {
   int count = 0;
   wchar_t** const argv = CommandLineToArgvW(commandLine, &count);

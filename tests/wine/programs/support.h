@@ -23,6 +23,10 @@ std::string environmentJson();
 // "unknown", or "none" when there is no handle.
 std::string handleKindJson(DWORD which);
 
+// "startup_flags": N, "show_window": N -- two members for a JSON object, of
+// what GetStartupInfoW says this process was handed.
+std::string startupFieldsJson();
+
 // The command line split the way CommandLineToArgvW splits it.
 std::vector<std::wstring> splitCommandLine(const wchar_t* commandLine);
 

@@ -1,5 +1,6 @@
 // Stands in for tasklist.exe: logs its command line (one UTF-8 line per call
-// to tasklist.log), prints the bytes of tasklist.out and exits with the code
+// to tasklist.log) and the start-up flags and show command it was handed (one
+// JSON object per call to tasklist-startup.log), prints the bytes of tasklist.out and exits with the code
 // in tasklist.code (default 0).
 
 #include "platform/win/wide.h"
@@ -7,6 +8,7 @@
 
 int wmain() {
   appendFileBytes(besideSelf(L"tasklist.log"), fromWide(GetCommandLineW()) + "\n");
+  appendFileBytes(besideSelf(L"tasklist-startup.log"), "{" + startupFieldsJson() + "}\n");
   std::string output;
   if (readFileBytes(besideSelf(L"tasklist.out"), output)) {
     DWORD written = 0;

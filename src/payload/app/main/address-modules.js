@@ -6,19 +6,35 @@ const { appFile } = require("./paths");
 
 /**
  * @typedef {{ destination: string, netmask: string, gateway: string, interface: string, metric: number }} Route
+ * @typedef {{ gateway: string, interfaceIndex: number, metric: number }} Route6
  * @typedef {{ method: "pcp" | "nat-pmp", externalAddress: string, externalPort: number, lifetime: number }} Mapping
- * @typedef {{ start(): Promise<Mapping>, stop(): Promise<void>, on(event: "lost", listener: (err: Error) => void): unknown }} PortMapper
+ * @typedef {{
+ *   start(): Promise<Mapping>, stop(): Promise<unknown>,
+ *   on(event: "lost", listener: (err: Error) => void): unknown,
+ *   on(event: "changed", listener: (mapping: Mapping) => void): unknown,
+ * }} PortMapper
  * @typedef {{
  *   classifyAddress(text: string): { family: 4 | 6, public: boolean, range: string },
  *   defaultRoutes(options?: object): Promise<Route[]>,
- *   createPortMapper(options: { gateway: string, internalPort: number, lifetime?: number }): PortMapper,
- *   checkIpv6(port: number, options: { timeoutMs: number }): Promise<{ address: string | null, reachable: boolean }>,
+ *   defaultRoutes6(options?: object): Promise<Route6[]>,
+ *   createPortMapper(options: { gateway: string, internalPort: number, localAddress?: string }): PortMapper,
+ *   temporaryIpv6Addresses(): Promise<Set<string>>,
+ *   networkCategories(): Promise<string[]>,
+ *   checkIpv6(port: number, options: { timeoutMs: number, temporary?: Set<string> }): Promise<{ address: string | null, listening: boolean }>,
+ *   systemProgram(...parts: string[]): string,
  * }} NetworkModule
- * @typedef {{ start(): Promise<unknown>, stop(): Promise<unknown>, on(event: "lost", listener: (err: Error) => void): unknown }} Lease
  * @typedef {{
- *   discover(options: { gateway: string, timeoutMs: number }): Promise<object | null>,
- *   externalAddress(device: object): Promise<string>,
- *   createLease(device: object, options: { externalPort: number, internalPort: number, internalClient: string, ownerTag: string, leaseSeconds?: number }): Lease,
+ *   start(): Promise<any>, stop(): Promise<unknown>,
+ *   on(event: "lost", listener: (err: Error) => void): unknown,
+ *   on(event: "changed", listener: (now: { externalAddress: string | null, externalPort: number }) => void): unknown,
+ * }} Lease
+ * @typedef {{ gateway: string, location: string, controlURL: string, pinholeControlURL?: string | null }} Device
+ * @typedef {{
+ *   discover(options: { gateway: string, timeoutMs: number }): Promise<Device | null>,
+ *   externalAddress(device: Device): Promise<string>,
+ *   createLease(device: Device, options: { externalPort: number, internalPort: number, internalClient: string, ownerTag: string, leaseSeconds?: number }): Lease,
+ *   createPinhole(device: Device, options: { gateway6: string, internalClient: string, internalPort: number }): Lease,
+ *   removeStaleMappings(device: Device, options: { internalClient: string, isStale(description: string): boolean }): Promise<{ externalPort: number, description: string }[]>,
  * }} IgdModule
  * @typedef {{ a: string[], aaaa: string[], srv: { target: string, port: number }[], matches: { a: boolean, aaaa: boolean, srv: boolean } }} DomainCheck
  * @typedef {{
@@ -26,7 +42,7 @@ const { appFile } = require("./paths");
  *   validateName(label: string): string | null,
  *   fullName(label: string): string,
  *   check(label: string, options: { ipv4: string | null, ipv6: string | null, port: number }): Promise<DomainCheck>,
- *   update(label: string, token: string, options: { ipv4: string | null, ipv6: string | null }): Promise<{ ok: true }>,
+ *   update(label: string, token: string, options: { ipv4: string | null, ipv6: string | null }): Promise<{ ok: true, a: "set" | "kept" | "cleared" }>,
  *   redact(text: string, token: string): string,
  * }} DomainModule
  */

@@ -2,25 +2,22 @@
 
 // Owns writing a file whole or not at all.
 
-const fs = require("node:fs");
 const crypto = require("node:crypto");
+const { fileOps, whileHeldSync } = require("./file-ops");
 
-/** Writes through a temporary name so a crash never leaves half of the file. */
-/** @param {string} file @param {string | Buffer} data */
+/**
+ * Writes through a temporary name so a crash never leaves half of the file; the rename
+ * waits out a moment's hold by an antivirus or a syncing profile.
+ * @param {string} file @param {string | Buffer} data
+ */
 function writeAtomic(file, data) {
   const tmp = `${file}.tmp-${process.pid}-${crypto.randomBytes(4).toString("hex")}`;
   try {
-    const fd = fs.openSync(tmp, "wx", 0o600);
-    try {
-      fs.writeFileSync(fd, data);
-      fs.fsyncSync(fd);
-    } finally {
-      fs.closeSync(fd);
-    }
-    fs.renameSync(tmp, file);
+    fileOps.writeNewSync(tmp, data);
+    whileHeldSync(() => fileOps.renameSync(tmp, file));
   } catch (err) {
     try {
-      fs.unlinkSync(tmp);
+      fileOps.unlinkSync(tmp);
     } catch {}
     throw err;
   }

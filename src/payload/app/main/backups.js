@@ -1,6 +1,7 @@
 "use strict";
 
-// Owns the backups of each server's folder: taking one (also while the server runs), listing, restoring and deleting.
+// Owns the backups of each server's folder: taking one (also while the server runs), listing, restoring,
+// deleting, and putting right at start what an ended app left of them.
 
 const fs = require("node:fs");
 const fsp = require("node:fs/promises");
@@ -12,6 +13,10 @@ const { describeFsError } = require("./error-text");
 const { runtimeOf, appendLog } = require("./runtimes");
 const { waitForLine, sendRaw } = require("./server-process");
 const { openInFileManager } = require("./server-files");
+const { measureTree } = require("./tree-copy");
+const { takeBackup, removePartialBackups, PARTIAL } = require("./world-backup");
+const worldRestore = require("./world-restore");
+const pendingWork = require("./pending-work");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -22,68 +27,49 @@ function backupDirOf(s) {
   return path.join(backupsRoot(), `${path.basename(s.folder)}-${s.id.slice(0, 8)}`);
 }
 
-/** @param {string} dir @returns {Promise<{ bytes: number, files: number }>} */
-async function measure(dir) {
-  let bytes = 0;
-  let files = 0;
-  for (const e of await fsp.readdir(dir, { withFileTypes: true })) {
-    const p = path.join(dir, e.name);
-    if (e.isDirectory()) {
-      const sub = await measure(p);
-      bytes += sub.bytes;
-      files += sub.files;
-    } else if (e.isFile()) {
-      bytes += (await fsp.stat(p)).size;
-      files++;
-    }
-  }
-  return { bytes, files };
-}
-
 /** @param {string} dir @param {string} prefix */
 function freeName(dir, prefix) {
   let name = prefix;
-  for (let n = 2; fs.existsSync(path.join(dir, name)) || fs.existsSync(path.join(dir, name + ".partial")); n++) name = `${prefix}-${n}`;
+  for (let n = 2; fs.existsSync(path.join(dir, name)) || fs.existsSync(path.join(dir, name + PARTIAL)); n++) name = `${prefix}-${n}`;
   return name;
 }
 
-/** @param {string} src @param {string} dest */
-async function copyTree(src, dest) {
-  await fsp.cp(src, dest, { recursive: true, errorOnExist: true, force: false, preserveTimestamps: true });
+/** @param {Server} s @param {string} dir */
+async function writeBackupInfo(s, dir) {
+  const size = await measureTree(dir);
+  await fsp.writeFile(dir + ".json", JSON.stringify({ server: s.name, gameVersion: s.gameVersion, createdAt: new Date().toISOString(), ...size }));
 }
 
-/** @param {Server} s @param {string} [prefix] */
+/**
+ * Backs up a server's folder, also while it runs, and gives the backup's name. Other parts
+ * of the app call this before they change a server.
+ * @param {Server} s @param {string} [prefix]
+ */
 async function backupServer(s, prefix = "") {
   const rt = runtimeOf(s.id);
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
+  if (rt.status === "starting") throw new Error("서버가 시작되는 중에는 백업할 수 없습니다. 시작이 끝난 뒤 다시 시도하세요.");
+  if (rt.status === "stopping") throw new Error("서버가 멈추는 중에는 백업할 수 없습니다. 멈춘 뒤 다시 시도하세요.");
+  if (rt.outside) throw new Error("앱 밖에서 실행 중인 서버는 백업할 수 없습니다. 먼저 '중지'로 멈추세요.");
   if (!fs.existsSync(s.folder)) throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
   const dir = backupDirOf(s);
   rt.busy = "백업";
-  const live = rt.proc && rt.status === "running";
   try {
-    await fsp.mkdir(dir, { recursive: true });
-    const name = freeName(dir, prefix + stamp());
-    const partial = path.join(dir, name + ".partial");
-    if (live) {
-      // A running server keeps writing its world; pause saving so the copy is consistent.
-      const saved = waitForLine(s, /Saved the game|Saved the world/i, limits.saveWaitMs);
-      sendRaw(s, "save-off");
-      sendRaw(s, "save-all flush");
-      await saved;
-    }
-    try {
-      await copyTree(s.folder, partial);
-      await fsp.rename(partial, path.join(dir, name));
-    } catch (err) {
-      await fsp.rm(partial, { recursive: true, force: true }).catch(() => {});
-      throw new Error(`백업하지 못했습니다: ${describeFsError(err)}`);
-    } finally {
-      if (live) sendRaw(s, "save-on");
-    }
-    const size = await measure(path.join(dir, name));
-    await fsp.writeFile(path.join(dir, name + ".json"), JSON.stringify({ server: s.name, gameVersion: s.gameVersion, createdAt: new Date().toISOString(), ...size }));
-    appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${path.join(dir, name)}`);
-    return name;
+    return await pendingWork.track("백업", async () => {
+      await fsp.mkdir(dir, { recursive: true });
+      const name = freeName(dir, prefix + stamp());
+      const game = rt.proc && rt.status === "running" ? { send: (/** @type {string} */ line) => sendRaw(s, line), waitForLine: (/** @type {RegExp} */ p, /** @type {number} */ ms) => waitForLine(s, p, ms) } : null;
+      try {
+        await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs });
+      } catch (err) {
+        // Refusals come worded; the file system's own errors are worded here.
+        throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
+      }
+      // The backup is whole without its description; the list then shows no size for it.
+      await writeBackupInfo(s, path.join(dir, name)).catch(() => {});
+      appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${path.join(dir, name)}`);
+      return name;
+    });
   } finally {
     rt.busy = "";
   }
@@ -141,40 +127,39 @@ function backupArg(s, name) {
 /** @param {Server} s @param {unknown} name */
 async function restoreBackup(s, name) {
   const rt = runtimeOf(s.id);
-  if (rt.proc) throw new Error("서버가 실행 중일 때는 되살릴 수 없습니다. 먼저 서버를 멈추세요.");
+  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 되살릴 수 없습니다. 먼저 서버를 멈추세요.");
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
   const source = backupArg(s, name);
+  const backup = /** @type {string} */ (name);
   const dir = backupDirOf(s);
   rt.busy = "되살리기";
   try {
-    // The current state goes aside first, so a restore can itself be undone.
-    const aside = path.join(dir, freeName(dir, "before-restore-" + stamp()));
-    let hadFolder = fs.existsSync(s.folder);
-    if (hadFolder) {
-      try {
-        await fsp.rename(s.folder, aside);
-      } catch (err) {
-        if (/** @type {any} */ (err).code !== "EXDEV") {
-          throw new Error(`지금 서버 폴더를 옮겨 두지 못해 되살리지 않았습니다. 폴더를 연 프로그램(탐색기 등)을 닫고 다시 시도하세요. (${describeFsError(err)})`);
-        }
-        await copyTree(s.folder, aside);
-        await fsp.rm(s.folder, { recursive: true, force: true });
-      }
-      const size = await measure(aside);
-      await fsp.writeFile(aside + ".json", JSON.stringify({ server: s.name, gameVersion: s.gameVersion, createdAt: new Date().toISOString(), ...size }));
-    }
-    try {
-      await copyTree(source, s.folder);
-    } catch (err) {
-      await fsp.rm(s.folder, { recursive: true, force: true }).catch(() => {});
-      if (hadFolder) await fsp.rename(aside, s.folder).catch(() => {});
-      throw new Error(`되살리지 못해 원래 상태로 돌려 두었습니다: ${describeFsError(err)}`);
-    }
-    appendLog(s, `[Wrenbarrow] ${name} 백업으로 되살렸습니다. 되살리기 전 상태: ${hadFolder ? aside : "(없음)"}`);
-    return { aside: hadFolder ? path.basename(aside) : null };
+    return await pendingWork.track("되살리기", async () => {
+      const when = stamp();
+      const { kept } = await worldRestore.restoreBackup({ folder: s.folder, backupDir: dir, source, backup, asideName: freeName(dir, "before-restore-" + when), stamp: when });
+      const keptAsBackup = kept !== null && path.dirname(kept) === dir;
+      if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
+      appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다. 되살리기 전 상태: ${kept ?? "(없음)"}`);
+      return { aside: keptAsBackup ? path.basename(kept) : null, kept };
+    });
   } finally {
     rt.busy = "";
   }
+}
+
+/** What the start found of a restore that an ended app left, for the window to show. @type {string[]} */
+const recoveryNotices = [];
+
+/** Removes the half-made backups an ended app left and finishes or undoes its restore. @param {Server} s */
+async function recoverBackups(s) {
+  const dir = backupDirOf(s);
+  await removePartialBackups(dir);
+  const r = await worldRestore.recoverRestore(dir);
+  if (!r) return;
+  if (r.outcome === "finished" && r.kept && path.dirname(r.kept) === dir) await writeBackupInfo(s, r.kept).catch(() => {});
+  const text = worldRestore.recoveryNotice(r);
+  appendLog(s, `[Wrenbarrow] ${text}`);
+  recoveryNotices.push(text);
 }
 
 /** @param {Server} s @param {unknown} name */
@@ -192,4 +177,4 @@ async function openBackupsFolder(s) {
   return openInFileManager(dir);
 }
 
-module.exports = { backupServer, listBackups, restoreBackup, deleteBackup, openBackupsFolder };
+module.exports = { backupServer, listBackups, restoreBackup, recoverBackups, recoveryNotices, deleteBackup, openBackupsFolder };

@@ -45,7 +45,8 @@ async function createServer(v) {
   let folder = "";
   for (let n = 1; n < 1000 && !folder; n++) {
     const candidate = path.join(root, n === 1 ? base : `${base} (${n})`);
-    if (candidate === backupsRoot()) continue;
+    // Windows does not tell "Backups" from "backups": that folder would be the backups folder itself.
+    if (candidate.toLowerCase() === backupsRoot().toLowerCase()) continue;
     try {
       fs.mkdirSync(candidate);
       folder = candidate;

@@ -3,7 +3,7 @@
 // Owns the Windows firewall rule of a server's port, set through firewall.exe after the user's approval.
 
 const { limits } = require("./limits");
-const { appFile } = require("./paths");
+const { unpackedAppFile } = require("./paths");
 const { describeFsError } = require("./error-text");
 const { runHidden } = require("./hidden-run");
 
@@ -19,7 +19,7 @@ const FIREWALL_CODES = {
 async function runFirewall(mode, port, java) {
   let r;
   try {
-    r = await runHidden(appFile("firewall.exe"), [mode, String(port), java], limits.firewallMs, "utf8");
+    r = await runHidden(unpackedAppFile("firewall.exe"), [mode, String(port), java], limits.firewallMs, "utf8");
   } catch (err) {
     throw new Error(`방화벽 도우미(firewall.exe)를 실행하지 못했습니다: ${describeFsError(err)}`);
   }

@@ -1,16 +1,20 @@
 "use strict";
 
-// Owns the app's life cycle: one instance, setting up the window and tray, and quitting only after the servers have stopped.
+// Owns the app's life cycle: one instance, putting right what an ended run left, setting up the
+// window and tray, and quitting (also when Windows ends the session) only after the backups and
+// restores under way have finished and the servers have saved and stopped.
 
 const { startupFailure, markSetUpDone } = require("./startup-report");
 const { app, ipcMain } = require("electron");
 const { settings, loadSettings } = require("./settings");
-const { isRunning } = require("./runtimes");
-const { stopServer } = require("./server-process");
-const { releaseNetwork } = require("./port-opening");
+const { isRunning, runtimeOf } = require("./runtimes");
+const { stopServer, findServersLeftRunning, sendRaw } = require("./server-process");
+const { recoverBackups } = require("./backups");
+const { releaseNetwork, removeStaleMappings } = require("./port-opening");
 const { handleAction } = require("./actions");
-const { createWindow, showWindow, allowClose, relayConsole } = require("./main-window");
-const { createTray, removeTray } = require("./tray");
+const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle } = require("./main-window");
+const { createTray, showWaiting, removeTray } = require("./tray");
+const pendingWork = require("./pending-work");
 const { watchForCrashes, stopRestarts } = require("./crash-restart");
 const { watchPlayers } = require("./players");
 const { watchResources } = require("./resources");
@@ -18,20 +22,71 @@ const { startedAtSignIn, startChosenServers } = require("./app-start");
 const { watchBackupSchedule, finishScheduledBackups } = require("./backup-schedule");
 
 let shutDown = false;
+/** @type {Promise<void> | null} */
+let shuttingDown = null;
+/** Once Windows ends the session nobody is there to answer a question. */
+let sessionEnding = false;
 
-async function shutdown() {
-  stopRestarts();
-  const running = settings.servers.filter(isRunning);
-  await Promise.allSettled(running.map((s) => stopServer(s)));
-  await finishScheduledBackups();
-  await Promise.allSettled(settings.servers.map((s) => releaseNetwork(s)));
+function shutdown() {
+  shuttingDown ??= (async () => {
+    stopRestarts();
+    const labels = pendingWork.pendingLabels();
+    if (labels.length) {
+      showWaiting(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`, showWindow);
+      await pendingWork.allDone();
+    }
+    const running = settings.servers.filter(isRunning);
+    if (running.length) showWaiting("서버가 저장하고 멈추기를 기다리는 중…", showWindow);
+    await Promise.allSettled(running.map((s) => stopServer(s, { canAsk: !sessionEnding })));
+    // A backup chosen for each stop has just begun.
+    await finishScheduledBackups();
+    await releaseAllNetwork();
+  })();
+  return shuttingDown;
+}
+
+function releaseAllNetwork() {
+  return Promise.allSettled(settings.servers.map((s) => releaseNetwork(s)));
+}
+
+/** Whether quitting now would cut something short. */
+function workLeft() {
+  return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || runtimeOf(s.id).net.open);
+}
+
+/** Windows asks before it shuts down or signs the user out: the end waits while the servers save. */
+/** @param {Electron.WindowSessionEndEvent} event */
+function holdSessionEnd(event) {
+  if (!workLeft()) return;
+  // Windows shows the window's title beside its offer to end the session anyway.
+  event.preventDefault();
+  sessionEnding = true;
+  setWindowTitle("Wrenbarrow - 서버가 월드를 저장하고 멈추는 중입니다");
+  app.quit();
+}
+
+/**
+ * The session ends now and Windows ends the app right after: too late to hold anything or to
+ * quit in order, so each server at least starts saving and the mappings go.
+ */
+function endWithSession() {
+  sessionEnding = true;
+  for (const s of settings.servers) sendRaw(s, "stop");
+  releaseAllNetwork();
+}
+
+/** What an ended run left: half-made backups, a restore halfway, servers still running. */
+async function recoverFromEndedRun() {
+  for (const s of settings.servers) await recoverBackups(s).catch(() => {});
+  await findServersLeftRunning();
 }
 
 function setUp() {
-  createWindow(startedAtSignIn());
+  createWindow({ hidden: startedAtSignIn(), onQuerySessionEnd: holdSessionEnd, onSessionEnd: endWithSession });
   createTray(showWindow);
   markSetUpDone();
-  startChosenServers();
+  // Best effort: what is not removed now runs out with its lease or is found next time.
+  removeStaleMappings(settings.servers).catch(() => {});
 }
 
 function startApp() {
@@ -40,12 +95,17 @@ function startApp() {
     return;
   }
   loadSettings();
+  const recovered = recoverFromEndedRun().catch(() => {});
   relayConsole();
   watchForCrashes();
   watchPlayers();
   watchResources();
   watchBackupSchedule();
-  ipcMain.handle("action", handleAction);
+  // Nothing acts on a server before what an ended run left is put right.
+  ipcMain.handle("action", async (event, name, value) => {
+    await recovered;
+    return handleAction(event, name, value);
+  });
   app.on("second-instance", showWindow);
   app.on("window-all-closed", () => {
     // The tray keeps the app alive; quitting goes through before-quit.
@@ -61,6 +121,8 @@ function startApp() {
     });
   });
   app.whenReady().then(setUp).catch(startupFailure);
+  // A server an ended run left running is found first, so it is not started twice.
+  Promise.all([app.whenReady(), recovered]).then(startChosenServers);
 }
 
 module.exports = { startApp };

@@ -3,8 +3,8 @@
 // Owns the waits and time limits of the main process; tests shorten them.
 
 const limits = {
-  stopWaitMs: 30000,
-  killWaitMs: 5000,
+  stopQuietMs: 30000,
+  rconMs: 10000,
   saveWaitMs: 15000,
   firewallMs: 130000,
   helperMs: 20000,

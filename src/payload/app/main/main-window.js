@@ -2,7 +2,9 @@
 
 // Owns the app's one window: creating it with the installed preload, showing it, the console relay, and its dialogs.
 
-const { BrowserWindow, dialog } = require("electron");
+const path = require("node:path");
+const { fileURLToPath } = require("node:url");
+const { app, BrowserWindow, Menu, dialog } = require("electron");
 const { appFile } = require("./paths");
 const { startupFailure, reportReady } = require("./startup-report");
 const { settings } = require("./settings");
@@ -25,9 +27,32 @@ function showWindow() {
   mainWindow.focus();
 }
 
-/** @param {boolean} hidden */
-function createWindow(hidden) {
-  startsHidden = hidden;
+/**
+ * Started from our own files, as installed, rather than by a developer's
+ * "electron ." (the default app): Electron's isPackaged is false for an
+ * installation that runs electron.exe on resources\app.
+ */
+function runsAsInstalled() {
+  return app.isPackaged || !process.defaultApp;
+}
+
+/**
+ * The page asks for nothing: no camera, notifications, clipboard reads or the like.
+ * @param {Electron.Session} session
+ */
+function refusePermissions(session) {
+  session.setPermissionRequestHandler((_webContents, _permission, callback) => callback(false));
+  session.setPermissionCheckHandler(() => false);
+}
+
+/**
+ * hidden: started at sign-in, the window waits in the tray until the user opens it.
+ * @param {{ hidden?: boolean, onQuerySessionEnd?: (event: Electron.WindowSessionEndEvent) => void, onSessionEnd?: () => void }} [hooks]
+ */
+function createWindow(hooks = {}) {
+  startsHidden = hooks.hidden === true;
+  // Without a menu there are no Reload or developer-tools keys either.
+  if (runsAsInstalled()) Menu.setApplicationMenu(null);
   const win = new BrowserWindow({
     width: 1280,
     height: 800,
@@ -46,6 +71,10 @@ function createWindow(hidden) {
   });
   mainWindow = win;
   const wc = win.webContents;
+  refusePermissions(wc.session);
+  // Windows is logging off or shutting down: it sends no before-quit, and quitting would not run to its end.
+  if (hooks.onQuerySessionEnd) win.on("query-session-end", hooks.onQuerySessionEnd);
+  if (hooks.onSessionEnd) win.on("session-end", hooks.onSessionEnd);
   wc.on("preload-error", (_event, _preloadPath, error) => startupFailure(error));
   wc.on("render-process-gone", (_event, details) => startupFailure("화면 프로세스 종료: " + details.reason));
   wc.on("did-fail-load", (_event, code, description, _url, isMainFrame) => {
@@ -97,9 +126,28 @@ function allowClose() {
   closeAllowed = true;
 }
 
-/** Only our own page may drive the app. @param {Electron.IpcMainInvokeEvent} event */
+/**
+ * Only our own page may drive the app: its main frame, showing index.html, not a
+ * frame inside it nor a page it was navigated to.
+ * @param {Electron.IpcMainInvokeEvent} event
+ */
 function isFromOurWindow(event) {
-  return !!mainWindow && event.sender === mainWindow.webContents;
+  if (!mainWindow || mainWindow.isDestroyed() || event.sender !== mainWindow.webContents) return false;
+  const frame = event.senderFrame;
+  if (!frame || frame !== mainWindow.webContents.mainFrame) return false;
+  // Compared as paths, not URL texts: the page's URL is Chromium's spelling of the path
+  // (letter case of the drive, escapes of Korean folder names), Windows' is case-blind.
+  let page;
+  try {
+    const url = new URL(frame.url);
+    url.hash = "";
+    url.search = "";
+    page = fileURLToPath(url);
+  } catch {
+    return false;
+  }
+  const ours = appFile("index.html");
+  return process.platform === "win32" ? path.resolve(page).toLowerCase() === path.resolve(ours).toLowerCase() : path.resolve(page) === ours;
 }
 
 /** The console of the server the window shows goes there line by line. */
@@ -109,10 +157,20 @@ function relayConsole() {
   });
 }
 
+/** The window a dialog belongs to; none while it is hidden in the tray, so the dialog shows on its own. */
+function dialogParent() {
+  return mainWindow && !mainWindow.isDestroyed() && mainWindow.isVisible() ? mainWindow : null;
+}
+
+/** @param {string} title */
+function setWindowTitle(title) {
+  if (mainWindow && !mainWindow.isDestroyed()) mainWindow.setTitle(title);
+}
+
 async function pickJavaProgram() {
   const options = { title: "Java 프로그램 고르기", properties: /** @type {"openFile"[]} */ (["openFile"]), filters: [{ name: "Java", extensions: ["exe"] }] };
   const r = mainWindow ? await dialog.showOpenDialog(mainWindow, options) : await dialog.showOpenDialog(options);
   return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
 }
 
-module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickJavaProgram };
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickJavaProgram, dialogParent, setWindowTitle };

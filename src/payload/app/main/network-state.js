@@ -13,12 +13,14 @@ const { hasDomainToken } = require("./domain-tokens");
 function shareAddress(s) {
   const net = runtimeOf(s.id).net;
   const port = serverPort(s);
+  // Over IPv4 players come in through the port the router gave out.
+  const outerPort = net.open && net.externalPort ? net.externalPort : port;
   if (s.domainLabel) {
     const name = domain.fullName(s.domainLabel);
-    return port === 25565 || (net.domainCheck && net.domainCheck.matches.srv) ? name : `${name}:${port}`;
+    return outerPort === 25565 || (net.domainCheck && net.domainCheck.matches.srv) ? name : `${name}:${outerPort}`;
   }
-  if (net.open && net.externalAddress && !net.addressNote) return net.externalPort && net.externalPort !== 25565 ? `${net.externalAddress}:${net.externalPort}` : net.externalAddress;
-  if (net.ipv6Reachable && net.ipv6) return port === 25565 ? net.ipv6 : `[${net.ipv6}]:${port}`;
+  if (net.open && net.externalAddress && !net.addressNote) return outerPort !== 25565 ? `${net.externalAddress}:${outerPort}` : net.externalAddress;
+  if (net.ipv6Open && net.ipv6) return port === 25565 ? net.ipv6 : `[${net.ipv6}]:${port}`;
   return "";
 }
 
@@ -34,7 +36,7 @@ function publicNet(s) {
     externalPort: n.externalPort,
     addressNote: n.addressNote,
     ipv6: n.ipv6,
-    ipv6Reachable: n.ipv6Reachable,
+    ipv6Open: n.ipv6Open,
     firewallOptIn: s.firewall,
     firewall: n.firewall,
     shareAddress: shareAddress(s),
@@ -45,6 +47,7 @@ function publicNet(s) {
       hasToken: hasDomainToken(s.id),
       check: n.domainCheck,
       error: n.domainError,
+      updateNote: n.domainUpdate,
     },
     checkedAt: n.checkedAt,
   };

@@ -32,4 +32,18 @@ function appFile(name) {
   return path.join(__dirname, name);
 }
 
-module.exports = { documentsRoot, backupsRoot, dataRoot, settingsFile, appFile };
+/**
+ * Where a file packed into the app's archive (app.asar) lies for other programs:
+ * the installer build keeps the programs we start beside it, in app.asar.unpacked.
+ * @param {string} file
+ */
+function outsideArchive(file) {
+  return file.replace(/([\\/])app\.asar(?=[\\/])/, "$1app.asar.unpacked");
+}
+
+/** A shipped file that another program (Windows, the script host) opens. @param {string} name */
+function unpackedAppFile(name) {
+  return outsideArchive(appFile(name));
+}
+
+module.exports = { documentsRoot, backupsRoot, dataRoot, settingsFile, appFile, outsideArchive, unpackedAppFile };

@@ -4,7 +4,6 @@
 // the list command's answer, and the usual commands on a player.
 
 const { limits } = require("./limits");
-const { serverMessage } = require("./console-lines");
 const { PLAYER_NAME, Roster } = require("./player-roster");
 const { consoleLines, serverEvents, runtimeOf } = require("./runtimes");
 const { sendCommand, sendRaw } = require("./server-process");
@@ -42,11 +41,11 @@ function watchPlayers() {
     const w = watched.get(id);
     if (!w) return;
     w.roster.read(line);
-    if (/^Done \(/.test(serverMessage(line) ?? "")) sendRaw(w.server, "list");
   });
   serverEvents.on("started", (/** @type {Server} */ s) => {
     unwatch(s.id);
-    // Lines can be missed (a format we do not know, a join while the console was busy); the list corrects them.
+    // Nobody is on a server that has just started. Lines can be missed later (a format we do not
+    // know, a plugin that rewords them); the list corrects them.
     const listCheck = setInterval(() => {
       if (runtimeOf(s.id).status === "running") sendRaw(s, "list");
     }, limits.playerCheckMs);

@@ -11,16 +11,22 @@ const { runtimeOf, existingRuntime, emptyNet, appendLog } = require("./runtimes"
 const { runFirewall } = require("./firewall");
 const { runUpnpHelper } = require("./windows-upnp");
 const { publicNet } = require("./network-state");
+const { followAddressChange } = require("./server-domain");
 
 /**
  * @typedef {import("./settings").Server} Server
  * @typedef {import("./runtimes").NetState} NetState
  * @typedef {import("./address-modules").Route} Route
+ * @typedef {import("./address-modules").Device} Device
+ * @typedef {import("./address-modules").PortMapper} PortMapper
+ * @typedef {import("./address-modules").Lease} Lease
  */
+
+const OWNER_PREFIX = "Wrenbarrow ";
 
 /** @param {Server} s */
 function ownerTagOf(s) {
-  return `Wrenbarrow ${s.id}`;
+  return `${OWNER_PREFIX}${s.id}`;
 }
 
 /** @param {string | null} address */
@@ -37,6 +43,14 @@ function addressNote(address) {
   }
 }
 
+const FIREWALL = "Windows 방화벽";
+const IPV6 = "IPv6 직접 연결";
+const PUBLIC_PROFILE_NOTE = "지금 연결된 네트워크가 '공용'으로 되어 있습니다. 허용 규칙은 '개인' 네트워크에서만 적용되니, 친구가 들어오려면 Windows 설정에서 이 네트워크를 '개인'으로 바꾸세요.";
+
+/**
+ * @typedef {(name: string, ok: boolean, message?: string, skipped?: boolean) => void} Note
+ */
+
 /** @param {Server} s @param {Record<string, any>} v */
 async function openPort(s, v) {
   if (v.approved !== true) throw new Error("포트를 열려면 먼저 동의해 주세요.");
@@ -48,23 +62,12 @@ async function openPort(s, v) {
     await releaseNetwork(s);
     const net = rt.net;
     const port = serverPort(s);
-    /** @param {string} name @param {boolean} ok @param {string} [message] @param {boolean} [skipped] */
-    const note = (name, ok, message = "", skipped = false) => net.methods.push({ name, ok, message, skipped });
+    /** @type {Note} */
+    const note = (name, ok, message = "", skipped = false) => {
+      net.methods.push({ name, ok, message, skipped });
+    };
 
-    if (s.firewall !== (v.firewall === true)) {
-      s.firewall = v.firewall === true;
-      saveSettings();
-    }
-    if (s.firewall) {
-      try {
-        await runFirewall("add", port, resolveJava(s));
-        net.firewall = "허용 규칙이 있습니다.";
-        note("Windows 방화벽", true);
-      } catch (err) {
-        net.firewall = errorText(err);
-        note("Windows 방화벽", false, errorText(err));
-      }
-    }
+    await followFirewallChoice(s, v.firewall === true, note);
 
     /** @type {Route[]} */
     let routes = [];
@@ -74,16 +77,15 @@ async function openPort(s, v) {
       note("기본 경로", false, errorText(err));
     }
     const route = routes[0];
+    /** @type {Device | null} */
+    let device = null;
     if (route) {
       const ownerTag = ownerTagOf(s);
       try {
         const mapper = network.createPortMapper({ gateway: route.gateway, internalPort: port });
         const m = await mapper.start();
-        mapper.on("lost", (err) => {
-          net.open = false;
-          net.methods.push({ name: "PCP / NAT-PMP", ok: false, message: `갱신 실패: ${errorText(err)}` });
-          appendLog(s, `[Wrenbarrow] 포트 연결이 끊겼습니다: ${errorText(err)}`);
-        });
+        watch(s, net, mapper, "PCP / NAT-PMP");
+        mapper.on("changed", (now) => addressChanged(s, net, now.externalAddress, now.externalPort));
         net.mapper = mapper;
         Object.assign(net, { open: true, method: m.method === "pcp" ? "PCP" : "NAT-PMP", externalAddress: m.externalAddress, externalPort: m.externalPort });
         note("PCP / NAT-PMP", true, m.method === "pcp" ? "PCP" : "NAT-PMP");
@@ -92,21 +94,14 @@ async function openPort(s, v) {
       }
       if (!net.open) {
         try {
-          const device = await igd.discover({ gateway: route.gateway, timeoutMs: 3000 });
+          device = await igd.discover({ gateway: route.gateway, timeoutMs: 3000 });
           if (!device) throw new Error("공유기가 UPnP 요청에 답하지 않았습니다.");
           const lease = igd.createLease(device, { externalPort: port, internalPort: port, internalClient: route.interface, ownerTag });
-          await lease.start();
+          const started = await lease.start();
           net.lease = lease;
-          lease.on("lost", (err) => {
-            net.open = false;
-            net.methods.push({ name: "UPnP-IGD", ok: false, message: `갱신 실패: ${errorText(err)}` });
-            appendLog(s, `[Wrenbarrow] 포트 연결이 끊겼습니다: ${errorText(err)}`);
-          });
-          let external = null;
-          try {
-            external = await igd.externalAddress(device);
-          } catch {}
-          Object.assign(net, { open: true, method: "UPnP-IGD", externalAddress: external, externalPort: port });
+          watch(s, net, lease, "UPnP-IGD");
+          lease.on("changed", (now) => addressChanged(s, net, now.externalAddress, now.externalPort));
+          Object.assign(net, { open: true, method: "UPnP-IGD", externalAddress: (started && started.externalAddress) || null, externalPort: port });
           note("UPnP-IGD", true);
         } catch (err) {
           note("UPnP-IGD", false, errorText(err));
@@ -127,15 +122,7 @@ async function openPort(s, v) {
       note("기본 경로", false, "기본 게이트웨이를 찾지 못했습니다. 네트워크 연결을 확인하세요.");
     }
 
-    try {
-      const six = await network.checkIpv6(port, { timeoutMs: 3000 });
-      net.ipv6 = six.address;
-      net.ipv6Reachable = six.reachable;
-      note("IPv6 직접 연결", six.reachable, six.address ? (six.reachable ? six.address : "공인 IPv6 주소로 서버에 닿지 않습니다.") : "이 PC에는 공인 IPv6 주소가 없습니다.", !six.address);
-      if (!net.open && six.reachable) Object.assign(net, { open: true, method: "IPv6 직접 연결" });
-    } catch (err) {
-      note("IPv6 직접 연결", false, errorText(err));
-    }
+    await openIpv6(s, net, port, route, device, note);
     if (rt.net !== net || !rt.proc) {
       // The server stopped or the port was closed meanwhile; what we just mapped would outlive it.
       await dropMappings(s, net);
@@ -147,6 +134,142 @@ async function openPort(s, v) {
   } finally {
     rt.busy = "";
   }
+}
+
+/**
+ * A mapping or pinhole the router stops renewing no longer counts as open.
+ * @param {Server} s @param {NetState} net @param {PortMapper | Lease} held @param {string} name
+ */
+function watch(s, net, held, name) {
+  held.on("lost", (err) => {
+    if (held === net.pinhole) {
+      net.ipv6Open = false;
+      if (net.method === IPV6) net.open = false;
+    } else {
+      net.open = false;
+    }
+    net.methods.push({ name, ok: false, message: `갱신 실패: ${errorText(err)}` });
+    appendLog(s, `[Wrenbarrow] 포트 연결이 끊겼습니다: ${errorText(err)}`);
+  });
+}
+
+/** @param {Server} s @param {NetState} net @param {string | null} address @param {number} externalPort */
+function addressChanged(s, net, address, externalPort) {
+  if (runtimeOf(s.id).net !== net || !address) return;
+  Object.assign(net, { externalAddress: address, externalPort, addressNote: addressNote(address), checkedAt: new Date().toISOString() });
+  appendLog(s, `[Wrenbarrow] 공유기의 공인 주소가 바뀌었습니다: ${address}`);
+  followAddressChange(s);
+}
+
+/**
+ * A connection from this PC to its own IPv6 address never crosses the router, so
+ * IPv6 counts as open only once the router's firewall has a pinhole for it.
+ * @param {Server} s @param {NetState} net @param {number} port @param {Route | undefined} route @param {Device | null} device @param {Note} note
+ */
+async function openIpv6(s, net, port, route, device, note) {
+  let six;
+  try {
+    six = await network.checkIpv6(port, { timeoutMs: 3000, temporary: await network.temporaryIpv6Addresses() });
+  } catch (err) {
+    note(IPV6, false, errorText(err));
+    return;
+  }
+  net.ipv6 = six.address;
+  if (!six.address) {
+    note(IPV6, false, "이 PC에는 공인 IPv6 주소가 없습니다.", true);
+    return;
+  }
+  if (!six.listening) {
+    note(IPV6, false, "공인 IPv6 주소로 서버에 닿지 않습니다.");
+    return;
+  }
+  const problems = [];
+  let how = "";
+  let gateway6 = null;
+  try {
+    const routes6 = await network.defaultRoutes6();
+    gateway6 = routes6.length ? routes6[0].gateway : null;
+    if (!gateway6) problems.push("IPv6 기본 게이트웨이를 찾지 못했습니다.");
+  } catch (err) {
+    problems.push(errorText(err));
+  }
+  if (gateway6) {
+    try {
+      const mapper = network.createPortMapper({ gateway: gateway6, localAddress: six.address, internalPort: port });
+      await mapper.start();
+      net.pinhole = mapper;
+      how = "PCP";
+    } catch (err) {
+      problems.push(`PCP: ${errorText(err)}`);
+    }
+  }
+  if (gateway6 && !net.pinhole && route) {
+    try {
+      const found = device || (await igd.discover({ gateway: route.gateway, timeoutMs: 3000 }));
+      if (!found) throw new Error("공유기가 UPnP 요청에 답하지 않았습니다.");
+      const pinhole = igd.createPinhole(found, { gateway6, internalClient: six.address, internalPort: port });
+      await pinhole.start();
+      net.pinhole = pinhole;
+      how = "UPnP-IGD";
+    } catch (err) {
+      problems.push(`UPnP-IGD: ${errorText(err)}`);
+    }
+  }
+  if (!net.pinhole) {
+    note(IPV6, false, `이 PC는 IPv6 주소 ${six.address}로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (${problems.join(", ")}).`);
+    return;
+  }
+  watch(s, net, net.pinhole, IPV6);
+  net.ipv6Open = true;
+  note(IPV6, true, `${six.address} (공유기 방화벽을 ${how}로 열었습니다)`);
+  if (!net.open) Object.assign(net, { open: true, method: IPV6 });
+}
+
+/**
+ * The firewall rule follows the user's choice: made when ticked, removed when unticked.
+ * @param {Server} s @param {boolean} wanted @param {Note} note
+ */
+async function followFirewallChoice(s, wanted, note) {
+  const had = s.firewall;
+  if (had !== wanted) {
+    s.firewall = wanted;
+    saveSettings();
+  }
+  if (wanted) {
+    await setFirewallRule(s, "add", note);
+  } else if (had) {
+    await setFirewallRule(s, "remove", note);
+  }
+}
+
+/** @param {Server} s @param {"add" | "remove"} mode @param {Note} [note] */
+async function setFirewallRule(s, mode, note) {
+  const net = runtimeOf(s.id).net;
+  try {
+    await runFirewall(mode, serverPort(s), resolveJava(s));
+  } catch (err) {
+    net.firewall = errorText(err);
+    if (note) note(FIREWALL, false, errorText(err));
+    return false;
+  }
+  if (mode === "remove") {
+    net.firewall = "허용 규칙을 지웠습니다.";
+  } else {
+    const publicProfile = (await network.networkCategories()).includes("Public");
+    net.firewall = publicProfile ? `허용 규칙이 있습니다. ${PUBLIC_PROFILE_NOTE}` : "허용 규칙이 있습니다.";
+  }
+  if (note) note(FIREWALL, true, net.firewall);
+  return true;
+}
+
+/** The user unticked the firewall option: the rule goes, after the administrator's approval. @param {Server} s */
+async function removeFirewallRule(s) {
+  if (s.firewall) {
+    if (!(await setFirewallRule(s, "remove"))) throw new Error(runtimeOf(s.id).net.firewall);
+    s.firewall = false;
+    saveSettings();
+  }
+  return publicNet(s);
 }
 
 /** Removes every mapping this server holds; used on stop, on quit and before re-opening. */
@@ -162,26 +285,51 @@ async function releaseNetwork(s) {
 
 /** @param {Server} s @param {NetState} net */
 async function dropMappings(s, net) {
-  const { mapper, lease, helper } = net;
-  Object.assign(net, { mapper: null, lease: null, helper: null, open: false });
+  const { mapper, lease, helper, pinhole } = net;
+  Object.assign(net, { mapper: null, lease: null, helper: null, pinhole: null, open: false, ipv6Open: false });
   const jobs = [];
   if (mapper) jobs.push(mapper.stop());
   if (lease) jobs.push(lease.stop());
+  if (pinhole) jobs.push(pinhole.stop());
   if (helper) jobs.push(runUpnpHelper("remove", helper.port, helper.ownerTag, helper.localIPv4));
   const results = await Promise.allSettled(jobs);
   for (const r of results) if (r.status === "rejected") appendLog(s, `[Wrenbarrow] 포트 설정을 지우지 못했습니다: ${errorText(r.reason)}`);
 }
 
-/** @param {Server} s @param {Record<string, any>} v */
-async function closePort(s, v) {
+/** Closing the port also takes the firewall rule away. @param {Server} s */
+async function closePort(s) {
   await releaseNetwork(s);
-  if (v.firewall === true) {
-    await runFirewall("remove", serverPort(s), resolveJava(s));
-    runtimeOf(s.id).net.firewall = "허용 규칙을 지웠습니다.";
-    s.firewall = false;
-    saveSettings();
-  }
+  if (s.firewall && !(await setFirewallRule(s, "remove"))) throw new Error(runtimeOf(s.id).net.firewall);
   return publicNet(s);
 }
 
-module.exports = { openPort, closePort, releaseNetwork };
+/**
+ * Mappings with our owner tag that no running server holds were left by a run that
+ * ended without removing them (a crash, a power cut): they go at start. Another
+ * program's mappings, and those for other computers, stay.
+ * @param {Server[]} servers
+ */
+async function removeStaleMappings(servers) {
+  const routes = await network.defaultRoutes();
+  const route = routes[0];
+  if (!route) return [];
+  const running = new Set(servers.filter((s) => existingRuntime(s.id)?.proc).map(ownerTagOf));
+  const device = await igd.discover({ gateway: route.gateway, timeoutMs: 3000 });
+  if (device) {
+    return igd.removeStaleMappings(device, { internalClient: route.interface, isStale: (d) => d.startsWith(OWNER_PREFIX) && !running.has(d) });
+  }
+  // Without our own view of the router, the system's UPnP object is asked about each server's port.
+  const removed = [];
+  for (const s of servers) {
+    const tag = ownerTagOf(s);
+    if (running.has(tag)) continue;
+    const port = serverPort(s);
+    const answer = await runUpnpHelper("probe", port, tag, route.interface);
+    if (!answer.startsWith("OURS")) continue;
+    await runUpnpHelper("remove", port, tag, route.interface);
+    removed.push({ externalPort: port, description: tag });
+  }
+  return removed;
+}
+
+module.exports = { openPort, closePort, releaseNetwork, removeFirewallRule, removeStaleMappings };

@@ -233,12 +233,28 @@ function saveProperties(s, values) {
     changes[key] = written;
   }
   if (Object.keys(changes).length === 0) return current;
+  writePropertyChanges(s, text, changes);
+  return readProperties(s);
+}
+
+/** @param {Server} s @param {string} text the file as read @param {Record<string, string>} changes */
+function writePropertyChanges(s, text, changes) {
   try {
     writeAtomic(propertiesFile(s), Buffer.from(applyPropertyChanges(text, changes), "latin1"));
   } catch (err) {
     throw new Error(`server.properties를 저장하지 못했습니다: ${describeFsError(err)}`);
   }
-  return readProperties(s);
+}
+
+/** Sets keys the app manages itself, outside the settings form. @param {Server} s @param {Record<string, string>} changes */
+function setProperties(s, changes) {
+  writePropertyChanges(s, readPropertiesText(s), changes);
+}
+
+/** One key's value as written, or "". @param {Server} s @param {string} key */
+function propertyValue(s, key) {
+  const found = parseProperties(readPropertiesText(s)).entries.filter((e) => e.key === key).pop();
+  return found ? displayValue(found.value) : "";
 }
 
 /** What the window needs to draw the settings form. */
@@ -246,4 +262,4 @@ function propertyForm() {
   return Object.fromEntries(Object.entries(PROPERTIES).map(([k, p]) => [k, { kind: p.kind, label: p.label, min: p.min, max: p.max, values: p.values }]));
 }
 
-module.exports = { parseProperties, applyPropertyChanges, readProperties, saveProperties, serverPort, propertyForm };
+module.exports = { parseProperties, applyPropertyChanges, readProperties, saveProperties, setProperties, propertyValue, serverPort, propertyForm };

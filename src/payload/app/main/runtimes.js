@@ -13,13 +13,15 @@ const { EventEmitter } = require("node:events");
  *   proc: import("node:child_process").ChildProcess | null, status: string, log: string[],
  *   startedAt: number | null, lastError: string, stopRequested: boolean,
  *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
- *   net: NetState, busy: string,
+ *   net: NetState, busy: string, lastOutputAt: number, outside: ServerRecord | null,
  * }} Runtime
+ * @typedef {import("./server-records").ServerRecord} ServerRecord
  * @typedef {{
  *   mapper: PortMapper | null, lease: Lease | null, helper: { port: number, ownerTag: string, localIPv4: string } | null,
+ *   pinhole: PortMapper | Lease | null,
  *   methods: { name: string, ok: boolean, message: string, skipped?: boolean }[], externalAddress: string | null, externalPort: number | null,
- *   method: string, addressNote: string, ipv6: string | null, ipv6Reachable: boolean, open: boolean,
- *   domainCheck: DomainCheck | null, domainError: string, firewall: string, checkedAt: string,
+ *   method: string, addressNote: string, ipv6: string | null, ipv6Open: boolean, open: boolean,
+ *   domainCheck: DomainCheck | null, domainError: string, domainUpdate: string, firewall: string, checkedAt: string,
  * }} NetState
  */
 
@@ -40,8 +42,8 @@ const serverEvents = new EventEmitter();
 /** @returns {NetState} */
 function emptyNet() {
   return {
-    mapper: null, lease: null, helper: null, methods: [], externalAddress: null, externalPort: null, method: "",
-    addressNote: "", ipv6: null, ipv6Reachable: false, open: false, domainCheck: null, domainError: "", firewall: "", checkedAt: "",
+    mapper: null, lease: null, helper: null, pinhole: null, methods: [], externalAddress: null, externalPort: null, method: "",
+    addressNote: "", ipv6: null, ipv6Open: false, open: false, domainCheck: null, domainError: "", domainUpdate: "", firewall: "", checkedAt: "",
   };
 }
 
@@ -49,7 +51,7 @@ function emptyNet() {
 function runtimeOf(id) {
   let rt = runtimes.get(id);
   if (!rt) {
-    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "" };
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null };
     runtimes.set(id, rt);
   }
   return rt;
@@ -65,10 +67,10 @@ function forgetRuntime(id) {
   runtimes.delete(id);
 }
 
-/** @param {Server} s */
+/** Running under the app, or left running by an earlier run of it. @param {Server} s */
 function isRunning(s) {
   const rt = runtimes.get(s.id);
-  return !!(rt && rt.proc);
+  return !!(rt && (rt.proc || rt.outside));
 }
 
 /** @param {Server} s @param {string} line */

@@ -6,7 +6,7 @@ const { domain } = require("./address-modules");
 const { errorText } = require("./error-text");
 const { saveSettings } = require("./settings");
 const { serverPort } = require("./properties");
-const { runtimeOf } = require("./runtimes");
+const { runtimeOf, appendLog } = require("./runtimes");
 const { domainToken, keepDomainToken, forgetDomainToken } = require("./domain-tokens");
 const { publicNet } = require("./network-state");
 
@@ -34,7 +34,9 @@ async function checkDomain(s) {
   if (!s.domainLabel) throw new Error("먼저 서버 주소 이름을 정하세요.");
   const net = runtimeOf(s.id).net;
   try {
-    net.domainCheck = await domain.check(s.domainLabel, { ipv4: net.externalAddress, ipv6: net.ipv6, port: serverPort(s) });
+    // Players reach the port the router gave out, which may not be the server's own.
+    const port = net.open && net.externalPort ? net.externalPort : serverPort(s);
+    net.domainCheck = await domain.check(s.domainLabel, { ipv4: net.externalAddress, ipv6: net.ipv6, port });
     net.domainError = "";
   } catch (err) {
     net.domainError = errorText(err);
@@ -52,13 +54,44 @@ async function updateDomain(s, v) {
   if (!token) throw new Error("주소 서비스 토큰을 입력하세요.");
   const net = runtimeOf(s.id).net;
   if (!net.externalAddress && !net.ipv6) throw new Error("먼저 '포트 열기'로 공인 주소를 알아내세요.");
-  try {
-    await domain.update(s.domainLabel, token, { ipv4: net.addressNote ? null : net.externalAddress, ipv6: net.ipv6Reachable ? net.ipv6 : null });
-  } catch (err) {
-    throw new Error(domain.redact(errorText(err), token));
-  }
+  await sendAddresses(s, token);
   keepDomainToken(s.id, token);
   return publicNet(s);
 }
 
-module.exports = { setDomain, checkDomain, updateDomain };
+// What became of the A record when there was no IPv4 address to give.
+const A_RECORD_NOTES = {
+  set: "",
+  kept: "밖에서 쓸 수 있는 IPv4 주소가 없어 IPv4(A) 기록은 그대로 두고 IPv6 주소만 알렸습니다.",
+  cleared: "밖에서 쓸 수 있는 주소가 없어 주소 서비스의 기록을 비웠습니다.",
+};
+
+/** @param {Server} s @param {string} token */
+async function sendAddresses(s, token) {
+  const net = runtimeOf(s.id).net;
+  try {
+    const r = await domain.update(s.domainLabel, token, {
+      ipv4: net.open && !net.addressNote ? net.externalAddress : null,
+      ipv6: net.ipv6Open ? net.ipv6 : null,
+    });
+    net.domainUpdate = A_RECORD_NOTES[r.a] || "";
+    net.domainError = "";
+  } catch (err) {
+    throw new Error(domain.redact(errorText(err), token));
+  }
+}
+
+/** The router's address changed: the record follows once, while the token is in memory. @param {Server} s */
+async function followAddressChange(s) {
+  const token = domainToken(s.id);
+  if (!token || !s.domainLabel) return;
+  try {
+    await sendAddresses(s, token);
+    appendLog(s, "[Wrenbarrow] 바뀐 공인 주소를 주소 서비스에 알렸습니다.");
+  } catch (err) {
+    runtimeOf(s.id).net.domainError = errorText(err);
+    appendLog(s, `[Wrenbarrow] 바뀐 공인 주소를 주소 서비스에 알리지 못했습니다: ${errorText(err)}`);
+  }
+}
+
+module.exports = { setDomain, checkDomain, updateDomain, followAddressChange };

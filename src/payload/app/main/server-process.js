@@ -1,21 +1,40 @@
 "use strict";
 
-// Owns the server processes: starting with the chosen Java, the console in and out, and stopping.
+// Owns the server processes: starting with the chosen Java, the console in and out, stopping without
+// cutting a save short, and the servers an ended app left running.
 
 const fs = require("node:fs");
 const path = require("node:path");
 const childProcess = require("node:child_process");
 const { StringDecoder } = require("node:string_decoder");
+const { app, dialog } = require("electron");
 const { limits } = require("./limits");
-const { describeFsError } = require("./error-text");
+const { describeFsError, errorText } = require("./error-text");
 const { textArg } = require("./input-checks");
 const { isFile } = require("./is-file");
 const { resolveJava } = require("./java");
 const { serverMessage } = require("./console-lines");
 const { eulaAccepted } = require("./eula");
-const { serverPort } = require("./properties");
+const { serverPort, setProperties, propertyValue } = require("./properties");
 const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { releaseNetwork } = require("./port-opening");
+const { waitForStop } = require("./stop-wait");
+const { newRconPassword, rconCommand } = require("./rcon");
+const { readRecords, setRecord, processAlive } = require("./server-records");
+const { fileOps, isHeld } = require("./file-ops");
+const { settings } = require("./settings");
+const { dialogParent } = require("./main-window");
+
+/** @typedef {import("./server-records").ServerRecord} ServerRecord */
+
+const OUTSIDE_TEXT = "이 서버는 앱 밖에서 아직 실행 중입니다. 먼저 '중지'로 멈추세요.";
+
+/** @param {string} id @param {ServerRecord | null} record */
+function keepRecord(id, record) {
+  try {
+    setRecord(app.getPath("userData"), id, record);
+  } catch {}
+}
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -41,6 +60,7 @@ function jarOf(s) {
 function startServer(s) {
   const rt = runtimeOf(s.id);
   if (rt.proc) throw new Error("서버가 이미 실행 중입니다.");
+  if (rt.outside) throw new Error(OUTSIDE_TEXT);
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중이라 시작할 수 없습니다.`);
   if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
   const jar = jarOf(s);
@@ -55,8 +75,10 @@ function startServer(s) {
     path.basename(jar),
     "nogui",
   ];
+  const rconPort = enableRcon(s);
   const proc = childProcess.spawn(java, args, { cwd: s.folder, windowsHide: true, stdio: ["pipe", "pipe", "pipe"] });
   rt.proc = proc;
+  if (proc.pid) keepRecord(s.id, { pid: proc.pid, startedAt: Date.now(), rconPort });
   rt.status = "starting";
   rt.startedAt = Date.now();
   rt.lastError = "";
@@ -67,6 +89,7 @@ function startServer(s) {
   let stoppedInGame = false;
   /** @param {string} line */
   const onLine = (line) => {
+    rt.lastOutputAt = Date.now();
     appendLog(s, line);
     if (serverMessage(line) === "Stopping the server") stoppedInGame = true;
     if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) rt.status = "running";
@@ -88,6 +111,7 @@ function startServer(s) {
       else if (bindFailed) rt.lastError = `다른 프로그램이 포트 ${serverPort(s)}번을 쓰고 있어 서버가 열리지 않았습니다.`;
       else if (!rt.stopRequested && code !== 0) rt.lastError ||= `서버가 예기치 않게 종료되었습니다(종료 코드 ${code ?? signal}). 콘솔 기록을 확인하세요.`;
       appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
+      keepRecord(s.id, null);
       releaseNetwork(s).catch(() => {});
       // A server that could not start at all would fail the same way again.
       const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
@@ -118,34 +142,167 @@ function splitLines(stream, onLine) {
   stream.on("end", () => flush(decoder.end(), true));
 }
 
-/** @param {Promise<void>} p @param {number} ms */
-function within(p, ms) {
-  return new Promise((resolve) => {
-    const timer = setTimeout(() => resolve(false), ms);
-    p.then(() => {
-      clearTimeout(timer);
-      resolve(true);
-    });
-  });
+/**
+ * Turns the game's remote console on with a new password before each start: it is how a
+ * later run of the app stops this server if this one is ended meanwhile. The console
+ * listens where the game listens; only the game's own port is ever opened to the internet.
+ * @param {Server} s @returns {number} the console's port
+ */
+function enableRcon(s) {
+  const game = serverPort(s);
+  const port = game <= 65525 ? game + 10 : game - 10;
+  setProperties(s, { "enable-rcon": "true", "rcon.port": String(port), "rcon.password": newRconPassword() });
+  return port;
 }
 
-/** Sends the game's own stop command; kills only when it does not end in time. */
+/**
+ * Whether to end a server that has gone quiet while stopping; `canAsk` is false while
+ * Windows ends the session, when nobody can answer and the app keeps waiting.
+ * @param {Server} s @param {boolean} canAsk @param {AbortSignal} signal
+ * @returns {Promise<boolean>}
+ */
+async function askToEnd(s, canAsk, signal) {
+  if (!canAsk) return new Promise(() => {});
+  const options = {
+    type: /** @type {const} */ ("warning"),
+    title: "Wrenbarrow",
+    buttons: ["계속 기다리기", "강제로 끝내기"],
+    defaultId: 0,
+    cancelId: 0,
+    noLink: true,
+    signal,
+    message: `'${s.name}' 서버가 ${Math.round(limits.stopQuietMs / 1000)}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
+    detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 멈출 수도 있습니다.",
+  };
+  const parent = dialogParent();
+  const r = parent ? await dialog.showMessageBox(parent, options) : await dialog.showMessageBox(options);
+  return r.response === 1;
+}
+
 /** @param {Server} s */
-async function stopServer(s) {
+function logForcedEnd(s) {
+  appendLog(s, "[Wrenbarrow] 사용자의 확인을 받아 서버 프로세스를 강제로 끝냅니다.");
+}
+
+/**
+ * Sends the game's own stop command and waits while the server saves; a server that has
+ * gone quiet is ended only when the user says so.
+ * @param {Server} s @param {{ canAsk?: boolean }} [how]
+ */
+async function stopServer(s, { canAsk = true } = {}) {
   const rt = runtimeOf(s.id);
+  if (rt.outside) return stopOutside(s, rt.outside, canAsk);
   const proc = rt.proc;
   if (!proc || !rt.exited) return false;
   rt.stopRequested = true;
   rt.status = "stopping";
+  rt.lastOutputAt = Date.now();
   try {
     proc.stdin?.write("stop\n");
   } catch {}
-  if (!(await within(rt.exited, limits.stopWaitMs))) {
-    appendLog(s, `[Wrenbarrow] ${Math.round(limits.stopWaitMs / 1000)}초 안에 멈추지 않아 강제로 종료합니다.`);
-    proc.kill();
-    await within(rt.exited, limits.killWaitMs);
-  }
+  await waitForStop({
+    exited: rt.exited,
+    lastOutputAt: () => rt.lastOutputAt,
+    quietMs: limits.stopQuietMs,
+    askToEnd: (signal) => askToEnd(s, canAsk, signal),
+    end: () => {
+      logForcedEnd(s);
+      proc.kill();
+    },
+  });
   return true;
+}
+
+/**
+ * Stops a server that an earlier run of the app left running, through its remote console,
+ * since its console went with that run.
+ * @param {Server} s @param {ServerRecord} record @param {boolean} canAsk
+ */
+async function stopOutside(s, record, canAsk) {
+  const rt = runtimeOf(s.id);
+  rt.status = "stopping";
+  const exited = new Promise((resolve) => {
+    const poll = setInterval(() => {
+      if (processAlive(record.pid)) return;
+      clearInterval(poll);
+      resolve(undefined);
+    }, 250);
+  });
+  // Without an answer from the console the question comes at once.
+  let answeredAt = 0;
+  try {
+    await rconCommand({ ...rconOf(s, record.rconPort), command: "stop" });
+    appendLog(s, "[Wrenbarrow] 앱 밖에서 실행 중인 서버에 원격 콘솔(RCON)로 stop 명령을 보냈습니다.");
+    answeredAt = Date.now();
+  } catch (err) {
+    appendLog(s, `[Wrenbarrow] ${errorText(err)}`);
+  }
+  await waitForStop({
+    exited,
+    lastOutputAt: () => answeredAt,
+    quietMs: limits.stopQuietMs,
+    askToEnd: (signal) => askToEnd(s, canAsk, signal),
+    end: () => {
+      logForcedEnd(s);
+      try {
+        process.kill(record.pid);
+      } catch {}
+    },
+  });
+  rt.outside = null;
+  rt.status = "stopped";
+  rt.startedAt = null;
+  appendLog(s, "[Wrenbarrow] 앱 밖에서 실행 중이던 서버가 멈췄습니다.");
+  keepRecord(s.id, null);
+  await releaseNetwork(s).catch(() => {});
+  return true;
+}
+
+/** The remote console as written before the server's start; it listens where the game does. */
+/** @param {Server} s @param {number} port */
+function rconOf(s, port) {
+  const ip = propertyValue(s, "server-ip").trim();
+  return { host: ip && ip !== "0.0.0.0" ? ip : "127.0.0.1", port, password: propertyValue(s, "rcon.password"), timeoutMs: limits.rconMs };
+}
+
+/**
+ * Whether the process a record names is still that server. After Windows restarts, its id
+ * may belong to another program, which must never be ended in the server's place: the
+ * server's own console, which knows the password written for that start, or the world it
+ * still holds, tells.
+ * @param {Server} s @param {ServerRecord} record
+ */
+async function stillThatServer(s, record) {
+  if (!processAlive(record.pid)) return false;
+  try {
+    await rconCommand({ ...rconOf(s, record.rconPort), command: "list" });
+    return true;
+  } catch {}
+  const level = propertyValue(s, "level-name").trim() || "world";
+  try {
+    await fileOps.readFile(path.join(s.folder, level, "session.lock"));
+    return false;
+  } catch (err) {
+    // Windows refuses to read the lock while a game holds its world.
+    return isHeld(err);
+  }
+}
+
+/**
+ * Finds the servers that an ended run of the app left running: they hold their worlds and
+ * ports, and are shown as running outside the app until stopped.
+ */
+async function findServersLeftRunning() {
+  for (const [id, record] of Object.entries(readRecords(app.getPath("userData")))) {
+    const s = settings.servers.find((x) => x.id === id);
+    if (!s || !(await stillThatServer(s, record))) {
+      keepRecord(id, null);
+      continue;
+    }
+    const rt = runtimeOf(id);
+    Object.assign(rt, { outside: record, status: "outside", startedAt: record.startedAt });
+    appendLog(s, `[Wrenbarrow] 앱이 끝날 때 멈추지 않은 서버가 아직 실행 중입니다(프로세스 ${record.pid}). '중지'로 안전하게 멈출 수 있습니다.`);
+  }
 }
 
 /** @param {Server} s @param {unknown} text */
@@ -190,4 +347,4 @@ function sendRaw(s, line) {
   } catch {}
 }
 
-module.exports = { startServer, stopServer, sendCommand, waitForLine, sendRaw };
+module.exports = { startServer, stopServer, findServersLeftRunning, sendCommand, waitForLine, sendRaw };

@@ -8,6 +8,7 @@ const crypto = require("node:crypto");
 const { settingsFile } = require("./paths");
 const { stamp } = require("./stamp");
 const { writeAtomic } = require("./atomic-write");
+const { fileOps, isHeld, whileHeldSync } = require("./file-ops");
 const { describeFsError } = require("./error-text");
 const { isObject, objectArg, safeHttpsUrl } = require("./input-checks");
 const { VERSION } = require("./version");
@@ -29,7 +30,7 @@ const settings = {
   hostingUrl: "",
   /** @type {Record<string, unknown>} */ extra: {},
 };
-const settingsStatus = { unreadable: false, legacy: false, notice: "" };
+const settingsStatus = { unreadable: false, held: false, legacy: false, notice: "" };
 
 /** @param {unknown} v @param {number} fallback */
 function memoryFrom(v, fallback) {
@@ -82,9 +83,10 @@ function loadSettings() {
   const file = settingsFile();
   let text;
   try {
-    text = fs.readFileSync(file, "utf8");
+    text = whileHeldSync(() => fileOps.readFileSync(file));
   } catch (err) {
-    if (/** @type {any} */ (err).code !== "ENOENT") markUnreadable(file);
+    if (isHeld(err)) markHeld(file);
+    else if (/** @type {any} */ (err).code !== "ENOENT") markUnreadable(file);
     return;
   }
   let data;
@@ -125,6 +127,16 @@ function loadSettings() {
   settings.hostingUrl = typeof data.hostingUrl === "string" && safeHttpsUrl(data.hostingUrl) ? data.hostingUrl : "";
 }
 
+/**
+ * A file held by an antivirus or a syncing profile says nothing about its content: it is
+ * neither kept aside as unreadable nor saved over, or the list in it would be lost.
+ * @param {string} file
+ */
+function markHeld(file) {
+  settingsStatus.held = true;
+  settingsStatus.notice = `다른 프로그램(백신, 동기화 등)이 설정 파일을 쓰고 있어 읽지 못했습니다. 서버 목록을 비워 두었고 파일은 그대로 둡니다. 앱을 다시 시작해 보세요: ${file}`;
+}
+
 /** @param {string} file */
 function markUnreadable(file) {
   settingsStatus.unreadable = true;
@@ -133,11 +145,12 @@ function markUnreadable(file) {
 
 function saveSettings() {
   const file = settingsFile();
+  if (settingsStatus.held) throw new Error(`설정 파일을 읽지 못한 채로 덮어쓰지 않도록 저장하지 않았습니다. 앱을 다시 시작해 보세요: ${file}`);
   fs.mkdirSync(path.dirname(file), { recursive: true });
   if (settingsStatus.unreadable) {
     const aside = `${file}.unreadable-${stamp()}`;
     try {
-      fs.renameSync(file, aside);
+      whileHeldSync(() => fileOps.renameSync(file, aside));
     } catch (err) {
       if (/** @type {any} */ (err).code !== "ENOENT") {
         throw new Error(`읽지 못한 설정 파일을 옮겨 둘 수 없어 저장하지 않았습니다. 파일을 닫거나 옮긴 뒤 다시 시도하세요: ${file}`);

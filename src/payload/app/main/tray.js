@@ -31,6 +31,20 @@ function createTray(showWindow) {
   }
 }
 
+/** Shows in the tray what quitting waits for; the menu no longer offers to quit again. */
+/** @param {string} text @param {() => void} showWindow */
+function showWaiting(text, showWindow) {
+  if (!tray || tray.isDestroyed()) return;
+  tray.setToolTip(`Wrenbarrow - ${text}`);
+  tray.setContextMenu(
+    Menu.buildFromTemplate([
+      { label: text, enabled: false },
+      { type: "separator" },
+      { label: "Wrenbarrow 열기", click: showWindow },
+    ]),
+  );
+}
+
 /** A notice from the tray icon; Windows shows it as a balloon, other systems have none. @param {string} title @param {string} content */
 function notify(title, content) {
   if (tray && !tray.isDestroyed() && typeof tray.displayBalloon === "function") tray.displayBalloon({ title, content, iconType: "warning" });
@@ -40,4 +54,4 @@ function removeTray() {
   if (tray && !tray.isDestroyed()) tray.destroy();
 }
 
-module.exports = { createTray, notify, removeTray };
+module.exports = { createTray, showWaiting, notify, removeTray };

@@ -1,6 +1,7 @@
 "use strict";
 
-// Owns changing a server's game version: a backup first, then the new jar in place of the old.
+// Owns changing a server's game version: a backup first, then the new jar in place of the old,
+// with its progress shown and a way to cancel it.
 
 const fs = require("node:fs");
 const path = require("node:path");
@@ -9,10 +10,12 @@ const { SOFTWARE, saveSettings } = require("./settings");
 const { fetchServerJar } = require("./publishers");
 const { runtimeOf, appendLog } = require("./runtimes");
 const { backupServer } = require("./backups");
+const pendingWork = require("./pending-work");
 
 /** @typedef {import("./settings").Server} Server */
+/** @typedef {{ id: string, stage: string, received: number, total: number, controller: AbortController }} VersionChange */
 
-/** The version changes under way, by server id. @type {Map<string, { id: string, stage: string, received: number, total: number, controller: AbortController }>} */
+/** The version changes under way, by server id. @type {Map<string, VersionChange>} */
 const changes = new Map();
 
 function versionChangesInProgress() {
@@ -23,32 +26,41 @@ function versionChangesInProgress() {
 /** @param {Server} s @param {Record<string, any>} v */
 async function changeVersion(s, v) {
   const rt = runtimeOf(s.id);
-  if (rt.proc) throw new Error("서버가 실행 중일 때는 버전을 바꿀 수 없습니다. 먼저 서버를 멈추세요.");
+  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 버전을 바꿀 수 없습니다. 먼저 서버를 멈추세요.");
   const software = v.software ?? s.software;
   if (software !== "vanilla" && software !== "paper") throw new Error("서버 종류를 골라 주세요.");
   const gameVersion = gameVersionArg(v.gameVersion);
   if (changes.has(s.id)) throw new Error("이미 버전을 바꾸고 있습니다.");
   const job = { id: s.id, stage: "바꾸기 전 백업 중", received: 0, total: 0, controller: new AbortController() };
   changes.set(s.id, job);
+  try {
+    return await pendingWork.track("버전 바꾸기", () => replaceJar(s, software, gameVersion, job));
+  } finally {
+    changes.delete(s.id);
+  }
+}
+
+/** @param {Server} s @param {"vanilla" | "paper"} software @param {string} gameVersion @param {VersionChange} job */
+async function replaceJar(s, software, gameVersion, job) {
+  const rt = runtimeOf(s.id);
+  const backup = await backupServer(s);
+  job.controller.signal.throwIfAborted();
+  rt.busy = "버전 바꾸기";
+  job.stage = "서버 파일 받는 중";
   let staging = "";
   try {
-    const backup = await backupServer(s);
-    job.controller.signal.throwIfAborted();
-    rt.busy = "버전 바꾸기";
-    job.stage = "서버 파일 받는 중";
     staging = fs.mkdtempSync(path.join(s.folder, ".wrenbarrow-"));
     const result = await fetchServerJar(software, gameVersion, staging, (received, total) => Object.assign(job, { received, total }), job.controller.signal);
     const jar = path.join(s.folder, "server.jar");
     fs.renameSync(path.join(staging, "server.jar"), jar);
     Object.assign(s, { software, gameVersion, build: result.build, jar: "server.jar" });
     saveSettings();
-    appendLog(s, `[Wrenbarrow] 버전을 바꿨습니다: ${SOFTWARE[/** @type {"vanilla" | "paper"} */ (software)]} ${gameVersion}. 바꾸기 전 백업: ${backup}`);
+    appendLog(s, `[Wrenbarrow] 버전을 바꿨습니다: ${SOFTWARE[software]} ${gameVersion}. 바꾸기 전 백업: ${backup}`);
     if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
     return { backup, note: result.note };
   } finally {
     if (staging) fs.rmSync(staging, { recursive: true, force: true });
-    if (rt.busy === "버전 바꾸기") rt.busy = "";
-    changes.delete(s.id);
+    rt.busy = "";
   }
 }
 

@@ -16,6 +16,7 @@ const { runtimeOf } = require("./runtimes");
 const { shareAddress } = require("./network-state");
 const { installsInProgress } = require("./create-server");
 const { versionChangesInProgress } = require("./version-change");
+const { recoveryNotices } = require("./backups");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -69,7 +70,7 @@ function publicState() {
     javaRoot: javaRoot(),
     javaInstalled: installedMajors(),
     javaFetches: javaFetchesInProgress(),
-    notice: settingsStatus.notice,
+    notice: [settingsStatus.notice, ...recoveryNotices].filter(Boolean).join("\n"),
     selectedId: settings.selectedId,
     hostingUrl: settings.hostingUrl,
     startAtSignIn: startsAtSignIn(),

@@ -3,7 +3,8 @@
 // Owns the Windows UPnP helper: upnp-helper.js run by the script host, and its answers.
 
 const { limits } = require("./limits");
-const { appFile } = require("./paths");
+const { unpackedAppFile } = require("./paths");
+const { network } = require("./address-modules");
 const { describeFsError } = require("./error-text");
 const { runHidden } = require("./hidden-run");
 
@@ -20,7 +21,8 @@ const HELPER_CODES = /** @type {Record<string, string>} */ ({
 async function runUpnpHelper(mode, port, ownerTag, localIPv4) {
   let r;
   try {
-    r = await runHidden("cscript.exe", ["//Nologo", "//U", "//E:JScript", appFile("upnp-helper.js"), mode, String(port), ownerTag, localIPv4], limits.helperMs, "utf16le");
+    const args = ["//Nologo", "//U", "//E:JScript", unpackedAppFile("upnp-helper.js"), mode, String(port), ownerTag, localIPv4];
+    r = await runHidden(network.systemProgram("cscript.exe"), args, limits.helperMs, "utf16le");
   } catch (err) {
     throw new Error(`Windows UPnP 도우미를 실행하지 못했습니다: ${describeFsError(err)}`);
   }

@@ -84,7 +84,8 @@ async function restore(b, button) {
   if (!ok) return;
   const r = await run(button, () => bridge.call("restore", { id: s.id, name: b.name }));
   if (r) {
-    showInfo("되살렸습니다. 되살리기 전 상태는 백업 목록에 남아 있습니다.");
+    // The state before stays beside the server's folder when it could not join the backups.
+    showInfo(r.aside ? "되살렸습니다. 되살리기 전 상태는 백업 목록에 남아 있습니다." : r.kept ? `되살렸습니다. 되살리기 전 상태는 여기에 있습니다: ${r.kept}` : "되살렸습니다.");
     loadBackups();
   }
 }

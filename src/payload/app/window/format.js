@@ -1,17 +1,6 @@
 // Owns how sizes and dates read on every page.
 
-/** @param {number | null} bytes */
-export function formatBytes(bytes) {
-  if (bytes === null || bytes === undefined) return "";
-  const units = ["B", "KB", "MB", "GB", "TB"];
-  let v = bytes;
-  let i = 0;
-  while (v >= 1024 && i < units.length - 1) {
-    v /= 1024;
-    i++;
-  }
-  return `${i === 0 ? v : v.toFixed(v < 10 ? 1 : 0)} ${units[i]}`;
-}
+export { formatBytes } from "../shared/size-text.js";
 
 /** @param {string} iso */
 export function formatDate(iso) {

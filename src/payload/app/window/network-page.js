@@ -17,9 +17,13 @@ export async function loadNetwork(first) {
   }
 }
 
+// Whether the shown server's firewall option was on, so that unticking it removes the rule.
+let firewallRuleMade = false;
+
 /** @param {any} net @param {boolean} first */
 function renderNetwork(net, first) {
   const s = selected();
+  firewallRuleMade = net.firewallOptIn;
   if (first) {
     inputEl("net-firewall").checked = net.firewallOptIn;
     inputEl("domain-label").value = net.domain.label;
@@ -94,6 +98,18 @@ el("net-close").addEventListener("click", async () => {
     showInfo("열었던 포트를 닫았습니다.");
   }
 });
+inputEl("net-firewall").addEventListener("change", async () => {
+  const s = selected();
+  const box = inputEl("net-firewall");
+  if (!s || box.checked || !firewallRuleMade) return;
+  const net = await run(null, () => bridge.call("removeFirewallRule", { id: s.id }));
+  if (net) {
+    renderNetwork(net, false);
+    showInfo("Windows 방화벽의 허용 규칙을 지웠습니다.");
+  } else {
+    box.checked = true;
+  }
+});
 el("share-copy").addEventListener("click", async () => {
   try {
     await navigator.clipboard.writeText(el("share-address").textContent || "");
@@ -121,7 +137,7 @@ el("token-form").addEventListener("submit", async (e) => {
   inputEl("domain-token").value = "";
   if (net) {
     renderNetwork(net, false);
-    showInfo("주소 서비스에 지금 주소를 알렸습니다. 반영까지 몇 분 걸릴 수 있습니다.");
+    showInfo(`주소 서비스에 지금 주소를 알렸습니다. 반영까지 몇 분 걸릴 수 있습니다.${net.domain.updateNote ? ` ${net.domain.updateNote}` : ""}`);
   }
 });
 el("domain-check").addEventListener("click", async () => {

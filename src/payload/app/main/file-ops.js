@@ -1,0 +1,93 @@
+"use strict";
+
+// The file operations that backups, restores and settings go through. Windows refuses
+// files that the game, a plugin, an antivirus or a syncing profile holds, which no test
+// machine reproduces; tests replace these methods to make such faults happen.
+
+const fs = require("node:fs");
+const fsp = require("node:fs/promises");
+
+const fileOps = {
+  /** @param {string} dir */
+  readdir: (dir) => fsp.readdir(dir, { withFileTypes: true }),
+  /** @param {string} p */
+  lstat: (p) => fsp.lstat(p),
+  /** Never overwrites: a name that exists already is a fault of the caller. */
+  /** @param {string} from @param {string} to */
+  copyFile: (from, to) => fsp.copyFile(from, to, fs.constants.COPYFILE_EXCL),
+  /** @param {string} link @param {string} to */
+  copyLink: async (link, to) => fsp.symlink(await fsp.readlink(link), to),
+  /** @param {string} p @param {Date} atime @param {Date} mtime */
+  utimes: (p, atime, mtime) => fsp.utimes(p, atime, mtime),
+  /** @param {string} dir */
+  mkdir: (dir) => fsp.mkdir(dir, { recursive: true }),
+  /** @param {string} from @param {string} to */
+  rename: (from, to) => fsp.rename(from, to),
+  /** @param {string} p */
+  remove: (p) => fsp.rm(p, { recursive: true, force: true, maxRetries: 3 }),
+  /** @param {string} p */
+  statfs: (p) => fsp.statfs(p),
+  /** @param {string} file */
+  readFile: (file) => fsp.readFile(file, "utf8"),
+  /** @param {string} file */
+  readFileSync: (file) => fs.readFileSync(file, "utf8"),
+  /** @param {string} from @param {string} to */
+  renameSync: (from, to) => fs.renameSync(from, to),
+  /** @param {string} file @param {string | Buffer} data */
+  writeNewSync: (file, data) => {
+    const fd = fs.openSync(file, "wx", 0o600);
+    try {
+      fs.writeFileSync(fd, data);
+      fs.fsyncSync(fd);
+    } finally {
+      fs.closeSync(fd);
+    }
+  },
+  /** @param {string} file */
+  unlinkSync: (file) => fs.rmSync(file, { force: true }),
+};
+
+/** Codes with which Windows refuses a file that another program holds for a moment. */
+const HELD_CODES = new Set(["EBUSY", "EPERM", "EACCES"]);
+
+/** @param {unknown} err */
+function isHeld(err) {
+  return HELD_CODES.has(/** @type {any} */ (err)?.code);
+}
+
+const retry = { attempts: 5, delayMs: 200 };
+
+/**
+ * Runs an operation again while it fails because the file is held, then gives up with
+ * the last error.
+ * @template T @param {() => Promise<T>} op @returns {Promise<T>}
+ */
+async function whileHeld(op) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await op();
+    } catch (err) {
+      if (!isHeld(err) || attempt >= retry.attempts) throw err;
+      await new Promise((r) => setTimeout(r, retry.delayMs));
+    }
+  }
+}
+
+/**
+ * The same for the few synchronous callers (settings are read before the window exists);
+ * the waits block, so they stay short.
+ * @template T @param {() => T} op @returns {T}
+ */
+function whileHeldSync(op) {
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return op();
+    } catch (err) {
+      if (!isHeld(err) || attempt >= retry.attempts) throw err;
+      Atomics.wait(pause, 0, 0, retry.delayMs / 2);
+    }
+  }
+}
+
+module.exports = { fileOps, isHeld, whileHeld, whileHeldSync, retry };

@@ -1,0 +1,115 @@
+"use strict";
+
+// A backup is whole or not there: held files, a full disk, a game that does not confirm its save.
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { tempDir } = require("../lib/run-app");
+const { mainModule } = require("./main-module");
+const { failOn, fileOps, fileOpsModule } = require("../lib/file-faults");
+const { makeServerFolder } = require("../lib/world-fixture");
+const { tree } = require("../lib/tree");
+
+const { takeBackup, removePartialBackups } = mainModule("world-backup.js");
+
+fileOpsModule.retry.delayMs = 5;
+
+/** A running game's console: records what it is sent and confirms a save unless told not to. */
+function gameConsole({ confirms = true } = {}) {
+  const sent = [];
+  return {
+    sent,
+    send: (/** @type {string} */ line) => sent.push(line),
+    waitForLine: async (/** @type {RegExp} */ pattern) => {
+      await new Promise((r) => setImmediate(r));
+      return confirms && pattern.test("[12:00:00] [Server thread/INFO]: Saved the game") && sent.includes("save-all flush");
+    },
+  };
+}
+
+function setUp() {
+  const root = tempDir();
+  const folder = makeServerFolder(path.join(root, "서버 하나"), "old");
+  const backupDir = path.join(root, "backups", "서버 하나-1234abcd");
+  const job = { folder, backupDir, name: "20270101-120000", console: null, saveWaitMs: 15000 };
+  return { root, folder, backupDir, job, target: path.join(backupDir, job.name) };
+}
+
+const withoutLock = (/** @type {Record<string, string>} */ t) => Object.fromEntries(Object.entries(t).filter(([k]) => !k.endsWith("session.lock")));
+
+test("a backup of a running server is the folder without session.lock, copied while saving is off", async () => {
+  const { folder, job, target } = setUp();
+  const game = gameConsole();
+  const commandsAtFirstCopy = [];
+  const copy = fileOps.copyFile;
+  fileOps.copyFile = async (from, to) => {
+    if (!commandsAtFirstCopy.length) commandsAtFirstCopy.push(...game.sent);
+    return copy(from, to);
+  };
+  try {
+    const r = await takeBackup({ ...job, console: game });
+    assert.equal(r.path, target);
+  } finally {
+    fileOps.copyFile = copy;
+  }
+  assert.deepEqual(tree(target), withoutLock(tree(folder)));
+  assert.ok(fs.existsSync(path.join(folder, "world", "session.lock")), "the live lock is left alone");
+  assert.deepEqual(commandsAtFirstCopy, ["save-off", "save-all flush"]);
+  assert.deepEqual(game.sent, ["save-off", "save-all flush", "save-on"]);
+  assert.deepEqual(fs.readdirSync(job.backupDir), [job.name]);
+});
+
+test("a backup that cannot be completed leaves no folder, says why and turns saving back on", async (t) => {
+  const isRegion = (/** @type {string} */ from) => from.endsWith("r.0.0.mca");
+  const cases = [
+    {
+      name: "a file that stays held is named",
+      fault: (st) => failOn(st, "copyFile", { code: "EBUSY", when: isRegion }),
+      error: new RegExp(`다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다: ${["world", "region", "r.0.0.mca"].join(path.sep === "\\" ? "\\\\" : "/")}$`),
+    },
+    { name: "a refused file on Windows's other code", fault: (st) => failOn(st, "copyFile", { code: "EPERM", nth: 3 }), error: /다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다/ },
+    { name: "the disk fills during the copy", fault: (st) => failOn(st, "copyFile", { code: "ENOSPC", nth: 4 }), error: /ENOSPC/ },
+    { name: "the finished copy cannot take its name", fault: (st) => failOn(st, "rename", { code: "EEXIST" }), error: /EEXIST/ },
+    {
+      name: "too little free space is refused before anything is copied",
+      fault: (st) => st.mock.method(fileOps, "statfs", async () => ({ bavail: 10, bsize: 4096 })),
+      error: /백업할 공간이 부족합니다\. 68 KB가 필요한데 40 KB만 남아 있습니다: /,
+      nothingSent: true,
+    },
+    { name: "the game never confirms its save", confirms: false, error: /서버가 15초 안에 저장을 마치지 않아 백업하지 않았습니다/ },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      const { folder, job, target } = setUp();
+      const before = tree(folder);
+      if (c.fault) c.fault(st);
+      const copies = c.fault && !c.nothingSent ? null : st.mock.method(fileOps, "copyFile");
+      const game = gameConsole({ confirms: c.confirms !== false });
+      await assert.rejects(takeBackup({ ...job, console: game }), c.error);
+      assert.deepEqual(fs.readdirSync(job.backupDir), [], "no partial or finished folder is left");
+      assert.ok(!fs.existsSync(target));
+      assert.deepEqual(tree(folder), before);
+      assert.deepEqual(game.sent, c.nothingSent ? [] : ["save-off", "save-all flush", "save-on"]);
+      if (copies) assert.equal(copies.mock.callCount(), 0, "nothing is copied");
+    });
+  }
+});
+
+test("a file held for a moment is copied on a retry", async (t) => {
+  const { folder, job, target } = setUp();
+  const held = failOn(t, "copyFile", { code: "EBUSY", times: 2, when: (from) => from.endsWith("shop.db") });
+  await takeBackup(job);
+  assert.equal(held.failures, 2);
+  assert.deepEqual(tree(target), withoutLock(tree(folder)));
+});
+
+test("half-made backups left by an ended app are removed, finished ones kept", async () => {
+  const { backupDir } = setUp();
+  for (const name of ["20270101-120000", "20270101-130000.partial", "before-restore-20270101-140000"]) fs.mkdirSync(path.join(backupDir, name, "world"), { recursive: true });
+  fs.writeFileSync(path.join(backupDir, "20270101-120000.json"), "{}");
+  assert.deepEqual(await removePartialBackups(backupDir), ["20270101-130000.partial"]);
+  assert.deepEqual(fs.readdirSync(backupDir).sort(), ["20270101-120000", "20270101-120000.json", "before-restore-20270101-140000"]);
+  assert.deepEqual(await removePartialBackups(path.join(backupDir, "missing")), []);
+});
