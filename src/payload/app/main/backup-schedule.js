@@ -23,9 +23,6 @@ const DEFAULT_SCHEDULE = { everyHours: 6, onStop: false, keep: 10, maxTotalMb: 0
 /** @type {Record<"everyHours" | "keep" | "maxTotalMb", [number, number]>} */
 const LIMITS = { everyHours: [0, 168], keep: [1, 100], maxTotalMb: [0, 100 * 1024 * 1024] };
 
-// The one call that takes a backup.
-const takeBackup = (/** @type {Server} */ s) => backupServer(s);
-
 /** When the next backup is due, for each running server with a schedule. @type {Map<string, number>} */
 const nextDue = new Map();
 /** @type {Map<string, { at: string, ok: boolean, message: string }>} */
@@ -77,7 +74,7 @@ function runAutomatic(s) {
 async function backUpAndPrune(s) {
   let name;
   try {
-    name = await takeBackup(s);
+    name = await backupServer(s);
   } catch (err) {
     // A failed backup deletes nothing: the older ones may be all there is.
     lastRun.set(s.id, { at: new Date().toISOString(), ok: false, message: errorText(err) });

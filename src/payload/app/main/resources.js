@@ -23,13 +23,15 @@ function watchResources() {
 /** @param {Server} s */
 async function resourceUse(s) {
   const rt = runtimeOf(s.id);
-  const pid = rt.proc?.pid;
+  // A server an ended run left running is still measured by its recorded process id.
+  const pid = rt.proc?.pid ?? rt.outside?.pid;
   let port = 25565;
   try {
     port = serverPort(s);
   } catch {}
   const lan = lanAddresses().map((ip) => (port === 25565 ? ip : `${ip}:${port}`));
-  if (!rt.proc || !pid) return { running: false, memoryBytes: null, uptimeMs: null, limitMb: s.memoryMb, lan };
+  if (!pid) return { running: false, memoryBytes: null, uptimeMs: null, limitMb: s.memoryMb, lan };
+  const startedAt = rt.proc ? rt.startedAt : rt.outside?.startedAt ?? null;
   let memoryBytes = null;
   const q = memoryQuery(process.platform, process.env, pid);
   try {
@@ -39,7 +41,7 @@ async function resourceUse(s) {
   return {
     running: true,
     memoryBytes,
-    uptimeMs: rt.startedAt === null ? null : Date.now() - rt.startedAt,
+    uptimeMs: startedAt === null ? null : Date.now() - startedAt,
     limitMb: startedWith.get(s.id) ?? s.memoryMb,
     lan,
   };
