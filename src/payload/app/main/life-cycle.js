@@ -71,6 +71,7 @@ function holdSessionEnd(event) {
  */
 function endWithSession() {
   sessionEnding = true;
+  stopRestarts();
   for (const s of settings.servers) sendRaw(s, "stop");
   releaseAllNetwork();
 }
