@@ -20,15 +20,20 @@ const JAVA_ROOT = path.join(LOCAL, "Wrenbarrow", "java");
 const { fetchJava, cancelJavaFetch, javaFetchesInProgress } = mainModule("java-fetch.js");
 const { unzipInto } = mainModule("zip-extract.js");
 
+// The fixture's certificate comes from openssl, which Windows' own Node under Wine cannot run.
+const withFixture = { skip: process.env.WB_UNDER_WINE === "1" && "openssl is a Linux program here" };
+
 /** @type {any} */ let distributor;
 /** @type {any} */ let routing;
 
 test.before(async () => {
+  if (withFixture.skip) return;
   distributor = await startDistributor();
   routing = usePublisherFixture(distributor.port, distributor.ca);
 });
 
 test.after(async () => {
+  if (withFixture.skip) return;
   routing.restore();
   await distributor.close();
 });
@@ -39,7 +44,7 @@ function listing(dir) {
   return fs.readdirSync(dir, { recursive: true }).map(String).sort();
 }
 
-test("a verified runtime is unpacked into java\\<major> without its top folder", async () => {
+test("a verified runtime is unpacked into java\\<major> without its top folder", withFixture, async () => {
   const r = await fetchJava(21);
   assert.equal(r.java, path.join(JAVA_ROOT, "21", "bin", "java.exe"));
   assert.deepEqual(listing(JAVA_ROOT), ["21", path.join("21", "bin"), path.join("21", "bin", "java.exe"), path.join("21", "lib"), path.join("21", "lib", "modules"), path.join("21", "release")]);
@@ -50,7 +55,7 @@ test("a verified runtime is unpacked into java\\<major> without its top folder",
   await assert.rejects(fetchJava("21; rm"), /정수/);
 });
 
-test("a wrong checksum, a cut download and an archive that escapes its folder leave nothing behind", async (t) => {
+test("a wrong checksum, a cut download and an archive that escapes its folder leave nothing behind", withFixture, async (t) => {
   const cases = [
     { major: 17, error: /내려받은 Java 런타임의 검사값이 배포처가 알린 값과 달라 파일을 지웠습니다/ },
     { major: 11, error: /Java 런타임을 내려받다가 연결이 끊겼습니다/ },
@@ -67,7 +72,7 @@ test("a wrong checksum, a cut download and an archive that escapes its folder le
   assert.deepEqual(listing(LOCAL).filter((p) => p.includes("evil")), []);
 });
 
-test("cancel stops a download under way and leaves nothing behind", async () => {
+test("cancel stops a download under way and leaves nothing behind", withFixture, async () => {
   const before = listing(JAVA_ROOT);
   const fetching = fetchJava(25);
   for (let i = 0; i < 200 && !(javaFetchesInProgress()[0]?.received > 0); i++) await new Promise((r) => setTimeout(r, 10));
