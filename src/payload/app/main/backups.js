@@ -14,6 +14,7 @@ const { runtimeOf, appendLog } = require("./runtimes");
 const { waitForLine, sendRaw } = require("./server-process");
 const { openInFileManager } = require("./server-files");
 const { measureTree } = require("./tree-copy");
+const { fileOps, renameFolder } = require("./file-ops");
 const { takeBackup, removePartialBackups, PARTIAL } = require("./world-backup");
 const worldRestore = require("./world-restore");
 const pendingWork = require("./pending-work");
@@ -165,8 +166,15 @@ async function recoverBackups(s) {
 /** @param {Server} s @param {unknown} name */
 async function deleteBackup(s, name) {
   const full = backupArg(s, name);
-  await fsp.rm(full, { recursive: true, force: true });
+  // A removal that a held file stops halfway must not leave half a backup listed as one.
+  try {
+    await renameFolder(full, full + PARTIAL);
+  } catch (err) {
+    throw new Error(`백업을 지우지 못했습니다. 백업은 그대로 있습니다: ${describeFsError(err)}`);
+  }
   await fsp.rm(full + ".json", { force: true });
+  // What a held file keeps of it is removed at the next start.
+  await fileOps.remove(full + PARTIAL).catch(() => {});
   return true;
 }
 
