@@ -9,6 +9,8 @@ const { SOFTWARE, saveSettings } = require("./settings");
 const { fetchServerJar } = require("./publishers");
 const { runtimeOf, appendLog } = require("./runtimes");
 const { backupServer } = require("./backups");
+const { DOWNLOAD_PREFIX } = require("./paths");
+const { fileOps } = require("./file-ops");
 const pendingWork = require("./pending-work");
 
 /** @typedef {import("./settings").Server} Server */
@@ -31,7 +33,7 @@ async function replaceJar(s, software, gameVersion) {
   rt.busy = "버전 바꾸기";
   let staging = "";
   try {
-    staging = fs.mkdtempSync(path.join(s.folder, ".wrenbarrow-"));
+    staging = fs.mkdtempSync(path.join(s.folder, DOWNLOAD_PREFIX));
     const result = await fetchServerJar(software, gameVersion, staging, () => {});
     const jar = path.join(s.folder, "server.jar");
     fs.renameSync(path.join(staging, "server.jar"), jar);
@@ -46,4 +48,11 @@ async function replaceJar(s, software, gameVersion) {
   }
 }
 
-module.exports = { changeVersion };
+/** Removes what a version change that an ended app cut off left in the server's folder. @param {Server} s */
+async function removeDownloadLeftovers(s) {
+  for (const e of await fileOps.readdir(s.folder).catch(() => [])) {
+    if (e.name.startsWith(DOWNLOAD_PREFIX)) await fileOps.remove(path.join(s.folder, e.name));
+  }
+}
+
+module.exports = { changeVersion, removeDownloadLeftovers };
