@@ -192,6 +192,11 @@ test("the game server runs with the Java picked by its version, relays its conso
   await waitFor("running", async () => (await serverOf(id)).status === "running");
   assert.ok(relayed.some((l) => l.startsWith(`[Wrenbarrow] ${s.java} -Xms1024M -Xmx1024M`)), relayed.join("\n"));
   assert.ok(relayed.includes("[12:00:00] [Server thread/INFO]: 월드를 준비하는 중입니다"), "console text arrives as UTF-8");
+  // Started detached: on Windows that keeps the server out of the job that ends the app's other
+  // children with it; on Linux it gives the server a process group of its own.
+  const { pid } = JSON.parse(fs.readFileSync(path.join(ROOT, "userData", "running-servers.json"), "utf8"))[id];
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+  assert.equal(Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[2]), pid, "the server leads its own process group");
   await call("command", { id, text: "/say 안녕 친구들" });
   await waitFor("echo", () => relayed.includes("[12:00:00] [Server thread/INFO]: [Server] 안녕 친구들"));
   await refused(call("command", { id, text: "" }), /명령어를 입력하세요/);

@@ -72,7 +72,10 @@ function startServer(s) {
     "nogui",
   ];
   const rconPort = enableRcon(s);
-  const proc = childProcess.spawn(java, args, { cwd: s.folder, windowsHide: true, stdio: ["pipe", "pipe", "pipe"] });
+  // Detached: Windows puts every other child of the app into a job that ends it with the app, so a
+  // crash, Task Manager or the end of the session would end the game mid-save; a server that
+  // outlives the app is found and stopped through its remote console at the next start.
+  const proc = childProcess.spawn(java, args, { cwd: s.folder, windowsHide: true, detached: true, stdio: ["pipe", "pipe", "pipe"] });
   rt.proc = proc;
   if (proc.pid) keepRecord(s.id, { pid: proc.pid, startedAt: Date.now(), rconPort });
   rt.status = "starting";
