@@ -115,10 +115,17 @@ test("a new server gets its own folder and the verified jar", async (t) => {
     assert.equal(r.folder, path.join(WB_DOCS, "야생 서버 (2)"));
   });
   await t.test("a name that Windows cannot use as a folder is made safe", async () => {
-    const r = await call("createServer", { name: 'CON', software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
-    assert.equal(path.basename(r.folder), "server");
-    const r2 = await call("createServer", { name: 'a<b>:c?.', software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
-    assert.equal(path.basename(r2.folder), "abc");
+    const cases = [
+      ["CON", "server"],
+      ["a<b>:c?.", "abc"],
+      // Windows drops a name's last dots and spaces, and a folder named so cannot be opened.
+      ["점 서버.\u3000.", "점 서버"],
+      ["점 서버 둘 . . .", "점 서버 둘"],
+    ];
+    for (const [name, folder] of cases) {
+      const r = await call("createServer", { name, software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
+      assert.equal(path.basename(r.folder), folder, JSON.stringify(name));
+    }
   });
   await t.test("the backups folder's name in other letters' case is not given to a server", async () => {
     // On Windows "Backups" is the backups folder itself, whether or not a backup exists yet.
