@@ -376,6 +376,17 @@ test("a backup of a running server is taken with saving off, after the game conf
     assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
     assert.equal((await serverOf(id)).busy, "");
   });
+
+  await t.test("stopping and console commands are refused while the backup copies the world", async () => {
+    setFakeBehaviour(folder, { "save-delay-ms": 1500 });
+    const backup = call("backup", { id });
+    await waitFor("backing up", async () => (await serverOf(id)).busy === "백업");
+    await refused(call("stop", { id }), /^지금은 백업 중입니다\. 백업이 끝난 뒤 다시 시도하세요\.$/);
+    await refused(call("command", { id, text: "save-on" }), /^지금은 백업 중입니다/);
+    await backup;
+    assert.equal((await serverOf(id)).status, "running");
+    assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
+  });
   setFakeBehaviour(folder, {});
   await call("stop", { id });
 });

@@ -10,7 +10,7 @@ const { limits } = require("./limits");
 const { backupsRoot } = require("./paths");
 const { stamp } = require("./stamp");
 const { describeFsError } = require("./error-text");
-const { runtimeOf, appendLog } = require("./runtimes");
+const { BACKING_UP, runtimeOf, appendLog } = require("./runtimes");
 const { waitForLine, sendRaw } = require("./server-process");
 const { openInFileManager } = require("./server-files");
 const { measureTree } = require("./tree-copy");
@@ -54,7 +54,7 @@ async function backupServer(s, prefix = "") {
   if (rt.outside) throw new Error("앱 밖에서 실행 중인 서버는 백업할 수 없습니다. 먼저 '중지'로 멈추세요.");
   if (!fs.existsSync(s.folder)) throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
   const dir = backupDirOf(s);
-  rt.busy = "백업";
+  rt.busy = BACKING_UP;
   try {
     return await pendingWork.track("백업", async () => {
       await fsp.mkdir(dir, { recursive: true });

@@ -15,7 +15,7 @@ const { isFile } = require("./is-file");
 const { resolveJava } = require("./java");
 const { eulaAccepted } = require("./eula");
 const { serverPort, setProperties, propertyValue } = require("./properties");
-const { runtimeOf, appendLog } = require("./runtimes");
+const { BACKING_UP, runtimeOf, appendLog } = require("./runtimes");
 const { releaseNetwork } = require("./port-opening");
 const { waitForStop } = require("./stop-wait");
 const { newRconPassword, rconCommand } = require("./rcon");
@@ -186,6 +186,7 @@ async function stopServer(s, { canAsk = true } = {}) {
   if (rt.outside) return stopOutside(s, rt.outside, canAsk);
   const proc = rt.proc;
   if (!proc || !rt.exited) return false;
+  refuseWhileBackingUp(rt);
   rt.stopRequested = true;
   rt.status = "stopping";
   rt.lastOutputAt = Date.now();
@@ -297,11 +298,21 @@ async function findServersLeftRunning() {
   }
 }
 
+/**
+ * A backup of a running server copies its world while saving is off: the save of a stop, or a
+ * command that saves or turns saving on, would write the files half copied.
+ * @param {import("./runtimes").Runtime} rt
+ */
+function refuseWhileBackingUp(rt) {
+  if (rt.busy === BACKING_UP) throw new Error("지금은 백업 중입니다. 백업이 끝난 뒤 다시 시도하세요.");
+}
+
 /** @param {Server} s @param {unknown} text */
 function sendCommand(s, text) {
   const rt = runtimeOf(s.id);
   const line = textArg(text, "명령어", 1000).replace(/^\//, "");
   if (!rt.proc || !rt.proc.stdin) throw new Error("서버가 실행 중이 아닙니다.");
+  refuseWhileBackingUp(rt);
   appendLog(s, `> ${line}`);
   rt.proc.stdin.write(line + "\n");
   return true;

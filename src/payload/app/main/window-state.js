@@ -10,7 +10,7 @@ const { SOFTWARE, settings, settingsStatus } = require("./settings");
 const { resolveJava, javaRoot, installedMajors } = require("./java");
 const { serverPort, propertyForm } = require("./properties");
 const { EULA_URL, eulaAccepted } = require("./eula");
-const { runtimeOf } = require("./runtimes");
+const { BACKING_UP, runtimeOf } = require("./runtimes");
 const { shareAddress } = require("./network-state");
 const { installsInProgress } = require("./create-server");
 const { recoveryNotices } = require("./backups");
@@ -48,6 +48,7 @@ function publicServer(s) {
     eulaAccepted: eulaAccepted(s),
     status: rt.status,
     busy: rt.busy,
+    backingUp: rt.busy === BACKING_UP,
     startedAt: rt.startedAt,
     lastError: rt.lastError,
     portOpen: rt.net.open,
