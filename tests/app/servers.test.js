@@ -391,6 +391,25 @@ test("a backup of a running server is taken with saving off, after the game conf
   await call("stop", { id });
 });
 
+test("each server's remote console gets a port that no other server in the list uses", async () => {
+  const a = await gameServer("콘솔 포트 A");
+  const b = await gameServer("콘솔 포트 B");
+  // B's game port and ten more, as an earlier choice would have given B's console.
+  await call("saveProperties", { id: a.id, values: { "server-port": 25575 } });
+  await call("start", { id: b.id });
+  await waitFor("running", async () => (await serverOf(b.id)).status === "running");
+  await call("stop", { id: b.id });
+  const rconPort = (/** @type {string} */ folder) => {
+    const file = path.join(folder, "server.properties");
+    return fs.existsSync(file) ? /^rcon\.port=(\d+)$/m.exec(fs.readFileSync(file, "latin1"))?.[1] : undefined;
+  };
+  const others = (await state()).servers.filter((s) => s.id !== b.id);
+  const taken = new Set(others.flatMap((s) => [String(s.port), rconPort(s.folder)]));
+  assert.ok(taken.has("25575"));
+  const port = rconPort(b.folder);
+  assert.ok(port && !taken.has(port) && port !== "25565", `console port ${port} among ${[...taken]}`);
+});
+
 test("the network page opens the port only on approval and closes it with the server", async (t) => {
   const { id } = await gameServer("네트워크 서버");
   await refused(call("openPort", { id, approved: true }), /서버를 먼저 시작하세요/);

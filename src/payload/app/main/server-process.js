@@ -141,10 +141,27 @@ function splitLines(stream, onLine) {
  * @param {Server} s @returns {number} the console's port
  */
 function enableRcon(s) {
-  const game = serverPort(s);
-  const port = game <= 65525 ? game + 10 : game - 10;
+  const port = freeRconPort(s);
   setProperties(s, { "enable-rcon": "true", "rcon.port": String(port), "rcon.password": newRconPassword() });
   return port;
+}
+
+/** A port near the game's that no server in the list uses for its game or its console. @param {Server} s */
+function freeRconPort(s) {
+  const game = serverPort(s);
+  const taken = new Set([game]);
+  for (const other of settings.servers) {
+    if (other.id === s.id) continue;
+    try {
+      taken.add(serverPort(other));
+      taken.add(Number(propertyValue(other, "rcon.port")));
+    } catch {
+      // Another server's unreadable settings do not keep this one from starting.
+    }
+  }
+  for (let offset = 10; ; offset++) {
+    for (const port of [game + offset, game - offset]) if (port >= 1 && port <= 65535 && !taken.has(port)) return port;
+  }
 }
 
 /**
