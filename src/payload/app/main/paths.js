@@ -6,7 +6,7 @@ const path = require("node:path");
 const os = require("node:os");
 const { app } = require("electron");
 
-/** How the folder a version change downloads into inside a server's folder begins; it is never part of the server. */
+/** How the name of the folder a version change downloads into, inside the server's folder, begins; that folder is never part of the server. */
 const DOWNLOAD_PREFIX = ".wrenbarrow-";
 
 function documentsRoot() {
