@@ -117,10 +117,17 @@ test("a new server gets its own folder and the verified jar", async (t) => {
     assert.equal(r.folder, path.join(WB_DOCS, "야생 서버 (2)"));
   });
   await t.test("a name that Windows cannot use as a folder is made safe", async () => {
-    const r = await call("createServer", { name: 'CON', software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
-    assert.equal(path.basename(r.folder), "server");
-    const r2 = await call("createServer", { name: 'a<b>:c?.', software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
-    assert.equal(path.basename(r2.folder), "abc");
+    const cases = [
+      ["CON", "server"],
+      ["a<b>:c?.", "abc"],
+      // Windows drops a name's last dots and spaces, and a folder named so cannot be opened.
+      ["점 서버.\u3000.", "점 서버"],
+      ["점 서버 둘 . . .", "점 서버 둘"],
+    ];
+    for (const [name, folder] of cases) {
+      const r = await call("createServer", { name, software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
+      assert.equal(path.basename(r.folder), folder, JSON.stringify(name));
+    }
   });
   await t.test("the backups folder's name in other letters' case is not given to a server", async () => {
     // On Windows "Backups" is the backups folder itself, whether or not a backup exists yet.
@@ -194,6 +201,11 @@ test("the game server runs with the Java picked by its version, relays its conso
   await waitFor("running", async () => (await serverOf(id)).status === "running");
   assert.ok(relayed.some((l) => l.startsWith(`[Wrenbarrow] ${s.java} -Xms1024M -Xmx1024M`)), relayed.join("\n"));
   assert.ok(relayed.includes("[12:00:00] [Server thread/INFO]: 월드를 준비하는 중입니다"), "console text arrives as UTF-8");
+  // Started detached: on Windows that keeps the server out of the job that ends the app's other
+  // children with it; on Linux it gives the server a process group of its own.
+  const { pid } = JSON.parse(fs.readFileSync(path.join(ROOT, "userData", "running-servers.json"), "utf8"))[id];
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+  assert.equal(Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[2]), pid, "the server leads its own process group");
   await call("command", { id, text: "/say 안녕 친구들" });
   await waitFor("echo", () => relayed.includes("[12:00:00] [Server thread/INFO]: [Server] 안녕 친구들"));
   await refused(call("command", { id, text: "" }), /명령어를 입력하세요/);
@@ -482,8 +494,38 @@ test("a backup of a running server is taken with saving off, after the game conf
     assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
     assert.equal((await serverOf(id)).busy, "");
   });
+
+  await t.test("stopping and console commands are refused while the backup copies the world", async () => {
+    setFakeBehaviour(folder, { "save-delay-ms": 1500 });
+    const backup = call("backup", { id });
+    await waitFor("backing up", async () => (await serverOf(id)).busy === "백업");
+    await refused(call("stop", { id }), /^지금은 백업 중입니다\. 백업이 끝난 뒤 다시 시도하세요\.$/);
+    await refused(call("command", { id, text: "save-on" }), /^지금은 백업 중입니다/);
+    await backup;
+    assert.equal((await serverOf(id)).status, "running");
+    assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
+  });
   setFakeBehaviour(folder, {});
   await call("stop", { id });
+});
+
+test("each server's remote console gets a port that no other server in the list uses", async () => {
+  const a = await gameServer("콘솔 포트 A");
+  const b = await gameServer("콘솔 포트 B");
+  // B's game port and ten more, as an earlier choice would have given B's console.
+  await call("saveProperties", { id: a.id, values: { "server-port": 25575 } });
+  await call("start", { id: b.id });
+  await waitFor("running", async () => (await serverOf(b.id)).status === "running");
+  await call("stop", { id: b.id });
+  const rconPort = (/** @type {string} */ folder) => {
+    const file = path.join(folder, "server.properties");
+    return fs.existsSync(file) ? /^rcon\.port=(\d+)$/m.exec(fs.readFileSync(file, "latin1"))?.[1] : undefined;
+  };
+  const others = (await state()).servers.filter((s) => s.id !== b.id);
+  const taken = new Set(others.flatMap((s) => [String(s.port), rconPort(s.folder)]));
+  assert.ok(taken.has("25575"));
+  const port = rconPort(b.folder);
+  assert.ok(port && !taken.has(port) && port !== "25565", `console port ${port} among ${[...taken]}`);
 });
 
 test("the network page opens the port only on approval and closes it with the server", async (t) => {

@@ -11,7 +11,7 @@ const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { pathToFileURL } = require("node:url");
 const { makeInProcessAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
-const { installFakeJava } = require("./lib/java");
+const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 
 const dirs = makeInProcessAppDir();
@@ -289,10 +289,16 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await shot(page, "07-files");
   });
 
-  await t.test("backup and restore", async () => {
+  await t.test("backup and restore; no stop while the backup copies the world", async () => {
+    const folder = (await call("state")).servers.find((s) => s.id === firstId).folder;
+    setFakeBehaviour(folder, { "save-delay-ms": 4000 });
     await nav("backups");
     await page.locator("#backup-now").click();
+    await waitText(page.locator("#status-badge"), "백업 중");
+    assert.ok(await page.locator("#btn-stop").isDisabled());
     await waitText(info, "백업을 만들었습니다");
+    setFakeBehaviour(folder, {});
+    await page.locator("#btn-stop:enabled").waitFor();
     await page.locator("#backups-list tr").first().waitFor();
     assert.ok(await page.locator("#backups-list button", { hasText: "되살리기" }).first().isDisabled(), "no restore while running");
     await waitText(page.locator("#schedule-next"), "다음 자동 백업:");

@@ -10,6 +10,7 @@ const { settings, loadSettings } = require("./settings");
 const { isRunning, runtimeOf } = require("./runtimes");
 const { stopServer, findServersLeftRunning, sendRaw } = require("./server-process");
 const { recoverBackups } = require("./backups");
+const { removeDownloadLeftovers } = require("./version-change");
 const { releaseNetwork, removeStaleMappings } = require("./port-opening");
 const { handleAction } = require("./actions");
 const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle } = require("./main-window");
@@ -76,9 +77,12 @@ function endWithSession() {
   releaseAllNetwork();
 }
 
-/** What an ended run left: half-made backups, a restore halfway, servers still running. */
+/** What an ended run left: half-made backups, a restore halfway, a version change's download, servers still running. */
 async function recoverFromEndedRun() {
-  for (const s of settings.servers) await recoverBackups(s).catch(() => {});
+  for (const s of settings.servers) {
+    await recoverBackups(s).catch(() => {});
+    await removeDownloadLeftovers(s).catch(() => {});
+  }
   await findServersLeftRunning();
 }
 

@@ -6,6 +6,7 @@ const limits = {
   stopQuietMs: 30000,
   rconMs: 10000,
   saveWaitMs: 15000,
+  folderHeldMs: 5000,
   firewallMs: 130000,
   helperMs: 20000,
   requestTimeoutMs: 30000,

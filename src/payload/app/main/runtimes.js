@@ -27,6 +27,9 @@ const { EventEmitter } = require("node:events");
 
 const LOG_LINES = 2000;
 
+/** The busy work that copies a running server's world while its saving is off. */
+const BACKING_UP = "백업";
+
 /** @type {Map<string, Runtime>} */
 const runtimes = new Map();
 
@@ -82,4 +85,4 @@ function appendLog(s, line) {
   for (const w of rt.lineWaiters) w(line);
 }
 
-module.exports = { consoleLines, serverEvents, emptyNet, runtimeOf, existingRuntime, forgetRuntime, isRunning, appendLog };
+module.exports = { BACKING_UP, consoleLines, serverEvents, emptyNet, runtimeOf, existingRuntime, forgetRuntime, isRunning, appendLog };

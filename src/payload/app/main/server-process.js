@@ -16,7 +16,7 @@ const { resolveJava } = require("./java");
 const { serverMessage } = require("./console-lines");
 const { eulaAccepted } = require("./eula");
 const { serverPort, setProperties, propertyValue } = require("./properties");
-const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
+const { BACKING_UP, runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { releaseNetwork } = require("./port-opening");
 const { waitForStop } = require("./stop-wait");
 const { newRconPassword, rconCommand } = require("./rcon");
@@ -76,7 +76,10 @@ function startServer(s) {
     "nogui",
   ];
   const rconPort = enableRcon(s);
-  const proc = childProcess.spawn(java, args, { cwd: s.folder, windowsHide: true, stdio: ["pipe", "pipe", "pipe"] });
+  // Detached: Windows puts every other child of the app into a job that ends it with the app, so a
+  // crash, Task Manager or the end of the session would end the game mid-save; a server that
+  // outlives the app is found and stopped through its remote console at the next start.
+  const proc = childProcess.spawn(java, args, { cwd: s.folder, windowsHide: true, detached: true, stdio: ["pipe", "pipe", "pipe"] });
   rt.proc = proc;
   if (proc.pid) keepRecord(s.id, { pid: proc.pid, startedAt: Date.now(), rconPort });
   rt.status = "starting";
@@ -149,10 +152,27 @@ function splitLines(stream, onLine) {
  * @param {Server} s @returns {number} the console's port
  */
 function enableRcon(s) {
-  const game = serverPort(s);
-  const port = game <= 65525 ? game + 10 : game - 10;
+  const port = freeRconPort(s);
   setProperties(s, { "enable-rcon": "true", "rcon.port": String(port), "rcon.password": newRconPassword() });
   return port;
+}
+
+/** A port near the game's that no server in the list uses for its game or its console. @param {Server} s */
+function freeRconPort(s) {
+  const game = serverPort(s);
+  const taken = new Set([game]);
+  for (const other of settings.servers) {
+    if (other.id === s.id) continue;
+    try {
+      taken.add(serverPort(other));
+      taken.add(Number(propertyValue(other, "rcon.port")));
+    } catch {
+      // Another server's unreadable settings do not keep this one from starting.
+    }
+  }
+  for (let offset = 10; ; offset++) {
+    for (const port of [game + offset, game - offset]) if (port >= 1 && port <= 65535 && !taken.has(port)) return port;
+  }
 }
 
 /**
@@ -194,6 +214,7 @@ async function stopServer(s, { canAsk = true } = {}) {
   if (rt.outside) return stopOutside(s, rt.outside, canAsk);
   const proc = rt.proc;
   if (!proc || !rt.exited) return false;
+  refuseWhileBackingUp(rt);
   rt.stopRequested = true;
   rt.status = "stopping";
   rt.lastOutputAt = Date.now();
@@ -305,11 +326,21 @@ async function findServersLeftRunning() {
   }
 }
 
+/**
+ * A backup of a running server copies its world while saving is off: the save of a stop, or a
+ * command that saves or turns saving on, would write the files half copied.
+ * @param {import("./runtimes").Runtime} rt
+ */
+function refuseWhileBackingUp(rt) {
+  if (rt.busy === BACKING_UP) throw new Error("지금은 백업 중입니다. 백업이 끝난 뒤 다시 시도하세요.");
+}
+
 /** @param {Server} s @param {unknown} text */
 function sendCommand(s, text) {
   const rt = runtimeOf(s.id);
   const line = textArg(text, "명령어", 1000).replace(/^\//, "");
   if (!rt.proc || !rt.proc.stdin) throw new Error("서버가 실행 중이 아닙니다.");
+  refuseWhileBackingUp(rt);
   if (/^(stop|end)\s*$/i.test(line)) rt.stopRequested = true;
   appendLog(s, `> ${line}`);
   rt.proc.stdin.write(line + "\n");

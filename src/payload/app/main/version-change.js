@@ -10,6 +10,8 @@ const { SOFTWARE, saveSettings } = require("./settings");
 const { fetchServerJar } = require("./publishers");
 const { runtimeOf, appendLog } = require("./runtimes");
 const { backupServer } = require("./backups");
+const { DOWNLOAD_PREFIX } = require("./paths");
+const { fileOps } = require("./file-ops");
 const pendingWork = require("./pending-work");
 
 /** @typedef {import("./settings").Server} Server */
@@ -49,7 +51,7 @@ async function replaceJar(s, software, gameVersion, job) {
   job.stage = "서버 파일 받는 중";
   let staging = "";
   try {
-    staging = fs.mkdtempSync(path.join(s.folder, ".wrenbarrow-"));
+    staging = fs.mkdtempSync(path.join(s.folder, DOWNLOAD_PREFIX));
     const result = await fetchServerJar(software, gameVersion, staging, (received, total) => Object.assign(job, { received, total }), job.controller.signal);
     const jar = path.join(s.folder, "server.jar");
     fs.renameSync(path.join(staging, "server.jar"), jar);
@@ -72,4 +74,11 @@ function cancelVersionChange(s) {
   return true;
 }
 
-module.exports = { changeVersion, cancelVersionChange, versionChangesInProgress };
+/** Removes what a version change that an ended app cut off left in the server's folder. @param {Server} s */
+async function removeDownloadLeftovers(s) {
+  for (const e of await fileOps.readdir(s.folder).catch(() => [])) {
+    if (e.name.startsWith(DOWNLOAD_PREFIX)) await fileOps.remove(path.join(s.folder, e.name));
+  }
+}
+
+module.exports = { changeVersion, cancelVersionChange, versionChangesInProgress, removeDownloadLeftovers };

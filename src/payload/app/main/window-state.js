@@ -12,7 +12,7 @@ const { javaFetchesInProgress } = require("./java-fetch");
 const { startsAtSignIn } = require("./app-start");
 const { serverPort, propertyForm } = require("./properties");
 const { EULA_URL, eulaAccepted } = require("./eula");
-const { runtimeOf } = require("./runtimes");
+const { BACKING_UP, runtimeOf } = require("./runtimes");
 const { shareAddress } = require("./network-state");
 const { installsInProgress } = require("./create-server");
 const { versionChangesInProgress } = require("./version-change");
@@ -55,6 +55,7 @@ function publicServer(s) {
     eulaAccepted: eulaAccepted(s),
     status: rt.status,
     busy: rt.busy,
+    backingUp: rt.busy === BACKING_UP,
     startedAt: rt.startedAt,
     lastError: rt.lastError,
     portOpen: rt.net.open,

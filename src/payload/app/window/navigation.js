@@ -100,7 +100,7 @@ export function render() {
   renderCreateProgress();
   if (s) {
     el("eula-card").hidden = s.eulaAccepted;
-    buttonEl("command-send").disabled = s.status === "stopped";
+    buttonEl("command-send").disabled = s.status === "stopped" || s.backingUp;
     el("server-java-info").textContent = s.java ? `사용할 Java: ${s.java}` : s.javaError;
     el("version-current").textContent = `${s.softwareName} ${s.gameVersion || "(알 수 없음)"}${s.build ? ` (빌드 ${s.build})` : ""}`;
     el("version-app").textContent = state.version;
@@ -132,7 +132,7 @@ function renderHeader(s) {
     badge.textContent = st.text;
     badge.className = `badge ${st.cls}`;
     buttonEl("btn-start").disabled = !!s.busy;
-    buttonEl("btn-stop").disabled = s.status === "stopping";
+    buttonEl("btn-stop").disabled = s.status === "stopping" || s.backingUp;
     el("page-sub").textContent = page === "create" || page === "hosting" ? "" : `${s.name} · ${s.softwareName} ${s.gameVersion} · 포트 ${s.port}`;
   } else {
     el("page-sub").textContent = "";

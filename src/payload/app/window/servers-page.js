@@ -36,7 +36,7 @@ export function renderServers() {
           "div",
           { class: "row" },
           running
-            ? h("button", { type: "button", text: "중지", disabled: s.status === "stopping", onclick: (/** @type {Event} */ e) => stopServer(s, /** @type {HTMLButtonElement} */ (e.currentTarget)) })
+            ? h("button", { type: "button", text: "중지", disabled: s.status === "stopping" || s.backingUp, onclick: (/** @type {Event} */ e) => stopServer(s, /** @type {HTMLButtonElement} */ (e.currentTarget)) })
             : h("button", { type: "button", class: "primary", text: "시작", disabled: !!s.busy, onclick: (/** @type {Event} */ e) => startServer(s, /** @type {HTMLButtonElement} */ (e.currentTarget)) }),
           h("button", {
             type: "button",
