@@ -4,7 +4,7 @@
 
 const { limits } = require("./limits");
 const { runtimeOf, appendLog } = require("./runtimes");
-const { stopServer, sendRaw } = require("./server-process");
+const { stopServer, sendRaw, refuseWhileBackingUp } = require("./server-process");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -13,6 +13,8 @@ const STOP_WARNING = "서버가 곧 꺼집니다";
 /** @param {Server} s */
 async function stopWithWarning(s) {
   const rt = runtimeOf(s.id);
+  // Before the warning: a stop refused after it would leave players told of a stop that never comes.
+  refuseWhileBackingUp(rt);
   if (rt.proc && rt.status === "running" && limits.stopWarningMs > 0) {
     // Asked for from now on: an end during the warning is not a crash.
     rt.stopRequested = true;
