@@ -40,3 +40,18 @@ test("the next start finishes a restore cut off between its renames and removes 
   assert.deepEqual(tree(path.join(backupDir, job.asideName)), old);
   assert.deepEqual(fs.readdirSync(backupDir).sort(), ["20270101-120000", job.asideName, `${job.asideName}.json`]);
 });
+
+test("the next start removes the download of a version change that an ended app cut off", async () => {
+  const dirs = makeAppDir();
+  const id = "5678abcd-0000-4000-8000-000000000000";
+  const folder = makeServerFolder(path.join(dirs.root, "Documents", "Wrenbarrow", "서버 둘"), "old");
+  const server = tree(folder);
+  fs.mkdirSync(path.join(folder, ".wrenbarrow-x1y2z3"));
+  fs.writeFileSync(path.join(folder, ".wrenbarrow-x1y2z3", "server.jar.part"), "half a jar");
+  fs.mkdirSync(path.join(dirs.root, "userData"));
+  fs.writeFileSync(path.join(dirs.root, "userData", "settings.json"), JSON.stringify({ servers: [{ id, name: "서버 둘", folder, gameVersion: "1.20.1" }] }));
+
+  const r = await runApp({ scenario: "actions", ...dirs, env: { WB_ACTIONS: JSON.stringify([["state"]]) } });
+  assert.ok(r.events.some((e) => e.type === "action-result"), r.stderr);
+  assert.deepEqual(tree(folder), server);
+});

@@ -70,6 +70,8 @@ test.before(async () => {
   main = require(path.join(dirs.app, "main.js"));
   main.limits.stopQuietMs = 4000;
   main.limits.saveWaitMs = 4000;
+  main.limits.stopWarningMs = 200;
+  main.limits.crashRestartDelayMs = 100;
   await control.whenLoaded();
   bridge = control.worlds.get(control.windows[0].webContents).wrenbarrow;
   bridge.onLog((text) => relayed.push(text));
@@ -116,10 +118,17 @@ test("a new server gets its own folder and the verified jar", async (t) => {
     assert.equal(r.folder, path.join(WB_DOCS, "야생 서버 (2)"));
   });
   await t.test("a name that Windows cannot use as a folder is made safe", async () => {
-    const r = await call("createServer", { name: 'CON', software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
-    assert.equal(path.basename(r.folder), "server");
-    const r2 = await call("createServer", { name: 'a<b>:c?.', software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
-    assert.equal(path.basename(r2.folder), "abc");
+    const cases = [
+      ["CON", "server"],
+      ["a<b>:c?.", "abc"],
+      // Windows drops a name's last dots and spaces, and a folder named so cannot be opened.
+      ["점 서버.\u3000.", "점 서버"],
+      ["점 서버 둘 . . .", "점 서버 둘"],
+    ];
+    for (const [name, folder] of cases) {
+      const r = await call("createServer", { name, software: "vanilla", gameVersion: "1.21.4", memoryMb: 2048 });
+      assert.equal(path.basename(r.folder), folder, JSON.stringify(name));
+    }
   });
   await t.test("the backups folder's name in other letters' case is not given to a server", async () => {
     // On Windows "Backups" is the backups folder itself, whether or not a backup exists yet.
@@ -193,16 +202,24 @@ test("the game server runs with the Java picked by its version, relays its conso
   await waitFor("running", async () => (await serverOf(id)).status === "running");
   assert.ok(relayed.some((l) => l.startsWith(`[Wrenbarrow] ${s.java} -Xms1024M -Xmx1024M`)), relayed.join("\n"));
   assert.ok(relayed.includes("[12:00:00] [Server thread/INFO]: 월드를 준비하는 중입니다"), "console text arrives as UTF-8");
+  // Started detached: on Windows that keeps the server out of the job that ends the app's other
+  // children with it; on Linux it gives the server a process group of its own.
+  const { pid } = JSON.parse(fs.readFileSync(path.join(ROOT, "userData", "running-servers.json"), "utf8"))[id];
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+  assert.equal(Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[2]), pid, "the server leads its own process group");
   await call("command", { id, text: "/say 안녕 친구들" });
   await waitFor("echo", () => relayed.includes("[12:00:00] [Server thread/INFO]: [Server] 안녕 친구들"));
   await refused(call("command", { id, text: "" }), /명령어를 입력하세요/);
   await refused(call("command", { id, text: "say a\nstop" }), /쓸 수 없는 글자/);
+  const t0 = Date.now();
   assert.equal(await call("stop", { id }), true);
+  assert.ok(Date.now() - t0 >= 200, "players are warned a moment before the stop");
   const after = await serverOf(id);
   assert.equal(after.status, "stopped");
   assert.equal(after.lastError, "");
-  assert.deepEqual(fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n"), ["say 안녕 친구들", "stop", ""]);
+  assert.deepEqual(fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n"), ["say 안녕 친구들", "say 서버가 곧 꺼집니다", "stop", ""]);
   const log = await call("consoleLog", { id });
+  assert.ok(log.includes("[12:00:00] [Server thread/INFO]: [Server] 서버가 곧 꺼집니다"));
   assert.ok(log.includes("[12:00:00] [Server thread/INFO]: Stopping the server"));
 });
 
@@ -269,16 +286,100 @@ test("stopping waits while the server saves and asks before ending one that has 
   });
 });
 
-test("a server that ends by itself shows why", async () => {
+const restarts = (log) => log.filter((l) => l === "[Wrenbarrow] 서버를 다시 시작했습니다.").length;
+
+test("a server that ends by itself is started again, at most three times in ten minutes", async () => {
   const { id } = await gameServer("충돌 서버");
+  const balloons = () => control.events.filter((e) => e.type === "tray-balloon" && e.title.includes("충돌 서버"));
   await call("start", { id });
+  for (let crash = 1; crash <= 3; crash++) {
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    await call("command", { id, text: "crash" });
+    await waitFor(`restart ${crash}`, async () => restarts(await call("consoleLog", { id })) === crash);
+  }
   await waitFor("running", async () => (await serverOf(id)).status === "running");
   await call("command", { id, text: "crash" });
-  const s = await waitFor("stopped", async () => {
+  const down = await waitFor("given up", async () => {
     const x = await serverOf(id);
-    return x.status === "stopped" && x;
+    return x.status === "stopped" && /10분 안에 4번/.test(x.lastError) && x;
   });
-  assert.match(s.lastError, /예기치 않게 종료되었습니다\(종료 코드 3\)/);
+  assert.match(down.lastError, /마지막 콘솔 기록:\n[\s\S]*Exception in server tick loop/);
+  await delay(300);
+  assert.equal((await serverOf(id)).status, "stopped", "stays down");
+  assert.equal(restarts(await call("consoleLog", { id })), 3);
+  assert.equal(balloons().length, 4, "each crash shows as a tray notice");
+  assert.match(balloons()[3].content, /다시 시작하지 않았습니다/);
+});
+
+test("a server that was asked to stop, or may not restart, stays down", async (t) => {
+  const cases = [
+    { name: "멈춤 버튼", end: (id) => call("stop", { id }), lastError: /^$/ },
+    { name: "콘솔의 stop", end: (id) => call("command", { id, text: "stop" }), lastError: /^$/ },
+    { name: "자동 재시작 끔", before: (id) => call("updateServer", { id, crashRestart: false }), end: (id) => call("command", { id, text: "crash" }), lastError: /예기치 않게 종료되었습니다\(종료 코드 3\)/ },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { id } = await gameServer(`안 켜질 서버 ${c.name}`);
+      if (c.before) assert.equal((await c.before(id)).crashRestart, false);
+      await call("start", { id });
+      await waitFor("running", async () => (await serverOf(id)).status === "running");
+      await c.end(id);
+      await waitFor("stopped", async () => (await serverOf(id)).status === "stopped");
+      await delay(300);
+      const s = await serverOf(id);
+      assert.equal(s.status, "stopped");
+      assert.match(s.lastError, c.lastError);
+      assert.equal(restarts(await call("consoleLog", { id })), 0);
+    });
+  }
+  await refused(call("updateServer", { id: (await state()).servers[0].id, crashRestart: "yes" }), /잘못된 요청/);
+});
+
+test("who is online follows the console and the list command corrects it", async () => {
+  const { id, folder } = await gameServer("플레이어 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  const online = async (names) => waitFor(`online ${names}`, async () => JSON.stringify((await call("players", { id })).names) === JSON.stringify(names));
+  await call("command", { id, text: "test-join Steve" });
+  await call("command", { id, text: "test-join alex_2" });
+  await online(["alex_2", "Steve"]);
+  await call("command", { id, text: "test-leave Steve" });
+  await call("command", { id, text: "test-unseen-join Notch" });
+  await online(["alex_2"]);
+  await call("checkPlayers", { id });
+  await online(["alex_2", "Notch"]);
+  await call("playerCommand", { id, command: "kick", player: "Notch" });
+  await online(["alex_2"]);
+  for (const command of ["op", "deop", "ban", "whitelistAdd", "whitelistRemove"]) await call("playerCommand", { id, command, player: "alex_2" });
+  for (const [command, player, why] of [
+    ["op", "a b", /닉네임/],
+    ["op", "Steve\nstop", /닉네임/],
+    ["op", "Steve;stop", /닉네임/],
+    ["op", "abcdefghijklmnopq", /닉네임/],
+    ["stop", "Steve", /알 수 없는 플레이어 명령/],
+    ["toString", "Steve", /알 수 없는 플레이어 명령/],
+  ]) {
+    await refused(call("playerCommand", { id, command, player }), why);
+  }
+  await call("stop", { id });
+  assert.deepEqual(await call("players", { id }), { running: false, names: [] });
+  const sent = fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n").filter((l) => /^(op|deop|kick|ban|whitelist) /.test(l));
+  assert.deepEqual(sent, ["kick Notch", "op alex_2", "deop alex_2", "ban alex_2", "whitelist add alex_2", "whitelist remove alex_2"]);
+});
+
+test("resource use shows the process's memory, the uptime and the limit it started with", async () => {
+  const { id } = await gameServer("자원 서버");
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await call("updateServer", { id, memoryMb: 2048 });
+  const use = await call("resources", { id });
+  assert.equal(use.running, true);
+  assert.equal(use.limitMb, 1024, "the limit the process has, not the one saved for the next start");
+  assert.ok(use.memoryBytes > 1024 * 1024, `resident memory from ps: ${use.memoryBytes}`);
+  assert.ok(use.uptimeMs >= 0 && use.uptimeMs < 60000);
+  await call("stop", { id });
+  const stopped = await call("resources", { id });
+  assert.deepEqual([stopped.running, stopped.memoryBytes, stopped.limitMb], [false, null, 2048]);
 });
 
 test("backup and restore round-trip byte for byte, keeping the current state aside", async () => {
@@ -333,6 +434,35 @@ test("a version change that cannot begin leaves the server usable", async (t) =>
   await call("stop", { id });
 });
 
+test("a version change shows its progress and can be cancelled, leaving the server as it was", async () => {
+  const { id, folder } = await gameServer("버전 취소 서버");
+  const jar = fs.readFileSync(path.join(folder, "server.jar"));
+  const changing = call("changeVersion", { id, software: "vanilla", gameVersion: "1.21.5-slow" });
+  const job = await waitFor("download under way", async () => (await state()).versionChanges.find((c) => c.id === id && c.received > 0));
+  assert.equal(job.stage, "서버 파일 받는 중");
+  assert.ok(job.received < job.total);
+  assert.equal(await call("cancelVersionChange", { id }), true);
+  await refused(changing, /버전 바꾸기를 취소했습니다/);
+  const s = await serverOf(id);
+  assert.deepEqual([s.gameVersion, s.busy], ["1.20.1", ""]);
+  assert.ok(fs.readFileSync(path.join(folder, "server.jar")).equals(jar));
+  assert.deepEqual(fs.readdirSync(folder).filter((n) => n.startsWith(".wrenbarrow-")), [], "no download left behind");
+  assert.deepEqual((await state()).versionChanges, []);
+  assert.equal(await call("cancelVersionChange", { id }), false);
+});
+
+test("starting the app at sign-in is the system's login item, hidden in the tray", async () => {
+  assert.equal((await state()).startAtSignIn, false);
+  assert.equal(await call("setStartAtSignIn", { on: true }), true);
+  assert.deepEqual(control.events.filter((e) => e.type === "login-item").pop(), { type: "login-item", openAtLogin: true, args: ["--signed-in"] });
+  assert.equal((await state()).startAtSignIn, true);
+  assert.equal(await call("setStartAtSignIn", { on: false }), false);
+  await refused(call("setStartAtSignIn", { on: "yes" }), /잘못된 요청/);
+  const { id } = await gameServer("함께 켜는 서버");
+  assert.equal((await call("updateServer", { id, autoStart: true })).autoStart, true);
+  assert.equal(JSON.parse(fs.readFileSync(SETTINGS, "utf8")).servers.find((x) => x.id === id).autoStart, true);
+});
+
 test("a backup of a running server is taken with saving off, after the game confirms its save", async (t) => {
   const { id, folder } = await gameServer("켜진 백업 서버");
   const commands = () => fs.readFileSync(path.join(folder, "commands.log"), "utf8").trim().split("\n");
@@ -365,8 +495,38 @@ test("a backup of a running server is taken with saving off, after the game conf
     assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
     assert.equal((await serverOf(id)).busy, "");
   });
+
+  await t.test("stopping and console commands are refused while the backup copies the world", async () => {
+    setFakeBehaviour(folder, { "save-delay-ms": 1500 });
+    const backup = call("backup", { id });
+    await waitFor("backing up", async () => (await serverOf(id)).busy === "백업");
+    await refused(call("stop", { id }), /^지금은 백업 중입니다\. 백업이 끝난 뒤 다시 시도하세요\.$/);
+    await refused(call("command", { id, text: "save-on" }), /^지금은 백업 중입니다/);
+    await backup;
+    assert.equal((await serverOf(id)).status, "running");
+    assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
+  });
   setFakeBehaviour(folder, {});
   await call("stop", { id });
+});
+
+test("each server's remote console gets a port that no other server in the list uses", async () => {
+  const a = await gameServer("콘솔 포트 A");
+  const b = await gameServer("콘솔 포트 B");
+  // B's game port and ten more, as an earlier choice would have given B's console.
+  await call("saveProperties", { id: a.id, values: { "server-port": 25575 } });
+  await call("start", { id: b.id });
+  await waitFor("running", async () => (await serverOf(b.id)).status === "running");
+  await call("stop", { id: b.id });
+  const rconPort = (/** @type {string} */ folder) => {
+    const file = path.join(folder, "server.properties");
+    return fs.existsSync(file) ? /^rcon\.port=(\d+)$/m.exec(fs.readFileSync(file, "latin1"))?.[1] : undefined;
+  };
+  const others = (await state()).servers.filter((s) => s.id !== b.id);
+  const taken = new Set(others.flatMap((s) => [String(s.port), rconPort(s.folder)]));
+  assert.ok(taken.has("25575"));
+  const port = rconPort(b.folder);
+  assert.ok(port && !taken.has(port) && port !== "25565", `console port ${port} among ${[...taken]}`);
 });
 
 test("the network page opens the port only on approval and closes it with the server", async (t) => {

@@ -51,6 +51,33 @@ test("the window is visible before READY, also past a launcher's hide override",
   }
 });
 
+test("started at sign-in: the window stays in the tray and the chosen servers start", async () => {
+  const { makeAppDir } = require("./lib/run-app");
+  const dirs = makeAppDir();
+  const folder = (name) => {
+    const f = path.join(dirs.root, "Documents", "Wrenbarrow", name);
+    fs.mkdirSync(f, { recursive: true });
+    fs.writeFileSync(path.join(f, "server.jar"), "");
+    return f;
+  };
+  const servers = [
+    { id: "chosen", name: "함께 켤 서버", folder: folder("a"), gameVersion: "1.20.1", autoStart: true },
+    { id: "other", name: "그냥 서버", folder: folder("b"), gameVersion: "1.20.1" },
+  ];
+  fs.mkdirSync(path.join(dirs.root, "userData"), { recursive: true });
+  fs.writeFileSync(path.join(dirs.root, "userData", "settings.json"), JSON.stringify({ servers }));
+  const r = await runApp({ scenario: "normal", args: ["--signed-in"], root: dirs.root, app: dirs.app });
+  assert.ok(done(r), r.stderr);
+  assert.deepEqual(r.events.filter((e) => e.type === "window-show"), [], "hidden in the tray");
+  // Without the EULA accepted the chosen server cannot start; the tray says so, and only for that one.
+  const notices = r.events.filter((e) => e.type === "tray-balloon");
+  assert.equal(notices.length, 1);
+  assert.equal(notices[0].title, "'함께 켤 서버' 서버를 시작하지 못했습니다");
+  assert.match(notices[0].content, /EULA/);
+  const shown = await runApp({ scenario: "normal", root: dirs.root, app: dirs.app });
+  assert.equal(shown.events.filter((e) => e.type === "window-show").length, 1, "a start by the user shows the window");
+});
+
 test("the version comes from the program, not from package.json", async () => {
   const { makeAppDir } = require("./lib/run-app");
   const dirs = makeAppDir();

@@ -11,7 +11,7 @@ const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { pathToFileURL } = require("node:url");
 const { makeInProcessAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
-const { installFakeJava } = require("./lib/java");
+const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 
 const dirs = makeInProcessAppDir();
@@ -80,6 +80,7 @@ test.before(async () => {
   routing = usePublisherFixture(publishers.port, publishers.ca);
   main = require(path.join(dirs.app, "main.js"));
   main.limits.stopWaitMs = 4000;
+  main.limits.stopWarningMs = 200;
   await control.whenLoaded();
   pageUrl = pathToFileURL(path.join(windowFiles(), "index.html")).href;
 
@@ -212,6 +213,31 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await shot(page, "05-servers");
   });
 
+  await t.test("players and status: who is online, each command asked first", async () => {
+    await call("command", { id: firstId, text: "test-join Steve" });
+    await call("command", { id: firstId, text: "test-join alex_2" });
+    await nav("players");
+    await waitText(page.locator("#players-list tr").nth(1), "Steve");
+    assert.deepEqual(await page.locator("#players-list td:first-child").allTextContents(), ["alex_2", "Steve"]);
+    assert.equal(await page.locator("#players-count").textContent(), "2명 접속 중");
+    await waitText(page.locator("#status-kv"), "켜진 시간");
+    assert.match(await page.locator("#status-kv").textContent(), /메모리 사용\d[\d.]* [KMG]B최대 메모리2\.0 GB \(시작할 때 정한 값\)켜진 시간0분/);
+    await shot(page, "11-players");
+    const kick = page.locator("#players-list tr", { hasText: "Steve" }).locator("button", { hasText: "내보내기" });
+    await kick.click();
+    assert.equal(await page.locator("#modal-text").textContent(), "'Steve' 님을 서버에서 내보냅니다. 다시 들어올 수는 있습니다.");
+    await page.locator("#modal-cancel").click();
+    assert.ok(!calls.some((c) => c.action === "playerCommand"), "cancelled: nothing sent");
+    await kick.click();
+    await page.locator("#modal-ok").click();
+    await waitText(info, "'Steve' 님을 내보냈습니다.");
+    await page.locator("#players-list tr").nth(1).waitFor({ state: "detached" });
+    await page.locator("#player-name").fill("Steve;op Bob");
+    await page.locator('#player-form button[data-command="whitelistAdd"]').click();
+    await page.locator("#modal-ok").click();
+    await waitText(banner(page, "error"), "플레이어 닉네임은 영문, 숫자, 밑줄(_)로 된 16자 이내여야 합니다.");
+  });
+
   await t.test("settings and version: the properties form saves into server.properties", async () => {
     await nav("settings");
     await page.locator("#prop-motd").waitFor();
@@ -227,7 +253,23 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     assert.match(await page.locator("#server-java-info").textContent(), /java[\\/]17[\\/]bin[\\/]java\.exe/);
     await waitText(page.locator("#version-select option"), "1.21.4 (최신)");
     assert.ok(await page.locator("#version-change").isDisabled(), "no version change while running");
+    assert.ok(await page.locator("#care-crash-restart").isChecked(), "restart after a crash is on by default");
+    await page.locator("#care-auto-start").check();
+    await waitText(info, "Wrenbarrow가 켜질 때 이 서버도 시작합니다.");
+    assert.equal((await call("state")).servers.find((s) => s.id === firstId).autoStart, true);
+    assert.ok(await page.locator("#java-fetch").isHidden(), "no Java offer when the runtime is there");
     await shot(page, "06-settings");
+    // The Paper server runs 1.21.4, whose Java 21 is not installed.
+    const paperId = (await call("state")).servers.find((s) => s.name === "Paper 서버").id;
+    await page.locator("#server-select").selectOption(paperId);
+    await waitText(page.locator("#java-fetch-start"), "Java 21 받기");
+    await page.locator("#java-fetch-start").click();
+    assert.match(await page.locator("#modal-text").textContent(), /Java 21 최신판을 받아, 배포처가 알린 검사값과 맞는지 확인한 뒤 .*java\\21 폴더에 풉니다/);
+    await shot(page, "06b-java-offer");
+    await page.locator("#modal-cancel").click();
+    assert.ok(!calls.some((c) => c.action === "fetchJava"), "cancelled: nothing fetched");
+    await page.locator("#server-select").selectOption(firstId);
+    await waitText(page.locator("#page-sub"), "우리들의 야생 서버");
   });
 
   await t.test("files: browse, open and save a text file", async () => {
@@ -247,12 +289,29 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await shot(page, "07-files");
   });
 
-  await t.test("backup and restore", async () => {
+  await t.test("backup and restore; no stop while the backup copies the world", async () => {
+    const folder = (await call("state")).servers.find((s) => s.id === firstId).folder;
+    setFakeBehaviour(folder, { "save-delay-ms": 4000 });
     await nav("backups");
     await page.locator("#backup-now").click();
+    await waitText(page.locator("#status-badge"), "백업 중");
+    assert.ok(await page.locator("#btn-stop").isDisabled());
     await waitText(info, "백업을 만들었습니다");
+    setFakeBehaviour(folder, {});
+    await page.locator("#btn-stop:enabled").waitFor();
     await page.locator("#backups-list tr").first().waitFor();
     assert.ok(await page.locator("#backups-list button", { hasText: "되살리기" }).first().isDisabled(), "no restore while running");
+    await waitText(page.locator("#schedule-next"), "다음 자동 백업:");
+    assert.equal(await page.locator("#schedule-every").inputValue(), "6");
+    await page.locator("#schedule-keep").fill("3");
+    await page.locator("#schedule-cap").fill("20");
+    await page.locator("#schedule-on-stop").check();
+    await page.locator("#schedule-save").click();
+    await waitText(info, "자동 백업 설정을 저장했습니다.");
+    const plan = await call("backupSchedule", { id: firstId });
+    assert.deepEqual([plan.everyHours, plan.keep, plan.maxTotalMb, plan.onStop], [6, 3, 20 * 1024, true]);
+    await page.locator("#backups-list button", { hasText: "고정" }).first().click();
+    await waitText(page.locator("#backups-list td"), "직접 만든 백업 · 고정");
     await shot(page, "08-backups");
   });
 

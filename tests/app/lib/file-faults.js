@@ -10,7 +10,7 @@ const fileOpsModule = require(path.join(ROOT, "src", "payload", "app", "main", "
 const { fileOps } = fileOpsModule;
 
 /** The operations that change the disk, in the order a kill can fall between them. */
-const CHANGES = ["mkdir", "copyFile", "copyLink", "utimes", "rename", "remove", "writeNewSync", "renameSync", "unlinkSync"];
+const CHANGES = ["mkdir", "copyFile", "utimes", "rename", "remove", "writeNewSync", "renameSync", "unlinkSync"];
 
 /** @param {string} code @param {string} op @param {unknown[]} args */
 function errnoError(code, op, args) {

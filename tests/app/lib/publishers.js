@@ -37,7 +37,7 @@ function bytes(seed, size) {
  */
 async function startPublishers(opts = {}) {
   const tls = certificate();
-  /** @type {Map<string, { status?: number, body?: Buffer, type?: string, cut?: boolean, location?: string }>} */
+  /** @type {Map<string, { status?: number, body?: Buffer, type?: string, cut?: boolean, slow?: boolean, location?: string }>} */
   const routes = new Map();
   const hits = [];
   const files = {};
@@ -50,6 +50,7 @@ async function startPublishers(opts = {}) {
     { id: "1.21.3-badsum", kind: "badsum" },
     { id: "1.21.2-gone", kind: "gone" },
     { id: "1.21.1-cut", kind: "cut" },
+    { id: "1.21.5-slow", kind: "slow" },
     { id: "1.21-plain", kind: "plain" },
     { id: "1.20.1", kind: "good" },
     { id: "1.0-noserver", kind: "noserver" },
@@ -69,6 +70,7 @@ async function startPublishers(opts = {}) {
     if (v.kind === "gone") {
       // no route: 404
     } else if (v.kind === "cut") route("piston-data.mojang.com", objectPath, { body: jar, cut: true });
+    else if (v.kind === "slow") route("piston-data.mojang.com", objectPath, { body: jar, slow: true });
     else route("piston-data.mojang.com", objectPath, { body: jar, type: "application/java-archive" });
     manifest.versions.push({ id: v.id, type: v.type || "release", url: `https://piston-meta.mojang.com${metaPath}`, sha1: sha1(metaBody) });
   }
@@ -104,6 +106,12 @@ async function startPublishers(opts = {}) {
       res.write(r.body.subarray(0, Math.floor(r.body.length / 2)), () => setTimeout(() => res.socket && res.socket.destroy(), 20));
       return;
     }
+    if (r.slow) {
+      // Half, then nothing more until the client gives up.
+      res.writeHead(200, { "content-length": r.body.length });
+      res.write(r.body.subarray(0, Math.floor(r.body.length / 2)));
+      return;
+    }
     res.writeHead(r.status || 200, { "content-type": r.type || "application/octet-stream", "content-length": r.body.length });
     res.end(r.body);
   });
@@ -115,8 +123,11 @@ async function startPublishers(opts = {}) {
     caFile: tls.certFile,
     hits,
     files,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    close: () => {
+      server.closeAllConnections();
+      return new Promise((resolve) => server.close(resolve));
+    },
   };
 }
 
-module.exports = { startPublishers, sha1, sha256 };
+module.exports = { startPublishers, certificate, sha1, sha256 };

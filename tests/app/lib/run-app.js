@@ -64,7 +64,7 @@ function makeInProcessAppDir() {
 }
 
 /**
- * @param {{ scenario: string, marker?: string | null, env?: Record<string, string>, appOptions?: object, root?: string, app?: string }} opts
+ * @param {{ scenario: string, marker?: string | null, env?: Record<string, string>, args?: string[], appOptions?: object, root?: string, app?: string }} opts
  * @returns {Promise<{ code: number | null, events: any[], marker: Buffer | null, stderr: string, root: string }>}
  */
 function runApp(opts) {
@@ -84,7 +84,7 @@ function runApp(opts) {
     ...opts.env,
   });
   return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, ["--require", path.join(STANDIN, "load.js"), path.join(STANDIN, "driver.js")], { env, stdio: ["ignore", "pipe", "pipe"] });
+    const child = spawn(process.execPath, ["--require", path.join(STANDIN, "load.js"), path.join(STANDIN, "driver.js"), ...(opts.args || [])], { env, stdio: ["ignore", "pipe", "pipe"] });
     let stderr = "";
     child.stderr.on("data", (c) => (stderr += c));
     child.stdout.resume();

@@ -12,9 +12,25 @@ const { failOn, fileOps, fileOpsModule } = require("../lib/file-faults");
 const { makeServerFolder } = require("../lib/world-fixture");
 const { tree } = require("../lib/tree");
 
-const { takeBackup, removePartialBackups } = mainModule("world-backup.js");
+const { takeBackup, removePartialBackups, SAVE_CONFIRMATION } = mainModule("world-backup.js");
 
 fileOpsModule.retry.delayMs = 5;
+mainModule("limits.js").limits.folderHeldMs = 50;
+
+/**
+ * Lists the entries named in `reparse` as links, as Windows lists every reparse point (OneDrive's
+ * online-only files and folders too); lstat calls only those in `links` links.
+ * @param {import("node:test").TestContext} t @param {string[]} reparse @param {string[]} [links]
+ */
+function listedAsLinks(t, reparse, links = []) {
+  const { readdir, lstat } = fileOps;
+  const asLink = (/** @type {import("node:fs").Dirent} */ e) => ({ name: e.name, isDirectory: () => false, isFile: () => false, isSymbolicLink: () => true });
+  t.mock.method(fileOps, "readdir", async (dir) => (await readdir(dir)).map((e) => (reparse.includes(e.name) ? asLink(e) : e)));
+  t.mock.method(fileOps, "lstat", async (p) => {
+    const st = await lstat(p);
+    return links.includes(path.basename(p)) ? Object.assign(st, { isDirectory: () => false, isFile: () => false, isSymbolicLink: () => true }) : st;
+  });
+}
 
 /** A running game's console: records what it is sent and confirms a save unless told not to. */
 function gameConsole({ confirms = true } = {}) {
@@ -112,4 +128,68 @@ test("half-made backups left by an ended app are removed, finished ones kept", a
   assert.deepEqual(await removePartialBackups(backupDir), ["20270101-130000.partial"]);
   assert.deepEqual(fs.readdirSync(backupDir).sort(), ["20270101-120000", "20270101-120000.json", "before-restore-20270101-140000"]);
   assert.deepEqual(await removePartialBackups(path.join(backupDir, "missing")), []);
+});
+
+test("the game's own save message is told from a player's chat line that looks like it", () => {
+  const cases = [
+    ["[12:00:00] [Server thread/INFO]: Saved the game", true],
+    ["[12:00:00] [Server thread/INFO]: Saved the world", true],
+    ["[12:00:00 INFO]: Saved the game", true],
+    ["[12:00:00] [Server thread/INFO] [minecraft/MinecraftServer]: Saved the game", true],
+    ["[12:00:00] [Server thread/INFO]: <Steve> ]: Saved the game", false],
+    ["[12:00:00] [Async Chat Thread - #0/INFO]: <Steve> [12:00:00] [Server thread/INFO]: Saved the game", false],
+    ["[12:00:00 INFO]: <Steve> Saved the game", false],
+    ["[12:00:00 INFO]: [Steve] ]: Saved the game", false],
+    ["[12:00:00] [Server thread/INFO]: Saved the game please", false],
+    ["[12:00:00] [Server thread/INFO]: Saving the game (this may take a moment!)", false],
+  ];
+  for (const [line, matches] of cases) assert.equal(SAVE_CONFIRMATION.test(line), matches, line);
+});
+
+test("a backup whose finished copy is held for a few seconds takes its name once it is let go", async (t) => {
+  const { folder, job, target } = setUp();
+  const held = failOn(t, "rename", { code: "EPERM", times: 7 });
+  await takeBackup(job);
+  assert.equal(held.failures, 7);
+  assert.deepEqual(tree(target), withoutLock(tree(folder)));
+  assert.deepEqual(fs.readdirSync(job.backupDir), [job.name]);
+});
+
+test("files and folders Windows lists as links are backed up when they are not links; a real link is refused", async (t) => {
+  await t.test("OneDrive's online-only entries are measured and copied like the others", async (st) => {
+    const plain = await takeBackup(setUp().job);
+    const { folder, job, target } = setUp();
+    listedAsLinks(st, ["region", "shop.db", "level.dat"]);
+    const r = await takeBackup(job);
+    assert.deepEqual({ bytes: r.bytes, files: r.files }, { bytes: plain.bytes, files: plain.files }, "the space check counts them");
+    st.mock.restoreAll();
+    assert.deepEqual(tree(target), withoutLock(tree(folder)));
+  });
+
+  await t.test("a link to the live world is no backup", async (st) => {
+    const { job } = setUp();
+    listedAsLinks(st, ["world"], ["world"]);
+    const game = gameConsole();
+    await assert.rejects(takeBackup({ ...job, console: game }), /다른 곳을 가리키는 링크\(심볼릭 링크나 정션\)가 있어 백업하지 않았습니다\. .*: world$/);
+    assert.deepEqual(game.sent, [], "the game is not asked to save for a backup that cannot be taken");
+    assert.deepEqual(fs.readdirSync(job.backupDir), []);
+  });
+
+  await t.test("a half-made backup that OneDrive holds online is still removed", async (st) => {
+    const { backupDir } = setUp();
+    fs.mkdirSync(path.join(backupDir, "20270101-130000.partial", "world"), { recursive: true });
+    listedAsLinks(st, ["20270101-130000.partial"]);
+    assert.deepEqual(await removePartialBackups(backupDir), ["20270101-130000.partial"]);
+    assert.deepEqual(fs.readdirSync(backupDir), []);
+  });
+});
+
+test("a version change's download left in the server's folder is not backed up", async () => {
+  const { folder, job, target } = setUp();
+  const before = withoutLock(tree(folder));
+  fs.mkdirSync(path.join(folder, ".wrenbarrow-a1b2c3"));
+  fs.writeFileSync(path.join(folder, ".wrenbarrow-a1b2c3", "server.jar.part"), "half a jar");
+  const r = await takeBackup(job);
+  assert.deepEqual(tree(target), before);
+  assert.equal(r.files, Object.keys(before).filter((k) => !k.endsWith("/")).length);
 });

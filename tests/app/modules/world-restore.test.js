@@ -18,6 +18,7 @@ const { tree } = require("../lib/tree");
 const restore = mainModule("world-restore.js");
 
 fileOpsModule.retry.delayMs = 5;
+mainModule("limits.js").limits.folderHeldMs = 50;
 
 function setUp() {
   const root = tempDir();
@@ -78,7 +79,7 @@ test("a restore that fails leaves the folder whole and says what happened to it"
     },
     {
       name: "the copy cannot take the folder's name and the old folder goes back",
-      fault: (st) => failOn(st, "rename", { code: "EACCES", times: 5, when: (from, to) => toFolder(from, to) && from.includes(".restoring-") }),
+      fault: (st) => failOn(st, "rename", { code: "EACCES", when: (from, to) => toFolder(from, to) && from.includes(".restoring-") }),
       error: /되살리지 못해 원래 상태로 돌려 두었습니다: /,
     },
   ];
@@ -89,6 +90,25 @@ test("a restore that fails leaves the folder whole and says what happened to it"
       await assert.rejects(restore.restoreBackup(job), c.error);
       st.mock.restoreAll();
       assert.deepEqual(tree(job.folder), old);
+      assert.deepEqual(leftovers(job), []);
+    });
+  }
+});
+
+test("a folder held for a few seconds is moved once it is let go", async (t) => {
+  const cases = [
+    { name: "the server's folder", when: (/** @type {string} */ from) => path.basename(from) === "서버 하나" },
+    { name: "the copy taking the folder's name", when: (/** @type {string} */ from) => from.includes(".restoring-") },
+    { name: "the state before it joining the backups", when: (/** @type {string} */ from) => from.includes(".before-restore-") },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      const { job, old, restored, aside } = setUp();
+      const held = failOn(st, "rename", { code: "EPERM", times: 7, when: c.when });
+      assert.deepEqual(await restore.restoreBackup(job), { kept: aside });
+      assert.equal(held.failures, 7);
+      assert.deepEqual(tree(job.folder), restored);
+      assert.deepEqual(tree(aside), old);
       assert.deepEqual(leftovers(job), []);
     });
   }

@@ -320,6 +320,13 @@ class App extends EventEmitter {
     record("exit", { code });
     process.exit(code);
   }
+  setLoginItemSettings(settings) {
+    this.loginItem = { openAtLogin: !!settings.openAtLogin, args: settings.args || [] };
+    record("login-item", this.loginItem);
+  }
+  getLoginItemSettings() {
+    return { openAtLogin: false, ...this.loginItem };
+  }
   async getFileIcon() {
     return nativeImage.createEmpty();
   }
@@ -364,6 +371,9 @@ class Tray extends EventEmitter {
   }
   setImage(image) {
     this.image = image;
+  }
+  displayBalloon(options) {
+    record("tray-balloon", { title: options.title, content: options.content });
   }
   isDestroyed() {
     return this.destroyed;

@@ -10,10 +10,11 @@ const { limits } = require("./limits");
 const { backupsRoot } = require("./paths");
 const { stamp } = require("./stamp");
 const { describeFsError } = require("./error-text");
-const { runtimeOf, appendLog } = require("./runtimes");
+const { BACKING_UP, runtimeOf, appendLog } = require("./runtimes");
 const { waitForLine, sendRaw } = require("./server-process");
 const { openInFileManager } = require("./server-files");
 const { measureTree } = require("./tree-copy");
+const { fileOps, renameFolder } = require("./file-ops");
 const { takeBackup, removePartialBackups, PARTIAL } = require("./world-backup");
 const worldRestore = require("./world-restore");
 const pendingWork = require("./pending-work");
@@ -53,7 +54,7 @@ async function backupServer(s, prefix = "") {
   if (rt.outside) throw new Error("앱 밖에서 실행 중인 서버는 백업할 수 없습니다. 먼저 '중지'로 멈추세요.");
   if (!fs.existsSync(s.folder)) throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
   const dir = backupDirOf(s);
-  rt.busy = "백업";
+  rt.busy = BACKING_UP;
   try {
     return await pendingWork.track("백업", async () => {
       await fsp.mkdir(dir, { recursive: true });
@@ -165,8 +166,15 @@ async function recoverBackups(s) {
 /** @param {Server} s @param {unknown} name */
 async function deleteBackup(s, name) {
   const full = backupArg(s, name);
-  await fsp.rm(full, { recursive: true, force: true });
+  // A removal that a held file stops halfway must not leave half a backup listed as one.
+  try {
+    await renameFolder(full, full + PARTIAL);
+  } catch (err) {
+    throw new Error(`백업을 지우지 못했습니다. 백업은 그대로 있습니다: ${describeFsError(err)}`);
+  }
   await fsp.rm(full + ".json", { force: true });
+  // What a held file keeps of it is removed at the next start.
+  await fileOps.remove(full + PARTIAL).catch(() => {});
   return true;
 }
 

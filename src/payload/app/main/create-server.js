@@ -23,8 +23,9 @@ function installsInProgress() {
 
 /** @param {string} name */
 function folderNameFor(name) {
-  let base = name.normalize("NFC").replace(/[<>:"/\\|?*\u0000-\u001f]/g, "").replace(/[. ]+$/, "").trim().slice(0, 60);
-  if (!base || /^(con|prn|aux|nul|com\d|lpt\d)(\..*)?$/i.test(base) || /^\.+$/.test(base)) base = "server";
+  // Windows drops the dots and spaces that end a name; any whitespace among them goes with them.
+  let base = name.normalize("NFC").replace(/[<>:"/\\|?*\u0000-\u001f]/g, "").slice(0, 60).trim().replace(/[.\s]+$/, "");
+  if (!base || /^(con|prn|aux|nul|com\d|lpt\d)(\..*)?$/i.test(base)) base = "server";
   return base;
 }
 

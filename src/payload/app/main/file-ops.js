@@ -6,6 +6,8 @@
 
 const fs = require("node:fs");
 const fsp = require("node:fs/promises");
+const path = require("node:path");
+const { limits } = require("./limits");
 
 const fileOps = {
   /** @param {string} dir */
@@ -15,8 +17,6 @@ const fileOps = {
   /** Never overwrites: a name that exists already is a fault of the caller. */
   /** @param {string} from @param {string} to */
   copyFile: (from, to) => fsp.copyFile(from, to, fs.constants.COPYFILE_EXCL),
-  /** @param {string} link @param {string} to */
-  copyLink: async (link, to) => fsp.symlink(await fsp.readlink(link), to),
   /** @param {string} p @param {Date} atime @param {Date} mtime */
   utimes: (p, atime, mtime) => fsp.utimes(p, atime, mtime),
   /** @param {string} dir */
@@ -57,20 +57,45 @@ function isHeld(err) {
 
 const retry = { attempts: 5, delayMs: 200 };
 
+/** @typedef {{ attempts: number, delayMs: number }} BackOff */
+
 /**
  * Runs an operation again while it fails because the file is held, then gives up with
  * the last error.
- * @template T @param {() => Promise<T>} op @returns {Promise<T>}
+ * @template T @param {() => Promise<T>} op @param {BackOff} [backOff] @returns {Promise<T>}
  */
-async function whileHeld(op) {
+async function whileHeld(op, backOff = retry) {
   for (let attempt = 1; ; attempt++) {
     try {
       return await op();
     } catch (err) {
-      if (!isHeld(err) || attempt >= retry.attempts) throw err;
-      await new Promise((r) => setTimeout(r, retry.delayMs));
+      if (!isHeld(err) || attempt >= backOff.attempts) throw err;
+      await new Promise((r) => setTimeout(r, backOff.delayMs));
     }
   }
+}
+
+/**
+ * Renames a folder. Windows refuses that while any file inside is open, and an antivirus or
+ * the indexer opens freshly written files for a few seconds, so this waits longer than for one file.
+ * @param {string} from @param {string} to
+ */
+function renameFolder(from, to) {
+  return whileHeld(() => fileOps.rename(from, to), { attempts: 10, delayMs: limits.folderHeldMs / 10 });
+}
+
+/**
+ * What a listed entry is. On Windows a listing calls every reparse point a link, also the files
+ * and folders that OneDrive keeps only online; lstat calls only symbolic links and junctions so.
+ * @param {string} dir @param {import("node:fs").Dirent} entry
+ * @returns {Promise<"dir" | "file" | "link" | "other">}
+ */
+async function entryKind(dir, entry) {
+  /** @type {{ isDirectory(): boolean, isFile(): boolean, isSymbolicLink(): boolean }} */
+  let kind = entry;
+  if (entry.isSymbolicLink()) kind = await whileHeld(() => fileOps.lstat(path.join(dir, entry.name)));
+  if (kind.isSymbolicLink()) return "link";
+  return kind.isDirectory() ? "dir" : kind.isFile() ? "file" : "other";
 }
 
 /**
@@ -90,4 +115,4 @@ function whileHeldSync(op) {
   }
 }
 
-module.exports = { fileOps, isHeld, whileHeld, whileHeldSync, retry };
+module.exports = { fileOps, isHeld, whileHeld, whileHeldSync, retry, renameFolder, entryKind };

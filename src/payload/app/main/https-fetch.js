@@ -7,6 +7,7 @@ const crypto = require("node:crypto");
 const https = require("node:https");
 const { limits } = require("./limits");
 const { describeFsError } = require("./error-text");
+const { josa } = require("./input-checks");
 const { VERSION } = require("./version");
 
 const USER_AGENT = `Wrenbarrow/${VERSION} (Minecraft server manager for Windows)`;
@@ -89,17 +90,23 @@ async function getJson(url, sha1) {
 }
 
 /**
- * Downloads into dest, checking size and checksum; nothing is left behind on failure.
+ * Downloads into dest, checking size and checksum; nothing is left behind on failure or when signal is aborted.
+ * `what` names the file in the messages ("서버 파일" unless given).
  * @param {string} url @param {string} dest
- * @param {{ algorithm: string, expected: string, size?: number, onProgress?: (received: number, total: number) => void }} check
+ * @param {{ algorithm: string, expected: string, size?: number, what?: string, signal?: AbortSignal, onProgress?: (received: number, total: number) => void }} check
  */
 async function download(url, dest, check) {
   const part = dest + ".part";
+  const what = check.what || "서버 파일";
+  const whatObject = what + josa(what, "을", "를");
+  check.signal?.throwIfAborted();
   const res = await request(url);
   const declared = Number(res.headers["content-length"]) || 0;
   const total = check.size || declared;
   const hash = crypto.createHash(check.algorithm);
   let received = 0;
+  /** @type {() => void} */
+  let cancel = () => {};
   try {
     await new Promise((resolve, reject) => {
       const out = fs.createWriteStream(part, { mode: 0o600 });
@@ -113,13 +120,16 @@ async function download(url, dest, check) {
         if (out.closed) reject(err);
         else out.once("close", () => reject(err));
       };
-      const cut = () => fail(new Error("서버 파일을 내려받다가 연결이 끊겼습니다. 다시 시도하세요."));
+      const cut = () => fail(new Error(`${whatObject} 내려받다가 연결이 끊겼습니다. 다시 시도하세요.`));
+      cancel = () => fail(/** @type {AbortSignal} */ (check.signal).reason);
+      if (check.signal?.aborted) cancel();
+      check.signal?.addEventListener("abort", cancel, { once: true });
       res.on("aborted", cut);
       res.on("error", cut);
       res.on("close", () => {
         if (!res.complete) cut();
       });
-      out.on("error", (err) => fail(new Error(`서버 파일을 저장하지 못했습니다: ${describeFsError(err)}`)));
+      out.on("error", (err) => fail(new Error(`${whatObject} 저장하지 못했습니다: ${describeFsError(err)}`)));
       res.on("data", (/** @type {Buffer} */ chunk) => {
         received += chunk.length;
         hash.update(chunk);
@@ -132,12 +142,12 @@ async function download(url, dest, check) {
         out.end();
         out.once("close", () => resolve(undefined));
       });
-    });
+    }).finally(() => check.signal?.removeEventListener("abort", cancel));
     if ((declared && received !== declared) || (check.size && received !== check.size)) {
-      throw new Error("서버 파일을 내려받다가 연결이 끊겼습니다. 다시 시도하세요.");
+      throw new Error(`${whatObject} 내려받다가 연결이 끊겼습니다. 다시 시도하세요.`);
     }
     if (hash.digest("hex") !== check.expected.toLowerCase()) {
-      throw new Error("내려받은 서버 파일의 검사값이 배포처가 알린 값과 달라 파일을 지웠습니다. 잠시 뒤 다시 시도하세요.");
+      throw new Error(`내려받은 ${what}의 검사값이 배포처가 알린 값과 달라 파일을 지웠습니다. 잠시 뒤 다시 시도하세요.`);
     }
     fs.renameSync(part, dest);
   } catch (err) {

@@ -66,7 +66,7 @@ function resolveJava(s) {
   const majors = javaMajorsFor(s.gameVersion);
   if (!majors) throw new Error("게임 버전을 알 수 없어 Java를 고를 수 없습니다. '설정·버전'에서 Java 프로그램을 직접 지정하세요.");
   for (const major of majors) if (isFile(bundledJava(major))) return bundledJava(major);
-  throw new Error(`이 서버(게임 버전 ${s.gameVersion})에 필요한 Java ${majors[0]} 런타임이 없습니다: ${bundledJava(majors[0])}\n'설정·버전'에서 Java 프로그램을 직접 지정할 수 있습니다.`);
+  throw new Error(`이 서버(게임 버전 ${s.gameVersion})에 필요한 Java ${majors[0]} 런타임이 없습니다: ${bundledJava(majors[0])}\n'설정·버전'에서 Java를 받거나 Java 프로그램을 직접 지정할 수 있습니다.`);
 }
 
-module.exports = { javaMajorsFor, javaRoot, installedMajors, checkJavaProgram, resolveJava };
+module.exports = { JAVA_MAJORS, javaMajorsFor, javaRoot, bundledJava, installedMajors, checkJavaProgram, resolveJava };

@@ -10,11 +10,17 @@ const { settings, loadSettings } = require("./settings");
 const { isRunning, runtimeOf } = require("./runtimes");
 const { stopServer, findServersLeftRunning, sendRaw } = require("./server-process");
 const { recoverBackups } = require("./backups");
+const { removeDownloadLeftovers } = require("./version-change");
 const { releaseNetwork, removeStaleMappings } = require("./port-opening");
 const { handleAction } = require("./actions");
 const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle } = require("./main-window");
 const { createTray, showWaiting, removeTray } = require("./tray");
 const pendingWork = require("./pending-work");
+const { watchForCrashes, stopRestarts } = require("./crash-restart");
+const { watchPlayers } = require("./players");
+const { watchResources } = require("./resources");
+const { startedAtSignIn, startChosenServers } = require("./app-start");
+const { watchBackupSchedule, finishScheduledBackups } = require("./backup-schedule");
 
 let shutDown = false;
 /** @type {Promise<void> | null} */
@@ -24,6 +30,7 @@ let sessionEnding = false;
 
 function shutdown() {
   shuttingDown ??= (async () => {
+    stopRestarts();
     const labels = pendingWork.pendingLabels();
     if (labels.length) {
       showWaiting(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`, showWindow);
@@ -32,6 +39,8 @@ function shutdown() {
     const running = settings.servers.filter(isRunning);
     if (running.length) showWaiting("서버가 저장하고 멈추기를 기다리는 중…", showWindow);
     await Promise.allSettled(running.map((s) => stopServer(s, { canAsk: !sessionEnding })));
+    // A backup chosen for each stop has just begun.
+    await finishScheduledBackups();
     await releaseAllNetwork();
   })();
   return shuttingDown;
@@ -63,18 +72,22 @@ function holdSessionEnd(event) {
  */
 function endWithSession() {
   sessionEnding = true;
+  stopRestarts();
   for (const s of settings.servers) sendRaw(s, "stop");
   releaseAllNetwork();
 }
 
-/** What an ended run left: half-made backups, a restore halfway, servers still running. */
+/** What an ended run left: half-made backups, a restore halfway, a version change's download, servers still running. */
 async function recoverFromEndedRun() {
-  for (const s of settings.servers) await recoverBackups(s).catch(() => {});
+  for (const s of settings.servers) {
+    await recoverBackups(s).catch(() => {});
+    await removeDownloadLeftovers(s).catch(() => {});
+  }
   await findServersLeftRunning();
 }
 
 function setUp() {
-  createWindow({ onQuerySessionEnd: holdSessionEnd, onSessionEnd: endWithSession });
+  createWindow({ hidden: startedAtSignIn(), onQuerySessionEnd: holdSessionEnd, onSessionEnd: endWithSession });
   createTray(showWindow);
   markSetUpDone();
   // Best effort: what is not removed now runs out with its lease or is found next time.
@@ -89,6 +102,10 @@ function startApp() {
   loadSettings();
   const recovered = recoverFromEndedRun().catch(() => {});
   relayConsole();
+  watchForCrashes();
+  watchPlayers();
+  watchResources();
+  watchBackupSchedule();
   // Nothing acts on a server before what an ended run left is put right.
   ipcMain.handle("action", async (event, name, value) => {
     await recovered;
@@ -109,6 +126,8 @@ function startApp() {
     });
   });
   app.whenReady().then(setUp).catch(startupFailure);
+  // A server an ended run left running is found first, so it is not started twice.
+  Promise.all([app.whenReady(), recovered]).then(startChosenServers);
 }
 
 module.exports = { startApp };

@@ -6,10 +6,16 @@ const limits = {
   stopQuietMs: 30000,
   rconMs: 10000,
   saveWaitMs: 15000,
+  folderHeldMs: 5000,
   firewallMs: 130000,
   helperMs: 20000,
   requestTimeoutMs: 30000,
   versionCacheMs: 10 * 60 * 1000,
+  crashRestartDelayMs: 5000,
+  crashWindowMs: 10 * 60 * 1000,
+  stopWarningMs: 5000,
+  playerCheckMs: 5 * 60 * 1000,
+  backupCheckMs: 60 * 1000,
 };
 
 module.exports = { limits };

@@ -16,6 +16,8 @@ let mainWindow = null;
 // Closing only hides the window until the app quits.
 let closeAllowed = false;
 let readyReported = false;
+// Started at sign-in: the app waits in the tray until the user opens it.
+let startsHidden = false;
 
 function showWindow() {
   if (!mainWindow || mainWindow.isDestroyed()) return;
@@ -43,8 +45,12 @@ function refusePermissions(session) {
   session.setPermissionCheckHandler(() => false);
 }
 
-/** @param {{ onQuerySessionEnd?: (event: Electron.WindowSessionEndEvent) => void, onSessionEnd?: () => void }} [hooks] */
+/**
+ * hidden: started at sign-in, the window waits in the tray until the user opens it.
+ * @param {{ hidden?: boolean, onQuerySessionEnd?: (event: Electron.WindowSessionEndEvent) => void, onSessionEnd?: () => void }} [hooks]
+ */
 function createWindow(hooks = {}) {
+  startsHidden = hooks.hidden === true;
   // Without a menu there are no Reload or developer-tools keys either.
   if (runsAsInstalled()) Menu.setApplicationMenu(null);
   const win = new BrowserWindow({
@@ -82,7 +88,9 @@ function createWindow(hooks = {}) {
     event.preventDefault();
     followLink(url);
   });
-  win.once("ready-to-show", () => showPastLauncherOverride(win));
+  win.once("ready-to-show", () => {
+    if (!startsHidden) showPastLauncherOverride(win);
+  });
   win.on("close", (event) => {
     if (!closeAllowed) {
       event.preventDefault();
@@ -107,7 +115,7 @@ function showPastLauncherOverride(win) {
 
 /** The page has shown real data; the report says the user can see it, so a window never seen is shown first. */
 function reportWindowReady() {
-  if (!readyReported && mainWindow && !mainWindow.isDestroyed() && !mainWindow.isVisible()) showPastLauncherOverride(mainWindow);
+  if (!readyReported && !startsHidden && mainWindow && !mainWindow.isDestroyed() && !mainWindow.isVisible()) showPastLauncherOverride(mainWindow);
   readyReported = true;
   reportReady();
   return true;

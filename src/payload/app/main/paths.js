@@ -6,6 +6,9 @@ const path = require("node:path");
 const os = require("node:os");
 const { app } = require("electron");
 
+/** How the name of the folder a version change downloads into, inside the server's folder, begins; that folder is never part of the server. */
+const DOWNLOAD_PREFIX = ".wrenbarrow-";
+
 function documentsRoot() {
   return path.join(app.getPath("documents"), "Wrenbarrow");
 }
@@ -46,4 +49,4 @@ function unpackedAppFile(name) {
   return outsideArchive(appFile(name));
 }
 
-module.exports = { documentsRoot, backupsRoot, dataRoot, settingsFile, appFile, outsideArchive, unpackedAppFile };
+module.exports = { DOWNLOAD_PREFIX, documentsRoot, backupsRoot, dataRoot, settingsFile, appFile, outsideArchive, unpackedAppFile };

@@ -51,9 +51,10 @@ async function listVersions(software) {
  * Fetches the server jar of a publisher into folder/server.jar.
  * @param {string} software @param {string} gameVersion @param {string} folder
  * @param {(received: number, total: number) => void} onProgress
+ * @param {AbortSignal} [signal] cancels the download
  * @returns {Promise<{ build: number | null, note: string }>}
  */
-async function fetchServerJar(software, gameVersion, folder, onProgress) {
+async function fetchServerJar(software, gameVersion, folder, onProgress, signal) {
   const dest = path.join(folder, "server.jar");
   if (software === "vanilla") {
     const manifest = await cached("vanilla", () => getJson(VANILLA_MANIFEST));
@@ -64,7 +65,7 @@ async function fetchServerJar(software, gameVersion, folder, onProgress) {
     if (!server || typeof server.url !== "string" || typeof server.sha1 !== "string") {
       throw new Error(`게임 버전 ${gameVersion}에는 공식 서버 프로그램이 없습니다.`);
     }
-    await download(server.url, dest, { algorithm: "sha1", expected: server.sha1, size: Number(server.size) || undefined, onProgress });
+    await download(server.url, dest, { algorithm: "sha1", expected: server.sha1, size: Number(server.size) || undefined, onProgress, signal });
     return { build: null, note: "" };
   }
   if (software === "paper") {
@@ -75,7 +76,7 @@ async function fetchServerJar(software, gameVersion, folder, onProgress) {
     if (!file || typeof file.url !== "string" || !file.checksums || typeof file.checksums.sha256 !== "string") {
       throw new Error("Paper 배포처 정보에 내려받을 파일이 없습니다.");
     }
-    await download(file.url, dest, { algorithm: "sha256", expected: file.checksums.sha256, size: Number(file.size) || undefined, onProgress });
+    await download(file.url, dest, { algorithm: "sha256", expected: file.checksums.sha256, size: Number(file.size) || undefined, onProgress, signal });
     const note = build.channel === "STABLE" ? "" : `아직 안정판이 없어 시험판(${build.channel}) 빌드 ${build.id}번을 받았습니다.`;
     return { build: Number.isInteger(build.id) ? build.id : null, note };
   }

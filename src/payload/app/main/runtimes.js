@@ -27,11 +27,20 @@ const { EventEmitter } = require("node:events");
 
 const LOG_LINES = 2000;
 
+/** The busy work that copies a running server's world while its saving is off. */
+const BACKING_UP = "백업";
+
 /** @type {Map<string, Runtime>} */
 const runtimes = new Map();
 
 /** Each console line as it comes: (server id, line). */
 const consoleLines = new EventEmitter();
+
+/**
+ * A server's process starting and ending: "started" (server, { memoryMb }) and
+ * "ended" (server, { unrequested, lastLines }), where unrequested means nobody asked it to stop.
+ */
+const serverEvents = new EventEmitter();
 
 /** @returns {NetState} */
 function emptyNet() {
@@ -76,4 +85,4 @@ function appendLog(s, line) {
   for (const w of rt.lineWaiters) w(line);
 }
 
-module.exports = { consoleLines, emptyNet, runtimeOf, existingRuntime, forgetRuntime, isRunning, appendLog };
+module.exports = { BACKING_UP, consoleLines, serverEvents, emptyNet, runtimeOf, existingRuntime, forgetRuntime, isRunning, appendLog };

@@ -22,6 +22,11 @@ function updateServer(s, v) {
     if (v.javaPath !== "") checkJavaProgram(v.javaPath);
     Object.assign(changes, { javaPath: v.javaPath });
   }
+  for (const key of ["crashRestart", "autoStart"]) {
+    if (v[key] === undefined) continue;
+    if (typeof v[key] !== "boolean") throw new Error("잘못된 요청입니다.");
+    Object.assign(changes, { [key]: v[key] });
+  }
   Object.assign(s, changes);
   saveSettings();
   return publicServer(s);

@@ -13,9 +13,10 @@ const { describeFsError, errorText } = require("./error-text");
 const { textArg } = require("./input-checks");
 const { isFile } = require("./is-file");
 const { resolveJava } = require("./java");
+const { serverMessage } = require("./console-lines");
 const { eulaAccepted } = require("./eula");
 const { serverPort, setProperties, propertyValue } = require("./properties");
-const { runtimeOf, appendLog } = require("./runtimes");
+const { BACKING_UP, runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { releaseNetwork } = require("./port-opening");
 const { waitForStop } = require("./stop-wait");
 const { newRconPassword, rconCommand } = require("./rcon");
@@ -36,6 +37,9 @@ function keepRecord(id, record) {
 }
 
 /** @typedef {import("./settings").Server} Server */
+
+// How much of the console an ended server's report carries.
+const LAST_LINES = 8;
 
 /** @param {Server} s */
 function jarOf(s) {
@@ -72,8 +76,11 @@ function startServer(s) {
     "nogui",
   ];
   const port = serverPort(s);
-  const rconPort = enableRcon(s, port);
-  const proc = childProcess.spawn(java, args, { cwd: s.folder, windowsHide: true, stdio: ["pipe", "pipe", "pipe"] });
+  const rconPort = enableRcon(s);
+  // Detached: Windows puts every other child of the app into a job that ends it with the app, so a
+  // crash, Task Manager or the end of the session would end the game mid-save; a server that
+  // outlives the app is found and stopped through its remote console at the next start.
+  const proc = childProcess.spawn(java, args, { cwd: s.folder, windowsHide: true, detached: true, stdio: ["pipe", "pipe", "pipe"] });
   rt.proc = proc;
   // server.properties may change while the game runs; what it listens on changes only at its next start.
   rt.port = port;
@@ -84,10 +91,13 @@ function startServer(s) {
   rt.stopRequested = false;
   appendLog(s, `[Wrenbarrow] ${java} ${args.join(" ")}`);
   let bindFailed = false;
+  // An operator's stop typed in the game ends the server on purpose too.
+  let stoppedInGame = false;
   /** @param {string} line */
   const onLine = (line) => {
     rt.lastOutputAt = Date.now();
     appendLog(s, line);
+    if (serverMessage(line) === "Stopping the server") stoppedInGame = true;
     if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) rt.status = "running";
     if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
     if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
@@ -110,11 +120,15 @@ function startServer(s) {
       appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
       keepRecord(s.id, null);
       releaseNetwork(s).catch(() => {});
+      // A server that could not start at all would fail the same way again.
+      const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
+      serverEvents.emit("ended", s, { unrequested, lastLines: rt.log.slice(-LAST_LINES) });
       resolve();
     };
     proc.once("error", (err) => finish(null, null, err));
     proc.once("close", (code, signal) => finish(code, signal));
   });
+  serverEvents.emit("started", s, { memoryMb: s.memoryMb });
   return true;
 }
 
@@ -139,12 +153,30 @@ function splitLines(stream, onLine) {
  * Turns the game's remote console on with a new password before each start: it is how a
  * later run of the app stops this server if this one is ended meanwhile. The console
  * listens where the game listens; only the game's own port is ever opened to the internet.
- * @param {Server} s @param {number} game the game's port @returns {number} the console's port
+ * @param {Server} s @returns {number} the console's port
  */
-function enableRcon(s, game) {
-  const port = game <= 65525 ? game + 10 : game - 10;
+function enableRcon(s) {
+  const port = freeRconPort(s);
   setProperties(s, { "enable-rcon": "true", "rcon.port": String(port), "rcon.password": newRconPassword() });
   return port;
+}
+
+/** A port near the game's that no server in the list uses for its game or its console. @param {Server} s */
+function freeRconPort(s) {
+  const game = serverPort(s);
+  const taken = new Set([game]);
+  for (const other of settings.servers) {
+    if (other.id === s.id) continue;
+    try {
+      taken.add(serverPort(other));
+      taken.add(Number(propertyValue(other, "rcon.port")));
+    } catch {
+      // Another server's unreadable settings do not keep this one from starting.
+    }
+  }
+  for (let offset = 10; ; offset++) {
+    for (const port of [game + offset, game - offset]) if (port >= 1 && port <= 65535 && !taken.has(port)) return port;
+  }
 }
 
 /**
@@ -186,6 +218,7 @@ async function stopServer(s, { canAsk = true } = {}) {
   if (rt.outside) return stopOutside(s, rt.outside, canAsk);
   const proc = rt.proc;
   if (!proc || !rt.exited) return false;
+  refuseWhileBackingUp(rt);
   rt.stopRequested = true;
   rt.status = "stopping";
   rt.lastOutputAt = Date.now();
@@ -297,11 +330,22 @@ async function findServersLeftRunning() {
   }
 }
 
+/**
+ * A backup of a running server copies its world while saving is off: the save of a stop, or a
+ * command that saves or turns saving on, would write the files half copied.
+ * @param {import("./runtimes").Runtime} rt
+ */
+function refuseWhileBackingUp(rt) {
+  if (rt.busy === BACKING_UP) throw new Error("지금은 백업 중입니다. 백업이 끝난 뒤 다시 시도하세요.");
+}
+
 /** @param {Server} s @param {unknown} text */
 function sendCommand(s, text) {
   const rt = runtimeOf(s.id);
   const line = textArg(text, "명령어", 1000).replace(/^\//, "");
   if (!rt.proc || !rt.proc.stdin) throw new Error("서버가 실행 중이 아닙니다.");
+  refuseWhileBackingUp(rt);
+  if (/^(stop|end)\s*$/i.test(line)) rt.stopRequested = true;
   appendLog(s, `> ${line}`);
   rt.proc.stdin.write(line + "\n");
   return true;
@@ -338,4 +382,4 @@ function sendRaw(s, line) {
   } catch {}
 }
 
-module.exports = { startServer, stopServer, findServersLeftRunning, sendCommand, waitForLine, sendRaw };
+module.exports = { startServer, stopServer, findServersLeftRunning, sendCommand, waitForLine, sendRaw, refuseWhileBackingUp };

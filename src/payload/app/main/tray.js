@@ -45,8 +45,13 @@ function showWaiting(text, showWindow) {
   );
 }
 
+/** A notice from the tray icon; Windows shows it as a balloon, other systems have none. @param {string} title @param {string} content */
+function notify(title, content) {
+  if (tray && !tray.isDestroyed() && typeof tray.displayBalloon === "function") tray.displayBalloon({ title, content, iconType: "warning" });
+}
+
 function removeTray() {
   if (tray && !tray.isDestroyed()) tray.destroy();
 }
 
-module.exports = { createTray, showWaiting, removeTray };
+module.exports = { createTray, showWaiting, notify, removeTray };

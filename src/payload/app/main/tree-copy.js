@@ -4,7 +4,7 @@
 // and, when it stays held, named to the user instead of failing the copy without a word.
 
 const path = require("node:path");
-const { fileOps, whileHeld, isHeld } = require("./file-ops");
+const { fileOps, whileHeld, isHeld, entryKind } = require("./file-ops");
 
 /** A file that stayed held by another program through every retry. */
 class HeldFileError extends Error {
@@ -17,8 +17,37 @@ class HeldFileError extends Error {
 }
 
 /**
+ * A symbolic link or junction in a folder to copy. A copy of a link would still point at the
+ * live files, so a backup holding one is no backup.
+ */
+class LinkError extends Error {
+  /** @param {string} rel */
+  constructor(rel) {
+    super(`폴더 안에 다른 곳을 가리키는 링크(심볼릭 링크나 정션)가 있어 복사하지 않았습니다. 링크 대신 실제 파일이나 폴더를 두고 다시 시도하세요: ${rel}`);
+    this.rel = rel;
+  }
+}
+
+/**
  * @typedef {(rel: string, entry: import("node:fs").Dirent) => boolean} Skip
  */
+
+/**
+ * The entries of `rel` under `root` that `skip` leaves in, each with what it is.
+ * @param {string} root @param {string} rel @param {Skip} skip
+ */
+async function listEntries(root, rel, skip) {
+  const dir = path.join(root, rel);
+  const listed = [];
+  for (const entry of await whileHeld(() => fileOps.readdir(dir))) {
+    const childRel = rel ? path.join(rel, entry.name) : entry.name;
+    if (skip(childRel, entry)) continue;
+    const kind = await entryKind(dir, entry);
+    if (kind === "link") throw new LinkError(childRel);
+    listed.push({ childRel, kind });
+  }
+  return listed;
+}
 
 /**
  * Copies `from` into the new folder `to`, leaving out what `skip` names.
@@ -30,17 +59,9 @@ async function copyTree(from, to, skip = () => false) {
     const source = path.join(from, rel);
     const target = path.join(to, rel);
     await fileOps.mkdir(target);
-    for (const entry of await whileHeld(() => fileOps.readdir(source))) {
-      const childRel = rel ? path.join(rel, entry.name) : entry.name;
-      if (skip(childRel, entry)) continue;
-      const child = path.join(from, childRel);
-      if (entry.isDirectory()) {
-        await walk(childRel);
-      } else if (entry.isSymbolicLink()) {
-        await fileOps.copyLink(child, path.join(to, childRel));
-      } else if (entry.isFile()) {
-        await copyOneFile(child, path.join(to, childRel), childRel);
-      }
+    for (const { childRel, kind } of await listEntries(from, rel, skip)) {
+      if (kind === "dir") await walk(childRel);
+      else if (kind === "file") await copyOneFile(path.join(from, childRel), path.join(to, childRel), childRel);
     }
     const st = await fileOps.lstat(source);
     await fileOps.utimes(target, st.atime, st.mtime);
@@ -73,11 +94,9 @@ async function measureTree(dir, skip = () => false) {
   let files = 0;
   /** @param {string} rel */
   const walk = async (rel) => {
-    for (const entry of await whileHeld(() => fileOps.readdir(path.join(dir, rel)))) {
-      const childRel = rel ? path.join(rel, entry.name) : entry.name;
-      if (skip(childRel, entry)) continue;
-      if (entry.isDirectory()) await walk(childRel);
-      else if (entry.isFile()) {
+    for (const { childRel, kind } of await listEntries(dir, rel, skip)) {
+      if (kind === "dir") await walk(childRel);
+      else if (kind === "file") {
         bytes += (await fileOps.lstat(path.join(dir, childRel))).size;
         files++;
       }
@@ -87,4 +106,4 @@ async function measureTree(dir, skip = () => false) {
   return { bytes, files };
 }
 
-module.exports = { copyTree, measureTree, HeldFileError };
+module.exports = { copyTree, measureTree, HeldFileError, LinkError };

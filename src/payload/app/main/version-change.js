@@ -1,6 +1,7 @@
 "use strict";
 
-// Owns changing a server's game version: a backup first, then the new jar in place of the old.
+// Owns changing a server's game version: a backup first, then the new jar in place of the old,
+// with its progress shown and a way to cancel it.
 
 const fs = require("node:fs");
 const path = require("node:path");
@@ -9,9 +10,19 @@ const { SOFTWARE, saveSettings } = require("./settings");
 const { fetchServerJar } = require("./publishers");
 const { runtimeOf, appendLog } = require("./runtimes");
 const { backupServer } = require("./backups");
+const { DOWNLOAD_PREFIX } = require("./paths");
+const { fileOps } = require("./file-ops");
 const pendingWork = require("./pending-work");
 
 /** @typedef {import("./settings").Server} Server */
+/** @typedef {{ id: string, stage: string, received: number, total: number, controller: AbortController }} VersionChange */
+
+/** The version changes under way, by server id. @type {Map<string, VersionChange>} */
+const changes = new Map();
+
+function versionChangesInProgress() {
+  return [...changes.values()].map(({ id, stage, received, total }) => ({ id, stage, received, total }));
+}
 
 /** Replaces the jar by another game version, keeping a backup of the folder first. */
 /** @param {Server} s @param {Record<string, any>} v */
@@ -21,18 +32,27 @@ async function changeVersion(s, v) {
   const software = v.software ?? s.software;
   if (software !== "vanilla" && software !== "paper") throw new Error("서버 종류를 골라 주세요.");
   const gameVersion = gameVersionArg(v.gameVersion);
-  return pendingWork.track("버전 바꾸기", () => replaceJar(s, software, gameVersion));
+  if (changes.has(s.id)) throw new Error("이미 버전을 바꾸고 있습니다.");
+  const job = { id: s.id, stage: "바꾸기 전 백업 중", received: 0, total: 0, controller: new AbortController() };
+  changes.set(s.id, job);
+  try {
+    return await pendingWork.track("버전 바꾸기", () => replaceJar(s, software, gameVersion, job));
+  } finally {
+    changes.delete(s.id);
+  }
 }
 
-/** @param {Server} s @param {"vanilla" | "paper"} software @param {string} gameVersion */
-async function replaceJar(s, software, gameVersion) {
+/** @param {Server} s @param {"vanilla" | "paper"} software @param {string} gameVersion @param {VersionChange} job */
+async function replaceJar(s, software, gameVersion, job) {
   const rt = runtimeOf(s.id);
   const backup = await backupServer(s);
+  job.controller.signal.throwIfAborted();
   rt.busy = "버전 바꾸기";
+  job.stage = "서버 파일 받는 중";
   let staging = "";
   try {
-    staging = fs.mkdtempSync(path.join(s.folder, ".wrenbarrow-"));
-    const result = await fetchServerJar(software, gameVersion, staging, () => {});
+    staging = fs.mkdtempSync(path.join(s.folder, DOWNLOAD_PREFIX));
+    const result = await fetchServerJar(software, gameVersion, staging, (received, total) => Object.assign(job, { received, total }), job.controller.signal);
     const jar = path.join(s.folder, "server.jar");
     fs.renameSync(path.join(staging, "server.jar"), jar);
     Object.assign(s, { software, gameVersion, build: result.build, jar: "server.jar" });
@@ -46,4 +66,19 @@ async function replaceJar(s, software, gameVersion) {
   }
 }
 
-module.exports = { changeVersion };
+/** @param {Server} s */
+function cancelVersionChange(s) {
+  const job = changes.get(s.id);
+  if (!job) return false;
+  job.controller.abort(new Error("버전 바꾸기를 취소했습니다. 서버는 원래 버전 그대로입니다."));
+  return true;
+}
+
+/** Removes what a version change that an ended app cut off left in the server's folder. @param {Server} s */
+async function removeDownloadLeftovers(s) {
+  for (const e of await fileOps.readdir(s.folder).catch(() => [])) {
+    if (e.name.startsWith(DOWNLOAD_PREFIX)) await fileOps.remove(path.join(s.folder, e.name));
+  }
+}
+
+module.exports = { changeVersion, cancelVersionChange, versionChangesInProgress, removeDownloadLeftovers };

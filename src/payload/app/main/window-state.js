@@ -7,12 +7,15 @@ const { errorText } = require("./error-text");
 const { documentsRoot, backupsRoot } = require("./paths");
 const { VERSION } = require("./version");
 const { SOFTWARE, settings, settingsStatus } = require("./settings");
-const { resolveJava, javaRoot, installedMajors } = require("./java");
+const { resolveJava, javaRoot, installedMajors, javaMajorsFor } = require("./java");
+const { javaFetchesInProgress } = require("./java-fetch");
+const { startsAtSignIn } = require("./app-start");
 const { propertyForm } = require("./properties");
 const { EULA_URL, eulaAccepted } = require("./eula");
-const { runtimeOf } = require("./runtimes");
+const { BACKING_UP, runtimeOf } = require("./runtimes");
 const { shareAddress, listeningPort } = require("./network-state");
 const { installsInProgress } = require("./create-server");
+const { versionChangesInProgress } = require("./version-change");
 const { recoveryNotices } = require("./backups");
 const { heldRule } = require("./firewall");
 
@@ -43,12 +46,17 @@ function publicServer(s) {
     build: s.build,
     memoryMb: s.memoryMb,
     javaPath: s.javaPath,
+    crashRestart: s.crashRestart !== false,
+    autoStart: s.autoStart === true,
     java,
     javaError,
+    // The major to offer fetching when the automatic choice found none.
+    javaMissing: javaError && !s.javaPath ? javaMajorsFor(s.gameVersion)?.[0] ?? null : null,
     port,
     eulaAccepted: eulaAccepted(s),
     status: rt.status,
     busy: rt.busy,
+    backingUp: rt.busy === BACKING_UP,
     startedAt: rt.startedAt,
     lastError: rt.lastError,
     portOpen: rt.net.open,
@@ -64,11 +72,14 @@ function publicState() {
     backups: backupsRoot(),
     javaRoot: javaRoot(),
     javaInstalled: installedMajors(),
+    javaFetches: javaFetchesInProgress(),
     notice: [settingsStatus.notice, ...recoveryNotices].filter(Boolean).join("\n"),
     selectedId: settings.selectedId,
     hostingUrl: settings.hostingUrl,
+    startAtSignIn: startsAtSignIn(),
     eulaUrl: EULA_URL,
     installs: installsInProgress(),
+    versionChanges: versionChangesInProgress(),
     properties: propertyForm(),
     servers: settings.servers.map(publicServer),
   };

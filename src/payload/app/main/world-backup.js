@@ -4,22 +4,28 @@
 // written to while it is copied, room checked first, nothing half-made left behind.
 
 const path = require("node:path");
-const { fileOps } = require("./file-ops");
-const { copyTree, measureTree, HeldFileError } = require("./tree-copy");
+const { fileOps, renameFolder, entryKind } = require("./file-ops");
+const { copyTree, measureTree, HeldFileError, LinkError } = require("./tree-copy");
+const { DOWNLOAD_PREFIX } = require("./paths");
 const { formatBytes } = require("../shared/size-text");
 
 /** The folder a backup is built in; a name ending so is never a finished backup. */
 const PARTIAL = ".partial";
 
-/** The game's "Saved the game" (older versions: "the world"), not a player's chat line. */
-const SAVE_CONFIRMATION = /\]: Saved the (game|world)\s*$/;
+/**
+ * The game's own "Saved the game" (older versions: "the world") as its server thread logs it:
+ * vanilla "[12:00:00] [Server thread/INFO]: ", Forge adding its logger "[minecraft/MinecraftServer]",
+ * Paper and Spigot "[12:00:00 INFO]: ". A player's chat line only ever holds it after its own start.
+ */
+const SAVE_CONFIRMATION = /^\[\d\d:\d\d:\d\d(\] \[Server thread\/INFO\]( \[[\w.\/]+\])?| INFO\]): Saved the (game|world)\s*$/;
 
 /**
  * The game holds every world's session.lock exclusively while it runs; it only marks
- * which process owns the world and is made anew at each start.
+ * which process owns the world and is made anew at each start. A version change's download
+ * left by an ended app is no part of the server.
  * @type {import("./tree-copy").Skip}
  */
-const leaveOutLocks = (rel, entry) => entry.name === "session.lock" && !entry.isDirectory();
+const leaveOut = (rel, entry) => (entry.name === "session.lock" && !entry.isDirectory()) || (rel === entry.name && entry.name.startsWith(DOWNLOAD_PREFIX));
 
 /**
  * @typedef {{ send(line: string): void, waitForLine(pattern: RegExp, ms: number): Promise<boolean> }} GameConsole
@@ -36,7 +42,7 @@ async function takeBackup(job) {
   const target = path.join(job.backupDir, job.name);
   const partial = target + PARTIAL;
   await fileOps.mkdir(job.backupDir);
-  const size = await measureTree(job.folder, leaveOutLocks);
+  const size = await measureTree(job.folder, leaveOut).catch(explainLink);
   const space = await fileOps.statfs(job.backupDir);
   const free = space.bavail * space.bsize;
   if (free < size.bytes) {
@@ -53,17 +59,25 @@ async function takeBackup(job) {
       }
     }
     try {
-      await copyTree(job.folder, partial, leaveOutLocks);
-      await fileOps.rename(partial, target);
+      await copyTree(job.folder, partial, leaveOut);
+      await renameFolder(partial, target);
     } catch (err) {
       await fileOps.remove(partial).catch(() => {});
       if (err instanceof HeldFileError) throw new Error(`다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다: ${err.rel}`);
-      throw err;
+      explainLink(err);
     }
   } finally {
     if (game) game.send("save-on");
   }
   return { path: target, ...size };
+}
+
+/** @param {unknown} err @returns {never} */
+function explainLink(err) {
+  if (err instanceof LinkError) {
+    throw new Error(`서버 폴더에 다른 곳을 가리키는 링크(심볼릭 링크나 정션)가 있어 백업하지 않았습니다. 링크가 가리키는 파일은 백업에 들어가지 않습니다. 링크 대신 실제 파일이나 폴더를 두세요: ${err.rel}`);
+  }
+  throw err;
 }
 
 /**
@@ -79,11 +93,11 @@ async function removePartialBackups(backupDir) {
   }
   const removed = [];
   for (const e of entries) {
-    if (!e.isDirectory() || !e.name.endsWith(PARTIAL)) continue;
+    if (!e.name.endsWith(PARTIAL) || (await entryKind(backupDir, e)) !== "dir") continue;
     await fileOps.remove(path.join(backupDir, e.name));
     removed.push(e.name);
   }
   return removed;
 }
 
-module.exports = { takeBackup, removePartialBackups, PARTIAL };
+module.exports = { takeBackup, removePartialBackups, PARTIAL, SAVE_CONFIRMATION };

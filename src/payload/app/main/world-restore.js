@@ -5,7 +5,7 @@
 // start finish or undo a restore that an ended app left halfway.
 
 const path = require("node:path");
-const { fileOps, whileHeld } = require("./file-ops");
+const { fileOps, renameFolder } = require("./file-ops");
 const { writeAtomic } = require("./atomic-write");
 const { copyTree } = require("./tree-copy");
 const { describeFsError } = require("./error-text");
@@ -48,7 +48,7 @@ function removeJournal(backupDir) {
  */
 async function keepAside(previous, aside) {
   try {
-    await whileHeld(() => fileOps.rename(previous, aside));
+    await renameFolder(previous, aside);
     return aside;
   } catch (err) {
     if (/** @type {any} */ (err).code !== "EXDEV") return previous;
@@ -102,17 +102,17 @@ async function restoreBackup(job) {
   }
   if (journal.hadFolder) {
     try {
-      await whileHeld(() => fileOps.rename(folder, previous));
+      await renameFolder(folder, previous);
     } catch (err) {
       throw await giveUp(`지금 서버 폴더를 옮겨 두지 못해 되살리지 않았습니다. 폴더를 연 프로그램(탐색기 등)을 닫고 다시 시도하세요. (${describeFsError(err)})`);
     }
   }
   try {
-    await whileHeld(() => fileOps.rename(staging, folder));
+    await renameFolder(staging, folder);
   } catch (err) {
     if (!journal.hadFolder) throw await unchanged(err);
     try {
-      await whileHeld(() => fileOps.rename(previous, folder));
+      await renameFolder(previous, folder);
     } catch {
       // The journal stays, so the next start tries again.
       throw new Error(`되살리지 못했고 원래 상태로 돌려 놓지도 못했습니다. 서버 데이터는 여기에 있습니다: ${previous} (되살리려던 백업의 사본: ${staging})`);
@@ -154,9 +154,9 @@ async function recoverRestore(backupDir) {
       return { outcome: "undone", journal, kept: null };
     }
     if (journal.hadFolder && (await exists(staging)) && (await exists(folder)) && !(await exists(previous))) {
-      await whileHeld(() => fileOps.rename(folder, previous));
+      await renameFolder(folder, previous);
     }
-    if (!(await exists(folder))) await whileHeld(() => fileOps.rename(staging, folder));
+    if (!(await exists(folder))) await renameFolder(staging, folder);
     const kept = journal.hadFolder && (await exists(previous)) ? await keepAside(previous, journal.aside) : journal.hadFolder ? journal.aside : null;
     removeJournal(backupDir);
     return { outcome: "finished", journal, kept };

@@ -6,17 +6,20 @@ import { confirmBox, showError, showInfo } from "./banners.js";
 import { formatBytes, formatDate } from "./format.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
+import { renderSchedule } from "./backup-schedule-page.js";
 
 export async function loadBackups() {
   const s = selected();
   if (!s) return;
   let list;
+  let plan;
   try {
-    list = await bridge.call("backups", { id: s.id });
+    [list, plan] = await Promise.all([bridge.call("backups", { id: s.id }), bridge.call("backupSchedule", { id: s.id })]);
   } catch (err) {
     showError(messageOf(err));
     return;
   }
+  renderSchedule(plan);
   el("backups-empty").hidden = list.length > 0;
   el("backups-list").replaceChildren(
     ...list.map((/** @type {any} */ b) =>
@@ -24,7 +27,7 @@ export async function loadBackups() {
         "tr",
         {},
         h("td", { text: formatDate(b.createdAt) }),
-        h("td", { text: b.beforeRestore ? "되살리기 전 상태" : "백업" }),
+        h("td", { text: kindOf(b, plan) }),
         h("td", { class: "num", text: formatBytes(b.bytes) }),
         h(
           "td",
@@ -39,12 +42,34 @@ export async function loadBackups() {
               disabled: selected()?.status !== "stopped",
               onclick: (/** @type {Event} */ e) => restore(b, /** @type {HTMLButtonElement} */ (e.currentTarget)),
             }),
+            h("button", {
+              type: "button",
+              text: plan.pinned.includes(b.name) ? "고정 풀기" : "고정",
+              title: "고정한 백업은 자동 정리로 지우지 않습니다",
+              onclick: (/** @type {Event} */ e) => pin(b, !plan.pinned.includes(b.name), /** @type {HTMLButtonElement} */ (e.currentTarget)),
+            }),
             h("button", { type: "button", class: "danger", text: "삭제", onclick: (/** @type {Event} */ e) => removeBackup(b, /** @type {HTMLButtonElement} */ (e.currentTarget)) }),
           ),
         ),
       ),
     ),
   );
+}
+
+/** @param {any} b @param {any} plan */
+function kindOf(b, plan) {
+  const kind = b.beforeRestore ? "되살리기 전 상태" : plan.automatic.includes(b.name) ? "자동 백업" : "직접 만든 백업";
+  return plan.pinned.includes(b.name) ? `${kind} · 고정` : kind;
+}
+
+/** @param {any} b @param {boolean} pinned @param {HTMLButtonElement} button */
+async function pin(b, pinned, button) {
+  const s = selected();
+  if (!s) return;
+  if (await run(button, () => bridge.call("pinBackup", { id: s.id, name: b.name, pinned }))) {
+    showInfo(pinned ? "백업을 고정했습니다. 자동 정리로 지우지 않습니다." : "백업 고정을 풀었습니다.");
+    loadBackups();
+  }
 }
 
 /** @param {any} b @param {HTMLButtonElement} button */

@@ -3,7 +3,7 @@
 import { el, inputEl, selectEl, buttonEl } from "./dom.js";
 import { bridge } from "./bridge.js";
 import { showError, showInfo } from "./banners.js";
-import { formatBytes } from "./format.js";
+import { showProgress } from "./progress.js";
 import { state } from "./store.js";
 import { run } from "./refresh.js";
 import { showPage } from "./navigation.js";
@@ -43,10 +43,5 @@ el("create-form").addEventListener("submit", async (e) => {
 });
 
 export function renderCreateProgress() {
-  const job = state.installs[0];
-  el("create-progress").hidden = !job;
-  if (!job) return;
-  const pct = job.total ? Math.min(100, Math.round((job.received / job.total) * 100)) : 0;
-  el("create-progress-text").textContent = job.total ? `${job.stage}: ${formatBytes(job.received)} / ${formatBytes(job.total)} (${pct}%)` : `${job.stage}…`;
-  el("create-progress-bar").style.width = `${pct}%`;
+  showProgress("create", state.installs[0]);
 }

@@ -14,12 +14,14 @@ import { loadProperties, fillServerForm } from "./settings-page.js";
 import { showFiles, resetFiles } from "./files-page.js";
 import { loadBackups } from "./backups-page.js";
 import { loadNetwork } from "./network-page.js";
+import { loadPlayers } from "./players-page.js";
+import { renderServerCare } from "./server-care.js";
 
 const TITLES = {
-  servers: "서버 목록", create: "새 서버", console: "콘솔", settings: "설정·버전", files: "파일",
+  servers: "서버 목록", create: "새 서버", console: "콘솔", players: "플레이어·상태", settings: "설정·버전", files: "파일",
   backups: "백업·복원", network: "네트워크·주소", hosting: "호스팅",
 };
-const NEEDS_SERVER = ["console", "settings", "files", "backups", "network"];
+const NEEDS_SERVER = ["console", "players", "settings", "files", "backups", "network"];
 
 /** @type {string | null} */
 let shownServerId = null;
@@ -58,6 +60,7 @@ function enterPage() {
   }
   if (page === "files") showFiles();
   if (page === "backups") loadBackups();
+  if (page === "players") loadPlayers();
   if (page === "network") loadNetwork(true);
   if (page === "hosting") inputEl("hosting-url").value = state.hostingUrl;
 }
@@ -97,11 +100,12 @@ export function render() {
   renderCreateProgress();
   if (s) {
     el("eula-card").hidden = s.eulaAccepted;
-    buttonEl("command-send").disabled = s.status === "stopped";
+    buttonEl("command-send").disabled = s.status === "stopped" || s.backingUp;
     el("server-java-info").textContent = s.java ? `사용할 Java: ${s.java}` : s.javaError;
     el("version-current").textContent = `${s.softwareName} ${s.gameVersion || "(알 수 없음)"}${s.build ? ` (빌드 ${s.build})` : ""}`;
     el("version-app").textContent = state.version;
     buttonEl("version-change").disabled = s.status !== "stopped";
+    renderServerCare(s);
     el("backups-where").textContent = `백업은 ${state.backups} 폴더에 서버별로 보관합니다. 서버가 켜져 있어도 월드 저장을 잠시 멈추고 백업합니다.`;
     el("net-port").textContent = String(s.port);
   }
@@ -128,7 +132,7 @@ function renderHeader(s) {
     badge.textContent = st.text;
     badge.className = `badge ${st.cls}`;
     buttonEl("btn-start").disabled = !!s.busy;
-    buttonEl("btn-stop").disabled = s.status === "stopping";
+    buttonEl("btn-stop").disabled = s.status === "stopping" || s.backingUp;
     el("page-sub").textContent = page === "create" || page === "hosting" ? "" : `${s.name} · ${s.softwareName} ${s.gameVersion} · 포트 ${s.port}`;
   } else {
     el("page-sub").textContent = "";

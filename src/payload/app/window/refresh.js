@@ -6,6 +6,7 @@ import { showError } from "./banners.js";
 import { state, page, setState } from "./store.js";
 import { render } from "./navigation.js";
 import { loadNetwork } from "./network-page.js";
+import { loadPlayers } from "./players-page.js";
 
 const REFRESH_MS = 2000;
 
@@ -29,6 +30,7 @@ async function refresh() {
   }
   render();
   if (page === "network") await loadNetwork(false);
+  if (page === "players") await loadPlayers();
   if (!readySent) {
     // Reported once the page shows real data, so the updater knows the window works.
     readySent = true;

@@ -1,6 +1,6 @@
 // Owns the server list page: a card per server with its state and the usual buttons.
 
-import { el, h } from "./dom.js";
+import { el, inputEl, h } from "./dom.js";
 import { bridge } from "./bridge.js";
 import { confirmBox, showInfo } from "./banners.js";
 import { formatBytes } from "./format.js";
@@ -12,6 +12,7 @@ import { startServer, stopServer } from "./server-control.js";
 let serversShown = "";
 export function renderServers() {
   el("servers-empty").hidden = state.servers.length > 0;
+  inputEl("start-at-sign-in").checked = state.startAtSignIn;
   // Rebuilt only on change, so a refresh never swaps a button out from under a click.
   const shown = JSON.stringify([state.servers, state.selectedId]);
   if (shown === serversShown) return;
@@ -35,7 +36,7 @@ export function renderServers() {
           "div",
           { class: "row" },
           running
-            ? h("button", { type: "button", text: "중지", disabled: s.status === "stopping", onclick: (/** @type {Event} */ e) => stopServer(s, /** @type {HTMLButtonElement} */ (e.currentTarget)) })
+            ? h("button", { type: "button", text: "중지", disabled: s.status === "stopping" || s.backingUp, onclick: (/** @type {Event} */ e) => stopServer(s, /** @type {HTMLButtonElement} */ (e.currentTarget)) })
             : h("button", { type: "button", class: "primary", text: "시작", disabled: !!s.busy, onclick: (/** @type {Event} */ e) => startServer(s, /** @type {HTMLButtonElement} */ (e.currentTarget)) }),
           h("button", {
             type: "button",
@@ -67,3 +68,11 @@ export function renderServers() {
     }),
   );
 }
+
+inputEl("start-at-sign-in").addEventListener("change", () => {
+  const on = inputEl("start-at-sign-in").checked;
+  run(null, async () => {
+    await bridge.call("setStartAtSignIn", { on });
+    showInfo(on ? "Windows에 로그인하면 Wrenbarrow가 알림 영역에서 켜집니다." : "Windows에 로그인해도 Wrenbarrow를 켜지 않습니다.");
+  });
+});

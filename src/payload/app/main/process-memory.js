@@ -1,0 +1,40 @@
+"use strict";
+
+// Owns asking the system how much memory a process uses: tasklist on Windows, ps elsewhere.
+
+const path = require("node:path");
+
+/**
+ * The program that reports a process's memory, and its arguments.
+ * @param {string} platform @param {Record<string, string | undefined>} env @param {number} pid
+ */
+function memoryQuery(platform, env, pid) {
+  if (platform === "win32") {
+    // By its full path, so a tasklist.exe in the working folder or earlier on the search path never runs.
+    const tasklist = path.win32.join(env.SystemRoot || "C:\\Windows", "System32", "tasklist.exe");
+    return { file: tasklist, args: ["/FI", `PID eq ${pid}`, "/FO", "CSV", "/NH"] };
+  }
+  return { file: "/bin/ps", args: ["-o", "rss=", "-p", String(pid)] };
+}
+
+/**
+ * Bytes of memory in the query's answer, or null when the process is not in it.
+ * tasklist writes one CSV row whose last field is the working set in KB with the
+ * locale's digit grouping ("1,234,567 K", "1.234.567 K"); ps writes the resident size in KB.
+ * @param {string} platform @param {string} stdout @param {number} pid
+ */
+function parseMemory(platform, stdout, pid) {
+  if (platform === "win32") {
+    for (const row of stdout.split(/\r?\n/)) {
+      const fields = [...row.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+      if (fields.length < 5 || fields[1] !== String(pid)) continue;
+      const digits = fields[fields.length - 1].replace(/\D/g, "");
+      return digits ? Number(digits) * 1024 : null;
+    }
+    return null;
+  }
+  const kb = stdout.trim();
+  return /^\d+$/.test(kb) ? Number(kb) * 1024 : null;
+}
+
+module.exports = { memoryQuery, parseMemory };

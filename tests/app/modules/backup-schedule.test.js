@@ -1,0 +1,120 @@
+"use strict";
+
+// Scheduled backups under a controlled clock: the schedule fires while the server runs, a backup at
+// a requested stop when chosen, retention after each success, and nothing deleted after a failure.
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+
+const ROOT = fs.mkdtempSync(path.join(os.tmpdir(), "wb-schedule-"));
+process.env.WB_DOCUMENTS = path.join(ROOT, "Documents");
+process.env.WB_USER_DATA = path.join(ROOT, "userData");
+process.env.LOCALAPPDATA = path.join(ROOT, "Local");
+
+const { mainModule } = require("./main-module");
+
+const HOUR = 60 * 60 * 1000;
+
+test("the schedule backs up every N hours while running, prunes after success only, and once at a requested stop", async (t) => {
+  t.mock.timers.enable({ apis: ["setInterval", "Date"], now: new Date("2030-01-01T00:00:00Z") });
+  const { settings } = mainModule("settings.js");
+  const { runtimeOf, serverEvents } = mainModule("runtimes.js");
+  const { listBackups, backupServer } = mainModule("backups.js");
+  const { limits } = mainModule("limits.js");
+  const schedule = mainModule("backup-schedule.js");
+  schedule.watchBackupSchedule();
+
+  const folder = path.join(ROOT, "Documents", "Wrenbarrow", "월드");
+  fs.mkdirSync(path.join(folder, "world"), { recursive: true });
+  fs.writeFileSync(path.join(folder, "world", "level.dat"), "level");
+  const s = { id: "scheduled-server", name: "정기 백업 서버", folder, software: "vanilla", gameVersion: "1.20.1", build: null, jar: "server.jar", memoryMb: 1024, javaPath: "", domainLabel: "", firewall: false, createdAt: "" };
+  settings.servers.push(s);
+  const rt = runtimeOf(s.id);
+
+  const immediate = () => new Promise((r) => setImmediate(r));
+  /** Waits for the next scheduled backup to finish, however it went. */
+  const nextRun = async (before) => {
+    for (let i = 0; schedule.backupSchedule(s).last === before; i++) {
+      if (i > 200000) throw new Error("no scheduled backup finished");
+      await immediate();
+    }
+  };
+  /** Moves the clock on; by default a backup is due and waited for. */
+  const advance = async (ms, { backs = true } = {}) => {
+    const before = schedule.backupSchedule(s).last;
+    t.mock.timers.tick(ms);
+    if (backs) await nextRun(before);
+    else for (let i = 0; i < 50; i++) await immediate();
+  };
+  const names = async () => (await listBackups(s)).map((b) => b.name);
+
+  assert.deepEqual(schedule.setBackupSchedule(s, { everyHours: 2, onStop: false, keep: 2, maxTotalMb: 0 }).nextAt, null, "not due while stopped");
+  // The server runs (a stand-in process: the schedule only asks whether one is there).
+  rt.proc = /** @type {any} */ ({});
+  serverEvents.emit("started", s, { memoryMb: 1024 });
+  assert.equal(schedule.backupSchedule(s).nextAt, "2030-01-01T02:00:00.000Z");
+
+  await advance(2 * HOUR - limits.backupCheckMs, { backs: false });
+  assert.deepEqual(await names(), [], "not before the time");
+  const manual = await backupServer(s);
+  await advance(limits.backupCheckMs);
+  const first = schedule.backupSchedule(s);
+  assert.equal(first.automatic.length, 1);
+  assert.equal(first.nextAt, "2030-01-01T04:00:00.000Z");
+
+  await advance(2 * HOUR);
+  await advance(2 * HOUR);
+  let info = schedule.backupSchedule(s);
+  assert.equal(info.automatic.length, 2, "keeps the newest two automatic backups");
+  assert.deepEqual((await names()).sort(), [...info.automatic, manual].sort(), "the oldest automatic one went, the user's own stayed");
+
+  await t.test("a pinned backup outlives the retention", async () => {
+    const pinned = info.automatic[0];
+    await schedule.pinBackup(s, { name: pinned, pinned: true });
+    await advance(2 * HOUR);
+    await advance(2 * HOUR);
+    info = schedule.backupSchedule(s);
+    assert.ok((await names()).includes(pinned));
+    assert.deepEqual(info.pinned, [pinned]);
+    assert.equal(info.automatic.length, 3, "two newest and the pinned one");
+  });
+
+  await t.test("a failed backup deletes nothing", async () => {
+    // Down to one automatic backup: a prune now would have something to delete.
+    schedule.setBackupSchedule(s, { everyHours: 2, onStop: false, keep: 1, maxTotalMb: 0 });
+    const before = await names();
+    fs.renameSync(folder, folder + ".away");
+    await advance(2 * HOUR);
+    for (let i = 0; i < 500; i++) await immediate();
+    const last = schedule.backupSchedule(s).last;
+    assert.equal(last.ok, false);
+    assert.match(last.message, /서버 폴더가 없습니다/);
+    assert.deepEqual(await names(), before);
+    fs.renameSync(folder + ".away", folder);
+  });
+
+  await t.test("a requested stop takes one backup when chosen, a crash none", async () => {
+    schedule.setBackupSchedule(s, { everyHours: 0, onStop: true, keep: 10, maxTotalMb: 0 });
+    assert.equal(schedule.backupSchedule(s).nextAt, null, "every 0 hours is off");
+    const count = (await names()).length;
+    rt.proc = null;
+    serverEvents.emit("ended", s, { unrequested: true, lastLines: [] });
+    for (let i = 0; i < 50; i++) await immediate();
+    assert.equal((await names()).length, count, "no backup after a crash");
+    t.mock.timers.tick(1000);
+    const before = schedule.backupSchedule(s).last;
+    serverEvents.emit("ended", s, { unrequested: false, lastLines: [] });
+    await nextRun(before);
+    assert.equal((await names()).length, count + 1);
+    assert.equal(schedule.backupSchedule(s).last.ok, true);
+  });
+
+  await t.test("bad schedules are refused", () => {
+    for (const bad of [{ everyHours: 169, onStop: false, keep: 1, maxTotalMb: 0 }, { everyHours: 1, onStop: false, keep: 0, maxTotalMb: 0 }, { everyHours: 1, onStop: "yes", keep: 1, maxTotalMb: 0 }]) {
+      assert.throws(() => schedule.setBackupSchedule(s, bad));
+    }
+  });
+});
