@@ -47,4 +47,9 @@ function heldRule(s) {
   }
 }
 
-module.exports = { runFirewall, heldRule };
+/** The rule's name as firewall.exe gives it, for the user to find it in Windows' own settings. @param {number} port */
+function firewallRuleName(port) {
+  return `Wrenbarrow Minecraft TCP ${port}`;
+}
+
+module.exports = { runFirewall, heldRule, firewallRuleName };

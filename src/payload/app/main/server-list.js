@@ -8,6 +8,7 @@ const { checkJavaProgram } = require("./java");
 const { isRunning, runtimeOf, forgetRuntime } = require("./runtimes");
 const { forgetDomainToken } = require("./domain-tokens");
 const { dropFirewallRule } = require("./port-opening");
+const { heldRule, firewallRuleName } = require("./firewall");
 const { publicServer } = require("./window-state");
 
 /** @typedef {import("./settings").Server} Server */
@@ -32,18 +33,24 @@ function updateServer(s, v) {
   return publicServer(s);
 }
 
-/** The folder stays on disk; only the app forgets the server, after its firewall rule is gone. @param {Server} s */
-async function removeServer(s) {
+/**
+ * The folder stays on disk; only the app forgets the server, after its firewall rule is gone.
+ * A rule firewall.exe cannot remove (deleted by hand, or never made by an earlier version)
+ * would keep the server on the list for good, so the user may choose to leave it.
+ * @param {Server} s @param {Record<string, any>} v
+ */
+async function removeServer(s, v) {
   if (isRunning(s)) throw new Error("실행 중인 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 멈추세요.");
-  if (!(await dropFirewallRule(s))) {
-    throw new Error(`Windows 방화벽의 허용 규칙을 지우지 못해 서버를 목록에 그대로 두었습니다: ${runtimeOf(s.id).net.firewall}`);
+  const rule = heldRule(s);
+  if (v.keepFirewallRule !== true && rule && !(await dropFirewallRule(s))) {
+    return { removed: false, firewallError: runtimeOf(s.id).net.firewall, ruleName: firewallRuleName(rule.port) };
   }
   settings.servers = settings.servers.filter((x) => x !== s);
   if (settings.selectedId === s.id) settings.selectedId = settings.servers[0]?.id ?? null;
   saveSettings();
   forgetRuntime(s.id);
   forgetDomainToken(s.id);
-  return { folder: s.folder };
+  return { removed: true, folder: s.folder };
 }
 
 module.exports = { updateServer, removeServer };

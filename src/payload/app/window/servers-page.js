@@ -57,10 +57,18 @@ export function renderServers() {
             onclick: async (/** @type {Event} */ e) => {
               const button = /** @type {HTMLButtonElement} */ (e.currentTarget);
               const ok = await confirmBox("목록에서 빼기", `'${s.name}' 서버를 목록에서 뺍니다.\n서버 폴더와 월드는 지우지 않고 그대로 둡니다:\n${s.folder}${s.firewallRule ? "\n\n이 서버의 Windows 방화벽 허용 규칙도 지우므로 관리자 승인 창이 뜹니다." : ""}`, "목록에서 빼기", true);
-              if (ok) {
-                const r = await run(button, () => bridge.call("removeServer", { id: s.id }));
-                if (r) showInfo(`목록에서 뺐습니다. 서버 폴더는 그대로 있습니다: ${r.folder}`);
+              if (!ok) return;
+              let r = await run(button, () => bridge.call("removeServer", { id: s.id }));
+              if (r && !r.removed) {
+                const leave = await confirmBox(
+                  "방화벽 규칙",
+                  `Windows 방화벽의 허용 규칙을 지우지 못했습니다: ${r.firewallError}\n규칙이 이미 지워졌다면 그대로 목록에서 빼도 됩니다. 남아 있다면 Windows 방화벽 설정에서 '${r.ruleName}' 규칙을 직접 지우세요.\n\n규칙은 두고 목록에서 뺄까요?`,
+                  "목록에서 빼기",
+                  true,
+                );
+                r = leave ? await run(button, () => bridge.call("removeServer", { id: s.id, keepFirewallRule: true })) : null;
               }
+              if (r && r.removed) showInfo(`목록에서 뺐습니다. 서버 폴더는 그대로 있습니다: ${r.folder}`);
             },
           }),
         ),
