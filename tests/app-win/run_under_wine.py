@@ -19,6 +19,7 @@ import harness  # noqa: E402
 PAYLOAD_ARCHIVE = Path(os.environ.get("WB_PAYLOAD_ARCHIVE", Path(__file__).resolve().parents[2] / "build" / "win" / "payload" / "payload.zip"))
 # The slowest file took about 20 s on a busy machine; anything near this limit hangs.
 LIMIT_SECONDS = 600
+TEST_LIMIT_SECONDS = 120
 
 
 def windows_path(path):
@@ -51,6 +52,8 @@ def main():
         with open(stdout, "wb") as out, open(stderr, "wb") as err:
             status = subprocess.run(
                 [str(harness.WINE_BIN / "wine64"), windows_path(node_exe), "--test", "--test-reporter=tap",
+                 # A test that hangs fails alone instead of taking the whole run past its limit.
+                 f"--test-timeout={TEST_LIMIT_SECONDS * 1000}",
                  *map(windows_path, tests)],
                 env=env, cwd=Path(tests[0]).resolve().parent, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                 timeout=LIMIT_SECONDS).returncode

@@ -47,7 +47,10 @@ test("through our own view of the router: our tags of servers not running when j
   });
 });
 
-test("through the system's UPnP object: a port opened while its probe runs is not removed", async (t) => {
+// The script host's double is a script run through its #! line, which Windows cannot start.
+const scriptDoubles = { skip: process.env.WB_UNDER_WINE === "1" && "the script host's double needs a Unix #! line" };
+
+test("through the system's UPnP object: a port opened while its probe runs is not removed", scriptDoubles, async (t) => {
   const root = tempDir("wb-stale-helper-");
   const runs = path.join(root, "runs.jsonl");
   const probing = path.join(root, "probing");
@@ -76,7 +79,8 @@ test("through the system's UPnP object: a port opened while its probe runs is no
     else process.env.SystemRoot = oldRoot;
   });
   const sweep = removeStaleMappings(servers);
-  while (!fs.existsSync(probing)) await delay(20);
+  for (let i = 0; i < 500 && !fs.existsSync(probing); i++) await delay(20);
+  assert.ok(fs.existsSync(probing), "the probe of the server opened meanwhile has started");
   startMeanwhile();
   fs.writeFileSync(answer, "");
   const removed = await sweep;
