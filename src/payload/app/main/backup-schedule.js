@@ -7,7 +7,7 @@ const { limits } = require("./limits");
 const { errorText } = require("./error-text");
 const { isObject, objectArg, intArg } = require("./input-checks");
 const { settings, saveSettings } = require("./settings");
-const { appendLog, serverEvents, isRunning } = require("./runtimes");
+const { appendLog, serverEvents, existingRuntime } = require("./runtimes");
 const { backupServer, listBackups, deleteBackup } = require("./backups");
 const { backupsToDelete } = require("./backup-retention");
 const { notify } = require("./tray");
@@ -50,7 +50,8 @@ function namesOf(s, key) {
 /** @param {Server} s @param {number} from */
 function arm(s, from) {
   const every = scheduleOf(s).everyHours;
-  if (every > 0 && isRunning(s)) nextDue.set(s.id, from + every * HOUR_MS);
+  // A server left running outside the app has no console here to save its world through: each backup would fail.
+  if (every > 0 && existingRuntime(s.id)?.proc) nextDue.set(s.id, from + every * HOUR_MS);
   else nextDue.delete(s.id);
 }
 
@@ -137,12 +138,23 @@ function watchBackupSchedule() {
   dueCheck.unref();
 }
 
-/** The app is quitting: nothing new starts, and the backups of the last stops are waited for. */
-async function finishScheduledBackups() {
+/** The app is quitting: no backup falls due while the servers take their time to stop. */
+function stopBackupSchedule() {
   quitting = true;
   if (dueCheck) clearInterval(dueCheck);
   nextDue.clear();
+}
+
+/** The backups of the last stops are waited for. */
+async function finishScheduledBackups() {
+  stopBackupSchedule();
   await Promise.allSettled([...underWay]);
+}
+
+/** The server is off the list. @param {Server} s */
+function forgetSchedule(s) {
+  nextDue.delete(s.id);
+  lastRun.delete(s.id);
 }
 
 /** @param {Server} s */
@@ -184,4 +196,4 @@ async function pinBackup(s, value) {
   return backupSchedule(s);
 }
 
-module.exports = { watchBackupSchedule, finishScheduledBackups, backupSchedule, setBackupSchedule, pinBackup };
+module.exports = { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups, forgetSchedule, backupSchedule, setBackupSchedule, pinBackup };

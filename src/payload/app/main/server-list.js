@@ -10,6 +10,7 @@ const { forgetDomainToken } = require("./domain-tokens");
 const { dropFirewallRule } = require("./port-opening");
 const { heldRule, firewallRuleName } = require("./firewall");
 const { publicServer } = require("./window-state");
+const { forgetSchedule } = require("./backup-schedule");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -50,6 +51,7 @@ async function removeServer(s, v) {
   saveSettings();
   forgetRuntime(s.id);
   forgetDomainToken(s.id);
+  forgetSchedule(s);
   return { removed: true, folder: s.folder };
 }
 
