@@ -87,7 +87,7 @@ function cancelRestart(s) {
   pendingRestarts.delete(s.id);
 }
 
-/** @param {Server} s */
+/** The server is off the list. @param {Server} s */
 function forgetCrashes(s) {
   cancelRestart(s);
   endTimes.delete(s.id);
