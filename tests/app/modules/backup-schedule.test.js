@@ -112,6 +112,33 @@ test("the schedule backs up every N hours while running, prunes after success on
     assert.equal(schedule.backupSchedule(s).last.ok, true);
   });
 
+  await t.test("a server running outside the app gets no schedule: its backups could only fail", () => {
+    const outside = { ...s, id: "outside-server", name: "앱 밖 서버" };
+    settings.servers.push(outside);
+    runtimeOf(outside.id).outside = /** @type {any} */ ({ pid: 4242 });
+    assert.equal(schedule.setBackupSchedule(outside, { everyHours: 1, onStop: false, keep: 1, maxTotalMb: 0 }).nextAt, null);
+    t.mock.timers.tick(2 * HOUR);
+    assert.equal(schedule.backupSchedule(outside).last, null);
+  });
+
+  await t.test("once the app quits no backup falls due while the servers stop", async () => {
+    schedule.setBackupSchedule(s, { everyHours: 1, onStop: false, keep: 10, maxTotalMb: 0 });
+    rt.proc = /** @type {any} */ ({});
+    serverEvents.emit("started", s, { memoryMb: 1024 });
+    const before = await names();
+    schedule.stopBackupSchedule();
+    await advance(3 * HOUR, { backs: false });
+    assert.deepEqual(await names(), before);
+    assert.equal(schedule.backupSchedule(s).nextAt, null);
+    rt.proc = null;
+  });
+
+  await t.test("a server taken off the list leaves no schedule behind", async () => {
+    assert.notEqual(schedule.backupSchedule(s).last, null);
+    await mainModule("server-list.js").removeServer(s, {});
+    assert.equal(schedule.backupSchedule(s).last, null);
+  });
+
   await t.test("bad schedules are refused", () => {
     for (const bad of [{ everyHours: 169, onStop: false, keep: 1, maxTotalMb: 0 }, { everyHours: 1, onStop: false, keep: 0, maxTotalMb: 0 }, { everyHours: 1, onStop: "yes", keep: 1, maxTotalMb: 0 }]) {
       assert.throws(() => schedule.setBackupSchedule(s, bad));

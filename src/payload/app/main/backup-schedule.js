@@ -7,7 +7,7 @@ const { limits } = require("./limits");
 const { errorText } = require("./error-text");
 const { isObject, objectArg, intArg } = require("./input-checks");
 const { settings, saveSettings } = require("./settings");
-const { appendLog, serverEvents, isRunning } = require("./runtimes");
+const { appendLog, serverEvents, existingRuntime } = require("./runtimes");
 const { backupServer, listBackups, deleteBackup } = require("./backups");
 const { backupsToDelete } = require("./backup-retention");
 const { notify } = require("./tray");
@@ -50,7 +50,8 @@ function namesOf(s, key) {
 /** @param {Server} s @param {number} from */
 function arm(s, from) {
   const every = scheduleOf(s).everyHours;
-  if (every > 0 && isRunning(s)) nextDue.set(s.id, from + every * HOUR_MS);
+  // A server left running outside the app has no console here to save its world through: each backup would fail.
+  if (every > 0 && existingRuntime(s.id)?.proc) nextDue.set(s.id, from + every * HOUR_MS);
   else nextDue.delete(s.id);
 }
 
@@ -84,30 +85,42 @@ async function backUpAndPrune(s) {
   }
   s.automaticBackups = [...namesOf(s, "automaticBackups"), name];
   try {
-    await prune(s);
+    await prune(s, name);
   } catch (err) {
     appendLog(s, `[Wrenbarrow] 오래된 자동 백업을 정리하지 못했습니다: ${errorText(err)}`);
   }
   lastRun.set(s.id, { at: new Date().toISOString(), ok: true, message: name });
 }
 
-/** @param {Server} s */
-async function prune(s) {
+/**
+ * Deleting takes seconds per backup: meanwhile the user may pin one and another backup may be
+ * added, so the lists are read again rather than written back from a copy.
+ * @param {Server} s @param {string} made the backup of this run
+ */
+async function prune(s, made) {
+  const known = [...namesOf(s, "automaticBackups"), ...namesOf(s, "pinnedBackups")];
   const list = await listBackups(s);
   const present = new Set(list.map((b) => b.name));
   // Names the user deleted meanwhile are forgotten.
-  const automatic = namesOf(s, "automaticBackups").filter((n) => present.has(n));
-  const pinned = namesOf(s, "pinnedBackups").filter((n) => present.has(n));
+  const gone = new Set(known.filter((n) => !present.has(n)));
   const rule = scheduleOf(s);
-  const doomed = backupsToDelete(list, { keep: rule.keep, maxTotalBytes: rule.maxTotalMb * 1024 * 1024, automatic: new Set(automatic), pinned: new Set(pinned) });
+  const doomed = backupsToDelete(list, {
+    keep: rule.keep,
+    maxTotalBytes: rule.maxTotalMb * 1024 * 1024,
+    automatic: namesOf(s, "automaticBackups"),
+    pinned: new Set(namesOf(s, "pinnedBackups")),
+    made,
+  });
   const deleted = new Set();
   try {
     for (const name of doomed) {
+      if (namesOf(s, "pinnedBackups").includes(name)) continue;
       await deleteBackup(s, name);
       deleted.add(name);
     }
   } finally {
-    Object.assign(s, { automaticBackups: automatic.filter((n) => !deleted.has(n)), pinnedBackups: pinned });
+    const kept = (/** @type {string} */ n) => !deleted.has(n) && !gone.has(n);
+    Object.assign(s, { automaticBackups: namesOf(s, "automaticBackups").filter(kept), pinnedBackups: namesOf(s, "pinnedBackups").filter(kept) });
     saveSettings();
     if (deleted.size) appendLog(s, `[Wrenbarrow] 오래된 자동 백업 ${deleted.size}개를 지웠습니다: ${[...deleted].join(", ")}`);
   }
@@ -125,12 +138,23 @@ function watchBackupSchedule() {
   dueCheck.unref();
 }
 
-/** The app is quitting: nothing new starts, and the backups of the last stops are waited for. */
-async function finishScheduledBackups() {
+/** The app is quitting: no backup falls due while the servers take their time to stop. */
+function stopBackupSchedule() {
   quitting = true;
   if (dueCheck) clearInterval(dueCheck);
   nextDue.clear();
+}
+
+/** The backups of the last stops are waited for. */
+async function finishScheduledBackups() {
+  stopBackupSchedule();
   await Promise.allSettled([...underWay]);
+}
+
+/** The server is off the list. @param {Server} s */
+function forgetSchedule(s) {
+  nextDue.delete(s.id);
+  lastRun.delete(s.id);
 }
 
 /** @param {Server} s */
@@ -172,4 +196,4 @@ async function pinBackup(s, value) {
   return backupSchedule(s);
 }
 
-module.exports = { watchBackupSchedule, finishScheduledBackups, backupSchedule, setBackupSchedule, pinBackup };
+module.exports = { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups, forgetSchedule, backupSchedule, setBackupSchedule, pinBackup };

@@ -21,4 +21,14 @@ function serverMessage(line) {
   return null;
 }
 
-module.exports = { serverMessage };
+/**
+ * Whether the line is the server announcing a stop it was asked for: at its console, or by an
+ * operator in the game or over the remote console, which it echoes as "[Steve: Stopping the server]".
+ * A player's chat carries its own prefix and does not match.
+ * @param {string} line
+ */
+function stopAnnounced(line) {
+  return /^(?:Stopping the server|\[\w+: Stopping the server\])$/.test(serverMessage(line) ?? "");
+}
+
+module.exports = { serverMessage, stopAnnounced };

@@ -27,7 +27,8 @@ function restartsOn(s) {
 /** @param {Server} s @param {{ unrequested: boolean, lastLines: string[] }} end */
 function onServerEnded(s, end) {
   if (!end.unrequested || !restartsOn(s) || quitting) return;
-  const now = Date.now();
+  // The PC's clock may be set back; old crashes must still leave the window.
+  const now = performance.now();
   const recent = (endTimes.get(s.id) || []).filter((t) => now - t < limits.crashWindowMs);
   recent.push(now);
   endTimes.set(s.id, recent);
@@ -42,20 +43,35 @@ function onServerEnded(s, end) {
   rt.lastError = `서버가 예기치 않게 종료되어 ${seconds}초 뒤 다시 시작합니다(10분 안에 ${recent.length}번째).`;
   appendLog(s, `[Wrenbarrow] ${rt.lastError}`);
   notify(`'${s.name}' 서버가 예기치 않게 종료되었습니다`, `${seconds}초 뒤 다시 시작합니다.`);
+  armRestart(s, 0);
+}
+
+/** @param {Server} s @param {number} busyTries how often the restart already waited for a backup, restore or version change */
+function armRestart(s, busyTries) {
   clearTimeout(pendingRestarts.get(s.id));
   pendingRestarts.set(
     s.id,
     setTimeout(() => {
       pendingRestarts.delete(s.id);
-      restart(s);
+      restart(s, busyTries);
     }, limits.crashRestartDelayMs),
   );
 }
 
-/** Meanwhile the user may have started it, turned restarts off or taken it off the list. @param {Server} s */
-function restart(s) {
+/** Meanwhile the user may have started it, turned restarts off or taken it off the list. @param {Server} s @param {number} busyTries */
+function restart(s, busyTries) {
   const rt = runtimeOf(s.id);
-  if (quitting || rt.proc || rt.busy || !restartsOn(s) || !settings.servers.includes(s)) return;
+  if (quitting || rt.proc || !restartsOn(s) || !settings.servers.includes(s)) return;
+  if (rt.busy) {
+    if (busyTries < Math.ceil(limits.crashRestartBusyMs / limits.crashRestartDelayMs)) {
+      armRestart(s, busyTries + 1);
+      return;
+    }
+    rt.lastError = `${rt.busy} 작업이 끝나지 않아 서버를 다시 시작하지 않았습니다. 작업이 끝난 뒤 직접 시작하세요.`;
+    appendLog(s, `[Wrenbarrow] ${rt.lastError}`);
+    notify(`'${s.name}' 서버를 다시 시작하지 않았습니다`, `${rt.busy} 작업이 끝나지 않았습니다.`);
+    return;
+  }
   try {
     startServer(s);
     appendLog(s, "[Wrenbarrow] 서버를 다시 시작했습니다.");
@@ -63,6 +79,18 @@ function restart(s) {
     rt.lastError = `서버를 다시 시작하지 못했습니다: ${errorText(err)}`;
     notify(`'${s.name}' 서버를 다시 시작하지 못했습니다`, errorText(err));
   }
+}
+
+/** The user stopped the server or took it off the list while its restart was waiting. @param {Server} s */
+function cancelRestart(s) {
+  clearTimeout(pendingRestarts.get(s.id));
+  pendingRestarts.delete(s.id);
+}
+
+/** The server is off the list. @param {Server} s */
+function forgetCrashes(s) {
+  cancelRestart(s);
+  endTimes.delete(s.id);
 }
 
 function watchForCrashes() {
@@ -76,4 +104,4 @@ function stopRestarts() {
   pendingRestarts.clear();
 }
 
-module.exports = { watchForCrashes, stopRestarts };
+module.exports = { watchForCrashes, stopRestarts, cancelRestart, forgetCrashes };

@@ -20,7 +20,7 @@ const { watchForCrashes, stopRestarts } = require("./crash-restart");
 const { watchPlayers } = require("./players");
 const { watchResources } = require("./resources");
 const { startedAtSignIn, startChosenServers } = require("./app-start");
-const { watchBackupSchedule, finishScheduledBackups } = require("./backup-schedule");
+const { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups } = require("./backup-schedule");
 
 let shutDown = false;
 /** @type {Promise<void> | null} */
@@ -31,6 +31,7 @@ let sessionEnding = false;
 function shutdown() {
   shuttingDown ??= (async () => {
     stopRestarts();
+    stopBackupSchedule();
     const labels = pendingWork.pendingLabels();
     if (labels.length) {
       showWaiting(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`, showWindow);
@@ -73,6 +74,7 @@ function holdSessionEnd(event) {
 function endWithSession() {
   sessionEnding = true;
   stopRestarts();
+  stopBackupSchedule();
   for (const s of settings.servers) sendRaw(s, "stop");
   releaseAllNetwork();
 }

@@ -13,6 +13,7 @@ const limits = {
   versionCacheMs: 10 * 60 * 1000,
   crashRestartDelayMs: 5000,
   crashWindowMs: 10 * 60 * 1000,
+  crashRestartBusyMs: 30 * 60 * 1000,
   stopWarningMs: 5000,
   playerCheckMs: 5 * 60 * 1000,
   backupCheckMs: 60 * 1000,

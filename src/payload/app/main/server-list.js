@@ -10,6 +10,8 @@ const { forgetDomainToken } = require("./domain-tokens");
 const { dropFirewallRule } = require("./port-opening");
 const { heldRule, firewallRuleName } = require("./firewall");
 const { publicServer } = require("./window-state");
+const { forgetCrashes } = require("./crash-restart");
+const { forgetSchedule } = require("./backup-schedule");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -41,15 +43,25 @@ function updateServer(s, v) {
  */
 async function removeServer(s, v) {
   if (isRunning(s)) throw new Error("실행 중인 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 멈추세요.");
+  // A restore or version change under way would go on writing for a server no longer listed.
+  const refuseWhileBusy = () => {
+    const busy = runtimeOf(s.id).busy;
+    if (busy) throw new Error(`${busy} 작업 중인 서버는 목록에서 뺄 수 없습니다. 작업이 끝난 뒤 다시 시도하세요.`);
+  };
+  refuseWhileBusy();
   const rule = heldRule(s);
   if (v.keepFirewallRule !== true && rule && !(await dropFirewallRule(s))) {
     return { removed: false, firewallError: runtimeOf(s.id).net.firewall, ruleName: firewallRuleName(rule.port) };
   }
+  // The administrator's approval takes a while.
+  refuseWhileBusy();
   settings.servers = settings.servers.filter((x) => x !== s);
   if (settings.selectedId === s.id) settings.selectedId = settings.servers[0]?.id ?? null;
   saveSettings();
   forgetRuntime(s.id);
   forgetDomainToken(s.id);
+  forgetCrashes(s);
+  forgetSchedule(s);
   return { removed: true, folder: s.folder };
 }
 

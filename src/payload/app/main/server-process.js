@@ -13,7 +13,7 @@ const { describeFsError, errorText } = require("./error-text");
 const { textArg } = require("./input-checks");
 const { isFile } = require("./is-file");
 const { resolveJava } = require("./java");
-const { serverMessage } = require("./console-lines");
+const { stopAnnounced } = require("./console-lines");
 const { eulaAccepted } = require("./eula");
 const { serverPort, setProperties, propertyValue } = require("./properties");
 const { BACKING_UP, runtimeOf, appendLog, serverEvents } = require("./runtimes");
@@ -97,7 +97,7 @@ function startServer(s) {
   const onLine = (line) => {
     rt.lastOutputAt = Date.now();
     appendLog(s, line);
-    if (serverMessage(line) === "Stopping the server") stoppedInGame = true;
+    if (stopAnnounced(line)) stoppedInGame = true;
     if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) rt.status = "running";
     if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
     if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";

@@ -5,6 +5,7 @@
 const { limits } = require("./limits");
 const { runtimeOf, appendLog } = require("./runtimes");
 const { stopServer, sendRaw, refuseWhileBackingUp } = require("./server-process");
+const { cancelRestart } = require("./crash-restart");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -12,6 +13,8 @@ const STOP_WARNING = "서버가 곧 꺼집니다";
 
 /** @param {Server} s */
 async function stopWithWarning(s) {
+  // A server down after a crash stays down when the user asks for a stop.
+  cancelRestart(s);
   const rt = runtimeOf(s.id);
   // Before the warning: a stop refused after it would leave players told of a stop that never comes.
   refuseWhileBackingUp(rt);

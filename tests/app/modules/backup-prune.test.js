@@ -1,0 +1,61 @@
+"use strict";
+
+// The retention's deletions take seconds each: a pin and a new backup added meanwhile survive them.
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+
+const ROOT = fs.mkdtempSync(path.join(os.tmpdir(), "wb-prune-"));
+process.env.WB_DOCUMENTS = path.join(ROOT, "Documents");
+process.env.WB_USER_DATA = path.join(ROOT, "userData");
+process.env.LOCALAPPDATA = path.join(ROOT, "Local");
+
+const { mainModule } = require("./main-module");
+
+test("a backup pinned and one added while the retention deletes are kept, and so are their names", async () => {
+  const backups = mainModule("backups.js");
+  // Held at its first deletion until the test has pinned and added; taken before the schedule loads it.
+  const deleteBackup = backups.deleteBackup;
+  let reached = () => {};
+  const deleting = new Promise((r) => (reached = r));
+  let release = () => {};
+  const released = new Promise((r) => (release = r));
+  backups.deleteBackup = async (/** @type {any} */ s, /** @type {string} */ name) => {
+    reached();
+    await released;
+    return deleteBackup(s, name);
+  };
+  const { settings } = mainModule("settings.js");
+  const { serverEvents } = mainModule("runtimes.js");
+  const schedule = mainModule("backup-schedule.js");
+  schedule.watchBackupSchedule();
+
+  const folder = path.join(ROOT, "Documents", "Wrenbarrow", "월드");
+  fs.mkdirSync(path.join(folder, "world"), { recursive: true });
+  fs.writeFileSync(path.join(folder, "world", "level.dat"), "level");
+  const s = { id: "pruned-server", name: "정리 서버", folder, software: "vanilla", gameVersion: "1.20.1", build: null, jar: "server.jar", memoryMb: 1024, javaPath: "", domainLabel: "", firewall: false, createdAt: "" };
+  settings.servers.push(s);
+  schedule.setBackupSchedule(s, { everyHours: 0, onStop: true, keep: 1, maxTotalMb: 0 });
+  const oldest = await backups.backupServer(s);
+  const older = await backups.backupServer(s);
+  s.automaticBackups = [oldest, older];
+
+  serverEvents.emit("ended", s, { unrequested: false, lastLines: [] });
+  await deleting;
+  await schedule.pinBackup(s, { name: older, pinned: true });
+  const added = await backups.backupServer(s);
+  s.automaticBackups = [...s.automaticBackups, added];
+  release();
+  await schedule.finishScheduledBackups();
+
+  const onDisk = (await backups.listBackups(s)).map((b) => b.name);
+  const info = schedule.backupSchedule(s);
+  const made = info.automatic.find((n) => ![oldest, older, added].includes(n));
+  assert.ok(made, "this run's backup is listed");
+  assert.deepEqual(onDisk.sort(), [older, made, added].sort(), "only the oldest went");
+  assert.deepEqual(info.pinned, [older]);
+  assert.deepEqual(info.automatic, [older, made, added]);
+});
