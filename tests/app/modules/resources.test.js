@@ -6,7 +6,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { memoryQuery, parseMemory } = mainModule("process-memory.js");
+const { memoryQuery, parseMemory, imageQuery, parseImage } = mainModule("process-memory.js");
 const { lanAddresses } = mainModule("lan-address.js");
 
 test("on Windows tasklist runs by its full path in System32, filtered to the one process", () => {
@@ -27,6 +27,20 @@ test("memory is read from each system's answer", () => {
     ["linux", "", null],
   ];
   for (const [platform, out, bytes] of cases) assert.equal(parseMemory(platform, out, 4242), bytes, JSON.stringify(out));
+});
+
+test("a process's program is read from each system's answer, by the same tasklist", () => {
+  assert.deepEqual(imageQuery("win32", { SystemRoot: "D:\\WINDOWS" }, 4242), memoryQuery("win32", { SystemRoot: "D:\\WINDOWS" }, 4242));
+  assert.deepEqual(imageQuery("linux", {}, 77), { file: "/bin/ps", args: ["-o", "comm=", "-p", "77"] });
+  const cases = [
+    ["win32", '"javaw.exe","4242","Console","1","1,234,567 K"\r\n', "javaw.exe"],
+    ["win32", '"java.exe","42","Console","1","9,999 K"\r\n"notepad.exe","4242","Console","1","512 K"\r\n', "notepad.exe"],
+    ["win32", "INFO: No tasks are running which match the specified criteria.\r\n", null],
+    ["win32", '"java.exe","42424","Console","1","1,000 K"\r\n', null],
+    ["linux", "java\n", "java"],
+    ["linux", "", null],
+  ];
+  for (const [platform, out, image] of cases) assert.equal(parseImage(platform, out, 4242), image, JSON.stringify(out));
 });
 
 test("the home network's addresses come first; loopback, link-local and public ones are left out", () => {
