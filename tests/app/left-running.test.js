@@ -25,15 +25,17 @@ test("a server left running by an ended app is shown as running outside it and s
   assert.match(properties, new RegExp(`^rcon\\.port=${port + 10}$`, "m"));
   assert.ok(!first.events.some((e) => JSON.stringify(e).includes(password)), "the password is never shown or logged");
 
-  const second = await run([["state"], ["start", { id }], ["stop", { id }], ["state"]]);
+  const second = await run([["state"], ["consoleLog", { id }], ["start", { id }], ["stop", { id }], ["state"]]);
   const results = second.events.filter((e) => e.type === "action-result" || e.type === "action-error");
-  const [before, start, stop, after] = results;
+  const [before, log, start, stop, after] = results;
   assert.equal(before.value.servers[0].status, "outside");
+  // A live backup cut off with the app leaves saving off; the next start turns it back on.
+  assert.ok(log.value.some((/** @type {string} */ l) => /자동 저장을 다시 켰습니다/.test(l)), log.value.join("\n"));
   assert.match(start.message, /앱 밖에서 아직 실행 중입니다/);
   assert.equal(stop.value, true);
   assert.equal(after.value.servers[0].status, "stopped");
   assert.throws(() => process.kill(pid, 0), { code: "ESRCH" });
-  assert.deepEqual(commands(), ["rcon: list", "rcon: stop"], "known by its console, and stopped by the game's own command");
+  assert.deepEqual(commands(), ["rcon: save-on", "rcon: stop"], "known by its console, saving on again, and stopped by the game's own command");
   assert.ok(!second.events.some((e) => e.type === "message-box"), "nobody was asked to end it");
   assert.deepEqual(JSON.parse(fs.readFileSync(path.join(userData, "running-servers.json"), "utf8")), {});
 });

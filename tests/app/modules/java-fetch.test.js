@@ -95,6 +95,12 @@ test("unpacking refuses entries that would land outside the target folder", asyn
     ["alternate data stream", [{ name: "rt/bin/java.exe:stream", data: "x" }]],
     ["trailing dot", [{ name: "rt/bin./java.exe", data: "x" }]],
     ["link", [{ name: "rt/bin/java.exe", data: "/etc/passwd", unixMode: 0o120777 }]],
+    ["device name as a file", [{ name: "rt/bin/NUL", data: "x" }]],
+    ["device name with an extension", [{ name: "rt/lib/con.txt", data: "x" }]],
+    ["device name with a blank before the extension", [{ name: "rt/lib/Aux .dll", data: "x" }]],
+    ["device name with two extensions", [{ name: "rt/legal/com1.tar.gz", data: "x" }]],
+    ["device name as a folder", [{ name: "rt/LPT9/x.txt", data: "x" }]],
+    ["device name as the top folder", [{ name: "prn/x.txt", data: "x" }]],
   ];
   for (const [what, entries] of cases) {
     await t.test(what, async () => {
@@ -106,6 +112,15 @@ test("unpacking refuses entries that would land outside the target folder", asyn
       assert.deepEqual(fs.readdirSync(dir), ["a.zip"]);
     });
   }
+  await t.test("names that only begin like a device unpack", async () => {
+    const names = ["rt/console.txt", "rt/com10", "rt/lpt0.txt", "rt/auxiliary/nul_check", "rt/conf/prns.d/com.txt"];
+    const zip = path.join(dir, "a.zip");
+    fs.writeFileSync(zip, makeZip(names.map((name) => ({ name, data: name }))));
+    const target = path.join(dir, "out");
+    await unzipInto(zip, target, { maxBytes: 1 << 20 });
+    for (const name of names) assert.equal(fs.readFileSync(path.join(target, name.slice(3)), "utf8"), name);
+    fs.rmSync(target, { recursive: true });
+  });
   await t.test("a damaged entry is caught by its CRC", async () => {
     const zip = path.join(dir, "a.zip");
     const bytes = makeZip([{ name: "rt/a.txt", data: "a".repeat(1000) }]);

@@ -7,14 +7,16 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
+const { spawn } = require("node:child_process");
 const { tempDir } = require("../lib/run-app");
 const { failOn } = require("../lib/file-faults");
 const { mainModule } = require("./main-module");
 const { __control: control } = require("electron");
 
-const { findServersLeftRunning } = mainModule("server-process.js");
+const { findServersLeftRunning, stopServer } = mainModule("server-process.js");
 const { settings } = mainModule("settings.js");
 const { runtimeOf } = mainModule("runtimes.js");
+const { limits } = mainModule("limits.js");
 
 test("a live process id is taken for the server only when its world is still held", async (t) => {
   const cases = [
@@ -42,4 +44,60 @@ test("a live process id is taken for the server only when its world is still hel
       assert.deepEqual(Object.keys(JSON.parse(fs.readFileSync(records, "utf8"))), c.held ? [id] : []);
     });
   }
+});
+
+/** @param {import("node:test").TestContext} t @param {keyof typeof limits} name @param {number} ms */
+function shortenLimit(t, name, ms) {
+  const kept = limits[name];
+  limits[name] = ms;
+  t.after(() => (limits[name] = kept));
+}
+
+/**
+ * A server found left running whose world is held, with a live process under its record that
+ * is not Java: Node stands for the program that took over the id.
+ * @param {import("node:test").TestContext} t @param {string} id
+ */
+async function leftRunningUnderStranger(t, id) {
+  const root = tempDir("wb-left-");
+  control.paths.userData = path.join(root, "userData");
+  fs.mkdirSync(control.paths.userData);
+  const folder = path.join(root, "server");
+  fs.mkdirSync(path.join(folder, "world"), { recursive: true });
+  fs.writeFileSync(path.join(folder, "server.properties"), "rcon.password=gone\n");
+  const stranger = spawn(process.execPath, ["-e", "setInterval(() => {}, 1000)"], { stdio: "ignore" });
+  t.after(() => stranger.kill());
+  settings.servers.push(/** @type {any} */ ({ id, name: "서버", folder }));
+  const records = path.join(control.paths.userData, "running-servers.json");
+  fs.writeFileSync(records, JSON.stringify({ [id]: { pid: stranger.pid, startedAt: 1, rconPort: 1 } }));
+  failOn(t, "readFile", { code: "EBUSY", when: (file) => file.endsWith("session.lock") });
+  await findServersLeftRunning();
+  assert.equal(runtimeOf(id).status, "outside");
+  return { stranger, records, s: settings.servers[settings.servers.length - 1] };
+}
+
+test("a server left running that ends by itself is shown stopped and its record goes", async (t) => {
+  shortenLimit(t, "outsideCheckMs", 20);
+  const { stranger, records } = await leftRunningUnderStranger(t, "left-ends");
+  stranger.kill();
+  const deadline = Date.now() + 5000;
+  while (runtimeOf("left-ends").status !== "stopped" && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+  assert.equal(runtimeOf("left-ends").status, "stopped");
+  assert.equal(runtimeOf("left-ends").outside, null);
+  assert.deepEqual(JSON.parse(fs.readFileSync(records, "utf8")), {});
+});
+
+test("ending a server left running refuses a process that is not Java, even when the user confirms", async (t) => {
+  shortenLimit(t, "stopQuietMs", 50);
+  const { stranger, s } = await leftRunningUnderStranger(t, "left-stranger");
+  control.messageBoxAnswers.push(1);
+  const error = await stopServer(s).then(
+    () => assert.fail("the stop went through"),
+    (/** @type {Error} */ err) => err,
+  );
+  assert.match(error.message, new RegExp(`프로세스 ${stranger.pid}.*끝내지 않았습니다`));
+  assert.equal(stranger.exitCode, null);
+  assert.equal(stranger.signalCode, null, "the other program still runs");
+  // Named as another program it is no server of ours; unnamed it stays listed until its end is seen.
+  assert.equal(runtimeOf(s.id).status, /다른 프로그램\(node(\.exe)?\)/.test(error.message) ? "stopped" : "outside");
 });

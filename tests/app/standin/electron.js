@@ -69,6 +69,8 @@ const control = {
   openedExternal: /** @type {string[]} */ ([]),
   openedPaths: /** @type {string[]} */ ([]),
   nextOpenDialog: /** @type {{ canceled: boolean, filePaths: string[] }} */ ({ canceled: true, filePaths: [] }),
+  /** The app turned off in the Task Manager's Startup tab: its run key stays, Windows skips it. */
+  startupTabOff: false,
   /** Button indexes that the next message boxes answer with, in order; an empty queue leaves a box open. */
   messageBoxAnswers: /** @type {number[]} */ ([]),
   /** Sends an invoke from a page, as ipcRenderer.invoke would. */
@@ -322,10 +324,13 @@ class App extends EventEmitter {
   }
   setLoginItemSettings(settings) {
     this.loginItem = { openAtLogin: !!settings.openAtLogin, args: settings.args || [] };
+    // Electron marks the entry approved again unless told `enabled: false`.
+    if (settings.openAtLogin && settings.enabled !== false) control.startupTabOff = false;
     record("login-item", this.loginItem);
   }
   getLoginItemSettings() {
-    return { openAtLogin: false, ...this.loginItem };
+    const openAtLogin = !!this.loginItem?.openAtLogin;
+    return { openAtLogin, executableWillLaunchAtLogin: openAtLogin && !control.startupTabOff };
   }
   async getFileIcon() {
     return nativeImage.createEmpty();

@@ -17,8 +17,11 @@ function startedAtSignIn() {
   return process.argv.includes(SIGN_IN_FLAG);
 }
 
-function startsAtSignIn() {
-  return app.getLoginItemSettings({ args: [SIGN_IN_FLAG] }).openAtLogin;
+/** @param {NodeJS.Platform} [platform] */
+function startsAtSignIn(platform = process.platform) {
+  const item = app.getLoginItemSettings({ args: [SIGN_IN_FLAG] });
+  // openAtLogin stays true when the user turns the app off in the Task Manager's Startup tab.
+  return platform === "win32" ? item.executableWillLaunchAtLogin : item.openAtLogin;
 }
 
 /** @param {unknown} value */

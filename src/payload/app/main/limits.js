@@ -5,6 +5,7 @@
 const limits = {
   stopQuietMs: 30000,
   rconMs: 10000,
+  outsideCheckMs: 5000,
   saveWaitMs: 15000,
   folderHeldMs: 5000,
   firewallMs: 130000,

@@ -1,6 +1,7 @@
 "use strict";
 
-// Owns asking the system how much memory a process uses: tasklist on Windows, ps elsewhere.
+// Owns asking the system about a process, its program and how much memory it uses: tasklist on
+// Windows, ps elsewhere.
 
 const path = require("node:path");
 
@@ -18,23 +19,50 @@ function memoryQuery(platform, env, pid) {
 }
 
 /**
+ * The fields of the process's row in tasklist's CSV answer (image name, id, session name,
+ * session number, memory), or null when the process is not in it.
+ * @param {string} stdout @param {number} pid
+ */
+function tasklistRow(stdout, pid) {
+  for (const row of stdout.split(/\r?\n/)) {
+    const fields = [...row.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+    if (fields.length >= 5 && fields[1] === String(pid)) return fields;
+  }
+  return null;
+}
+
+/**
  * Bytes of memory in the query's answer, or null when the process is not in it.
- * tasklist writes one CSV row whose last field is the working set in KB with the
- * locale's digit grouping ("1,234,567 K", "1.234.567 K"); ps writes the resident size in KB.
+ * tasklist's last field is the working set in KB with the locale's digit grouping
+ * ("1,234,567 K", "1.234.567 K"); ps writes the resident size in KB.
  * @param {string} platform @param {string} stdout @param {number} pid
  */
 function parseMemory(platform, stdout, pid) {
   if (platform === "win32") {
-    for (const row of stdout.split(/\r?\n/)) {
-      const fields = [...row.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
-      if (fields.length < 5 || fields[1] !== String(pid)) continue;
-      const digits = fields[fields.length - 1].replace(/\D/g, "");
-      return digits ? Number(digits) * 1024 : null;
-    }
-    return null;
+    const fields = tasklistRow(stdout, pid);
+    const digits = fields ? fields[fields.length - 1].replace(/\D/g, "") : "";
+    return digits ? Number(digits) * 1024 : null;
   }
   const kb = stdout.trim();
   return /^\d+$/.test(kb) ? Number(kb) * 1024 : null;
 }
 
-module.exports = { memoryQuery, parseMemory };
+/**
+ * The program that names a process's image, and its arguments.
+ * @param {string} platform @param {Record<string, string | undefined>} env @param {number} pid
+ */
+function imageQuery(platform, env, pid) {
+  if (platform === "win32") return memoryQuery(platform, env, pid);
+  return { file: "/bin/ps", args: ["-o", "comm=", "-p", String(pid)] };
+}
+
+/**
+ * The image name in the query's answer ("javaw.exe"), or null when the process is not in it.
+ * @param {string} platform @param {string} stdout @param {number} pid
+ */
+function parseImage(platform, stdout, pid) {
+  if (platform === "win32") return tasklistRow(stdout, pid)?.[0] ?? null;
+  return stdout.trim() || null;
+}
+
+module.exports = { memoryQuery, parseMemory, imageQuery, parseImage };

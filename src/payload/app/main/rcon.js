@@ -8,8 +8,19 @@ const crypto = require("node:crypto");
 
 const LOGIN = 3;
 const COMMAND = 2;
+const AUTH_RESPONSE = 2;
+// id, type and the two closing NULs; the game splits longer answers at 4096 bytes of text.
+const LOGIN_ID = 1;
+const COMMAND_ID = 2;
+const SMALLEST_LENGTH = 10;
+const LARGEST_LENGTH = 10 + 4096;
+const NOT_A_GAME_SERVER = "원격 콘솔(RCON) 포트의 프로그램이 게임 서버의 방식으로 대답하지 않습니다.";
 
-/** A new password for server.properties at each start: long, random, never shown or logged. */
+/**
+ * A new password for server.properties at each start: long and random. It sits in
+ * server.properties like the rest of the file, so the files page shows it and backups keep it;
+ * the app itself never logs it.
+ */
 function newRconPassword() {
   return crypto.randomBytes(24).toString("base64url");
 }
@@ -44,19 +55,29 @@ function rconCommand({ host, port, password, command, timeoutMs }) {
       else resolve(answer);
     };
     const timer = setTimeout(() => finish(new Error("원격 콘솔(RCON)이 제때 대답하지 않습니다.")), timeoutMs);
-    socket.on("connect", () => socket.write(packet(1, LOGIN, password)));
+    socket.on("connect", () => socket.write(packet(LOGIN_ID, LOGIN, password)));
     socket.on("data", (chunk) => {
       buffered = Buffer.concat([buffered, chunk]);
-      while (buffered.length >= 4 && buffered.length >= 4 + buffered.readInt32LE(0)) {
+      while (buffered.length >= 4) {
         const length = buffered.readInt32LE(0);
+        // Whatever listens on a recorded port may not be a game server; a length it makes up
+        // must not stall the parse or grow the buffer without end.
+        if (length < SMALLEST_LENGTH || length > LARGEST_LENGTH) {
+          return finish(new Error(NOT_A_GAME_SERVER));
+        }
+        if (buffered.length < 4 + length) break;
         const id = buffered.readInt32LE(4);
+        const type = buffered.readInt32LE(8);
         const body = buffered.subarray(12, 4 + length - 2).toString("utf8");
         buffered = buffered.subarray(4 + length);
         if (!sent) {
           if (id === -1) return finish(new Error("원격 콘솔(RCON)이 이 앱의 비밀번호를 받아들이지 않습니다."));
+          if (id !== LOGIN_ID || type !== AUTH_RESPONSE) {
+            return finish(new Error(NOT_A_GAME_SERVER));
+          }
           sent = true;
-          socket.write(packet(2, COMMAND, command));
-        } else if (id === 2) {
+          socket.write(packet(COMMAND_ID, COMMAND, command));
+        } else if (id === COMMAND_ID) {
           return finish(null, body);
         }
       }

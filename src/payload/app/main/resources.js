@@ -3,11 +3,12 @@
 // Owns what a running server uses: its process's memory (tasklist on Windows, ps elsewhere),
 // its uptime and the memory limit it was started with.
 
+const os = require("node:os");
 const { limits } = require("./limits");
 const { runHidden } = require("./hidden-run");
 const { runtimeOf, serverEvents } = require("./runtimes");
 const { serverPort } = require("./properties");
-const { lanAddresses } = require("./lan-address");
+const { lanAddresses, defaultRouteAddress } = require("./lan-address");
 const { memoryQuery, parseMemory } = require("./process-memory");
 
 /** @typedef {import("./settings").Server} Server */
@@ -29,7 +30,7 @@ async function resourceUse(s) {
   try {
     port = serverPort(s);
   } catch {}
-  const lan = lanAddresses().map((ip) => (port === 25565 ? ip : `${ip}:${port}`));
+  const lan = lanAddresses(os.networkInterfaces(), await defaultRouteAddress()).map((ip) => (port === 25565 ? ip : `${ip}:${port}`));
   if (!pid) return { running: false, memoryBytes: null, uptimeMs: null, limitMb: s.memoryMb, lan };
   const startedAt = rt.proc ? rt.startedAt : rt.outside?.startedAt ?? null;
   let memoryBytes = null;

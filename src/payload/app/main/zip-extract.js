@@ -76,15 +76,21 @@ async function readDirectory(fh) {
   return entries;
 }
 
+// Windows opens a device for these names, whatever extension follows.
+const DEVICE_NAME = /^(con|prn|aux|nul|com[1-9]|lpt[1-9]) *(\..*)?$/i;
+
 /**
  * The entry's path parts, or an error when it could land anywhere but inside the target:
- * absolute paths, drive letters, "..", and names Windows would read another way.
+ * absolute paths, drive letters, "..", device names, and names Windows would read another way.
  * @param {string} name
  */
 function entryParts(name) {
   const parts = name.replace(/\\/g, "/").split("/");
   if (name.endsWith("/") || name.endsWith("\\")) parts.pop();
-  const unsafe = parts.length === 0 || parts[0] === "" || parts.some((part) => part === "" || part === "." || part === ".." || /[:<>"|?*\u0000-\u001f]/.test(part) || /[. ]$/.test(part));
+  const unsafe =
+    parts.length === 0 ||
+    parts[0] === "" ||
+    parts.some((part) => part === "" || part === "." || part === ".." || /[:<>"|?*\u0000-\u001f]/.test(part) || /[. ]$/.test(part) || DEVICE_NAME.test(part));
   if (unsafe) throw new Error(`압축 파일에 풀 수 없는 이름이 있어 풀지 않았습니다: ${name}`);
   return parts;
 }
