@@ -25,4 +25,17 @@ function makeServerFolder(dir, state) {
   return dir;
 }
 
-module.exports = { makeServerFolder };
+/**
+ * A server on the user's list whose folder under Documents holds a one-file world.
+ * @param {{ servers: any[] }} settings @param {string} root @param {string} id @param {string} name
+ */
+function listedServer(settings, root, id, name) {
+  const folder = path.join(root, "Documents", "Wrenbarrow", "월드");
+  fs.mkdirSync(path.join(folder, "world"), { recursive: true });
+  fs.writeFileSync(path.join(folder, "world", "level.dat"), "level");
+  const s = { id, name, folder, software: "vanilla", gameVersion: "1.20.1", build: null, jar: "server.jar", memoryMb: 1024, javaPath: "", domainLabel: "", firewall: false, createdAt: "" };
+  settings.servers.push(s);
+  return s;
+}
+
+module.exports = { makeServerFolder, listedServer };

@@ -14,6 +14,7 @@ process.env.WB_USER_DATA = path.join(ROOT, "userData");
 process.env.LOCALAPPDATA = path.join(ROOT, "Local");
 
 const { mainModule } = require("./main-module");
+const { listedServer } = require("../lib/world-fixture");
 
 test("a backup pinned and one added while the retention deletes are kept, and so are their names", async () => {
   const backups = mainModule("backups.js");
@@ -33,11 +34,7 @@ test("a backup pinned and one added while the retention deletes are kept, and so
   const schedule = mainModule("backup-schedule.js");
   schedule.watchBackupSchedule();
 
-  const folder = path.join(ROOT, "Documents", "Wrenbarrow", "월드");
-  fs.mkdirSync(path.join(folder, "world"), { recursive: true });
-  fs.writeFileSync(path.join(folder, "world", "level.dat"), "level");
-  const s = { id: "pruned-server", name: "정리 서버", folder, software: "vanilla", gameVersion: "1.20.1", build: null, jar: "server.jar", memoryMb: 1024, javaPath: "", domainLabel: "", firewall: false, createdAt: "" };
-  settings.servers.push(s);
+  const s = listedServer(settings, ROOT, "pruned-server", "정리 서버");
   schedule.setBackupSchedule(s, { everyHours: 0, onStop: true, keep: 1, maxTotalMb: 0 });
   const oldest = await backups.backupServer(s);
   const older = await backups.backupServer(s);

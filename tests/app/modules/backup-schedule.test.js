@@ -15,6 +15,7 @@ process.env.WB_USER_DATA = path.join(ROOT, "userData");
 process.env.LOCALAPPDATA = path.join(ROOT, "Local");
 
 const { mainModule } = require("./main-module");
+const { listedServer } = require("../lib/world-fixture");
 
 const HOUR = 60 * 60 * 1000;
 
@@ -27,11 +28,7 @@ test("the schedule backs up every N hours while running, prunes after success on
   const schedule = mainModule("backup-schedule.js");
   schedule.watchBackupSchedule();
 
-  const folder = path.join(ROOT, "Documents", "Wrenbarrow", "월드");
-  fs.mkdirSync(path.join(folder, "world"), { recursive: true });
-  fs.writeFileSync(path.join(folder, "world", "level.dat"), "level");
-  const s = { id: "scheduled-server", name: "정기 백업 서버", folder, software: "vanilla", gameVersion: "1.20.1", build: null, jar: "server.jar", memoryMb: 1024, javaPath: "", domainLabel: "", firewall: false, createdAt: "" };
-  settings.servers.push(s);
+  const s = listedServer(settings, ROOT, "scheduled-server", "정기 백업 서버");
   const rt = runtimeOf(s.id);
 
   const immediate = () => new Promise((r) => setImmediate(r));
@@ -86,14 +83,14 @@ test("the schedule backs up every N hours while running, prunes after success on
     // Down to one automatic backup: a prune now would have something to delete.
     schedule.setBackupSchedule(s, { everyHours: 2, onStop: false, keep: 1, maxTotalMb: 0 });
     const before = await names();
-    fs.renameSync(folder, folder + ".away");
+    fs.renameSync(s.folder, s.folder + ".away");
     await advance(2 * HOUR);
     for (let i = 0; i < 500; i++) await immediate();
     const last = schedule.backupSchedule(s).last;
     assert.equal(last.ok, false);
     assert.match(last.message, /서버 폴더가 없습니다/);
     assert.deepEqual(await names(), before);
-    fs.renameSync(folder + ".away", folder);
+    fs.renameSync(s.folder + ".away", s.folder);
   });
 
   await t.test("a requested stop takes one backup when chosen, a crash none", async () => {
