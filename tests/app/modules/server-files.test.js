@@ -73,3 +73,18 @@ test("the files page stays inside the server's folder", async (t) => {
     control.openedPaths.length = 0;
   });
 });
+
+test("a folder Windows lists as a link (OneDrive's online-only folders) shows and opens as a folder", async (t) => {
+  const folder = path.join(tempDir("wb-files-"), "server");
+  fs.mkdirSync(path.join(folder, "world"), { recursive: true });
+  fs.writeFileSync(path.join(folder, "world", "level.dat"), "level");
+  const s = { id: "onedrive", folder };
+  const fsp = require("node:fs/promises");
+  const readdir = fsp.readdir;
+  // What libuv's Windows listing says of any reparse point.
+  t.mock.method(fsp, "readdir", async (/** @type {any[]} */ ...args) =>
+    (await readdir.apply(fsp, /** @type {any} */ (args))).map((/** @type {any} */ e) => (e.name === "world" ? { name: e.name, isDirectory: () => false, isSymbolicLink: () => true } : e)),
+  );
+  const top = await listFiles(s, "");
+  assert.deepEqual(top.entries.map(({ name, dir, link }) => ({ name, dir, link })), [{ name: "world", dir: true, link: false }]);
+});

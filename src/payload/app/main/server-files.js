@@ -62,7 +62,9 @@ async function listFiles(s, rel) {
     try {
       st = await fsp.lstat(path.join(dir, e.name));
     } catch {}
-    list.push({ name: e.name, dir: e.isDirectory(), link: e.isSymbolicLink(), size: st ? st.size : 0, modified: st ? st.mtime.toISOString() : "" });
+    // Windows' listing calls every reparse point a link, OneDrive's online-only folders too; lstat tells real links.
+    const kind = st || e;
+    list.push({ name: e.name, dir: kind.isDirectory(), link: kind.isSymbolicLink(), size: st ? st.size : 0, modified: st ? st.mtime.toISOString() : "" });
   }
   list.sort((a, b) => (a.dir !== b.dir ? (a.dir ? -1 : 1) : a.name.localeCompare(b.name)));
   return { path: path.relative(s.folder, dir).split(path.sep).filter(Boolean).join("/"), entries: list };
