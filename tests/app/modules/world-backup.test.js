@@ -91,7 +91,7 @@ test("a backup that cannot be completed leaves no folder, says why and turns sav
     {
       name: "too little free space is refused before anything is copied",
       fault: (st) => st.mock.method(fileOps, "statfs", async () => ({ bavail: 10, bsize: 4096 })),
-      error: /백업할 공간이 부족합니다\. 68 KB가 필요한데 40 KB만 남아 있습니다: /,
+      error: /백업할 공간이 부족합니다\. 72 KB가 필요한데 40 KB만 남아 있습니다: /,
       nothingSent: true,
     },
     { name: "the game never confirms its save", confirms: false, error: /서버가 15초 안에 저장을 마치지 않아 백업하지 않았습니다/ },

@@ -49,11 +49,13 @@ async function listEntries(root, rel, skip) {
   return listed;
 }
 
+/** @typedef {(from: string, to: string, rel: string) => Promise<unknown>} PlaceFile */
+
 /**
- * Copies `from` into the new folder `to`, leaving out what `skip` names.
- * @param {string} from @param {string} to @param {Skip} [skip]
+ * Copies `from` into the new folder `to`, leaving out what `skip` names; `placeFile` puts each file in place.
+ * @param {string} from @param {string} to @param {Skip} [skip] @param {PlaceFile} [placeFile]
  */
-async function copyTree(from, to, skip = () => false) {
+async function copyTree(from, to, skip = () => false, placeFile = copyOneFile) {
   /** @param {string} rel */
   const walk = async (rel) => {
     const source = path.join(from, rel);
@@ -61,7 +63,7 @@ async function copyTree(from, to, skip = () => false) {
     await fileOps.mkdir(target);
     for (const { childRel, kind } of await listEntries(from, rel, skip)) {
       if (kind === "dir") await walk(childRel);
-      else if (kind === "file") await copyOneFile(path.join(from, childRel), path.join(to, childRel), childRel);
+      else if (kind === "file") await placeFile(path.join(from, childRel), path.join(to, childRel), childRel);
     }
     const st = await fileOps.lstat(source);
     await fileOps.utimes(target, st.atime, st.mtime);
@@ -69,13 +71,19 @@ async function copyTree(from, to, skip = () => false) {
   await walk("");
 }
 
-/** @param {string} from @param {string} to @param {string} rel */
-async function copyOneFile(from, to, rel) {
+/**
+ * Copies one file with its times, waiting out a hold; gives what `copy` gives.
+ * @template T @param {string} from @param {string} to @param {string} rel
+ * @param {(from: string, to: string) => Promise<T>} [copy]
+ * @returns {Promise<T>}
+ */
+async function copyOneFile(from, to, rel, copy = /** @type {any} */ (fileOps.copyFile)) {
+  let copied;
   try {
-    await whileHeld(async () => {
+    copied = await whileHeld(async () => {
       // A refused attempt may have left the start of the file behind.
       await fileOps.remove(to);
-      await fileOps.copyFile(from, to);
+      return copy(from, to);
     });
   } catch (err) {
     if (isHeld(err)) throw new HeldFileError(rel, err);
@@ -83,6 +91,7 @@ async function copyOneFile(from, to, rel) {
   }
   const st = await fileOps.lstat(from);
   await fileOps.utimes(to, st.atime, st.mtime);
+  return copied;
 }
 
 /**
@@ -92,18 +101,26 @@ async function copyOneFile(from, to, rel) {
 async function measureTree(dir, skip = () => false) {
   let bytes = 0;
   let files = 0;
+  await walkFiles(dir, skip, async (rel) => {
+    bytes += (await fileOps.lstat(path.join(dir, rel))).size;
+    files++;
+  });
+  return { bytes, files };
+}
+
+/**
+ * Visits every file under `dir` that `skip` leaves in, in listing order.
+ * @param {string} dir @param {Skip} skip @param {(rel: string) => Promise<void>} visit
+ */
+async function walkFiles(dir, skip, visit) {
   /** @param {string} rel */
   const walk = async (rel) => {
     for (const { childRel, kind } of await listEntries(dir, rel, skip)) {
       if (kind === "dir") await walk(childRel);
-      else if (kind === "file") {
-        bytes += (await fileOps.lstat(path.join(dir, childRel))).size;
-        files++;
-      }
+      else if (kind === "file") await visit(childRel);
     }
   };
   await walk("");
-  return { bytes, files };
 }
 
-module.exports = { copyTree, measureTree, HeldFileError, LinkError };
+module.exports = { copyTree, copyOneFile, measureTree, walkFiles, HeldFileError, LinkError };
