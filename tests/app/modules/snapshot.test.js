@@ -56,14 +56,12 @@ async function setUp() {
   return { root, live, backups, first, second: path.join(backups, "20270101-180000") };
 }
 
-/** @param {string} dir */
-const withoutManifest = (dir) => Object.fromEntries(Object.entries(tree(dir)).filter(([k]) => k !== MANIFEST));
 
 test("a backup after a small change links every unchanged file to the previous backup and copies the changed one; none shares a file with the live world", async () => {
   const { live, first, second } = await setUp();
   change(path.join(live, REGION), regionFile("new"));
   const r = await takeSnapshot({ from: live, to: second, previous: first, links: true });
-  assert.deepEqual(withoutManifest(second), tree(live));
+  assert.deepEqual(tree(second, [MANIFEST]), tree(live));
   const [a, b, world] = [inodes(first), inodes(second), inodes(live)];
   for (const [rel, ino] of b) {
     assert.notEqual(ino, world.get(rel), `${rel} is not the live file`);
@@ -85,7 +83,7 @@ test("where the place refuses links, every file is copied and the refusal is giv
   assert.equal(r.linkedFiles, 0);
   const a = inodes(first);
   for (const [rel, ino] of inodes(second)) assert.notEqual(ino, a.get(rel), `${rel} is a copy`);
-  assert.deepEqual(withoutManifest(second), tree(live));
+  assert.deepEqual(tree(second, [MANIFEST]), tree(live));
   assert.equal((await verifySnapshot(second)).problems.length, 0);
 });
 

@@ -13,6 +13,7 @@ const { makeServerFolder } = require("../lib/world-fixture");
 const { tree } = require("../lib/tree");
 
 const { takeBackup, removePartialBackups, SAVE_CONFIRMATION } = mainModule("world-backup.js");
+const { MANIFEST } = mainModule("backup-manifest.js");
 
 fileOpsModule.retry.delayMs = 5;
 mainModule("limits.js").limits.folderHeldMs = 50;
@@ -49,7 +50,7 @@ function setUp() {
   const root = tempDir();
   const folder = makeServerFolder(path.join(root, "서버 하나"), "old");
   const backupDir = path.join(root, "backups", "서버 하나-1234abcd");
-  const job = { folder, backupDir, name: "20270101-120000", console: null, saveWaitMs: 15000 };
+  const job = { folder, backupDir, name: "20270101-120000", console: null, saveWaitMs: 15000, previous: null, links: true };
   return { root, folder, backupDir, job, target: path.join(backupDir, job.name) };
 }
 
@@ -59,8 +60,8 @@ test("a backup of a running server is the folder without session.lock, copied wh
   const { folder, job, target } = setUp();
   const game = gameConsole();
   const commandsAtFirstCopy = [];
-  const copy = fileOps.copyFile;
-  fileOps.copyFile = async (from, to) => {
+  const copy = fileOps.copyHashed;
+  fileOps.copyHashed = async (from, to) => {
     if (!commandsAtFirstCopy.length) commandsAtFirstCopy.push(...game.sent);
     return copy(from, to);
   };
@@ -68,9 +69,9 @@ test("a backup of a running server is the folder without session.lock, copied wh
     const r = await takeBackup({ ...job, console: game });
     assert.equal(r.path, target);
   } finally {
-    fileOps.copyFile = copy;
+    fileOps.copyHashed = copy;
   }
-  assert.deepEqual(tree(target), withoutLock(tree(folder)));
+  assert.deepEqual(tree(target, [MANIFEST]), withoutLock(tree(folder)));
   assert.ok(fs.existsSync(path.join(folder, "world", "session.lock")), "the live lock is left alone");
   assert.deepEqual(commandsAtFirstCopy, ["save-off", "save-all flush"]);
   assert.deepEqual(game.sent, ["save-off", "save-all flush", "save-on"]);
@@ -82,11 +83,11 @@ test("a backup that cannot be completed leaves no folder, says why and turns sav
   const cases = [
     {
       name: "a file that stays held is named",
-      fault: (st) => failOn(st, "copyFile", { code: "EBUSY", when: isRegion }),
+      fault: (st) => failOn(st, "copyHashed", { code: "EBUSY", when: isRegion }),
       error: new RegExp(`다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다: ${["world", "region", "r.0.0.mca"].join(path.sep === "\\" ? "\\\\" : "/")}$`),
     },
-    { name: "a refused file on Windows's other code", fault: (st) => failOn(st, "copyFile", { code: "EPERM", nth: 3 }), error: /다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다/ },
-    { name: "the disk fills during the copy", fault: (st) => failOn(st, "copyFile", { code: "ENOSPC", nth: 4 }), error: /ENOSPC/ },
+    { name: "a refused file on Windows's other code", fault: (st) => failOn(st, "copyHashed", { code: "EPERM", nth: 3 }), error: /다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다/ },
+    { name: "the disk fills during the copy", fault: (st) => failOn(st, "copyHashed", { code: "ENOSPC", nth: 4 }), error: /ENOSPC/ },
     { name: "the finished copy cannot take its name", fault: (st) => failOn(st, "rename", { code: "EEXIST" }), error: /EEXIST/ },
     {
       name: "too little free space is refused before anything is copied",
@@ -101,7 +102,7 @@ test("a backup that cannot be completed leaves no folder, says why and turns sav
       const { folder, job, target } = setUp();
       const before = tree(folder);
       if (c.fault) c.fault(st);
-      const copies = c.fault && !c.nothingSent ? null : st.mock.method(fileOps, "copyFile");
+      const copies = c.fault && !c.nothingSent ? null : st.mock.method(fileOps, "copyHashed");
       const game = gameConsole({ confirms: c.confirms !== false });
       await assert.rejects(takeBackup({ ...job, console: game }), c.error);
       assert.deepEqual(fs.readdirSync(job.backupDir), [], "no partial or finished folder is left");
@@ -115,10 +116,10 @@ test("a backup that cannot be completed leaves no folder, says why and turns sav
 
 test("a file held for a moment is copied on a retry", async (t) => {
   const { folder, job, target } = setUp();
-  const held = failOn(t, "copyFile", { code: "EBUSY", times: 2, when: (from) => from.endsWith("shop.db") });
+  const held = failOn(t, "copyHashed", { code: "EBUSY", times: 2, when: (from) => from.endsWith("shop.db") });
   await takeBackup(job);
   assert.equal(held.failures, 2);
-  assert.deepEqual(tree(target), withoutLock(tree(folder)));
+  assert.deepEqual(tree(target, [MANIFEST]), withoutLock(tree(folder)));
 });
 
 test("half-made backups left by an ended app are removed, finished ones kept", async () => {
@@ -151,7 +152,7 @@ test("a backup whose finished copy is held for a few seconds takes its name once
   const held = failOn(t, "rename", { code: "EPERM", times: 7 });
   await takeBackup(job);
   assert.equal(held.failures, 7);
-  assert.deepEqual(tree(target), withoutLock(tree(folder)));
+  assert.deepEqual(tree(target, [MANIFEST]), withoutLock(tree(folder)));
   assert.deepEqual(fs.readdirSync(job.backupDir), [job.name]);
 });
 
@@ -163,7 +164,7 @@ test("files and folders Windows lists as links are backed up when they are not l
     const r = await takeBackup(job);
     assert.deepEqual({ bytes: r.bytes, files: r.files }, { bytes: plain.bytes, files: plain.files }, "the space check counts them");
     st.mock.restoreAll();
-    assert.deepEqual(tree(target), withoutLock(tree(folder)));
+    assert.deepEqual(tree(target, [MANIFEST]), withoutLock(tree(folder)));
   });
 
   await t.test("a link to the live world is no backup", async (st) => {
@@ -190,6 +191,6 @@ test("a version change's download left in the server's folder is not backed up",
   fs.mkdirSync(path.join(folder, ".wrenbarrow-a1b2c3"));
   fs.writeFileSync(path.join(folder, ".wrenbarrow-a1b2c3", "server.jar.part"), "half a jar");
   const r = await takeBackup(job);
-  assert.deepEqual(tree(target), before);
+  assert.deepEqual(tree(target, [MANIFEST]), before);
   assert.equal(r.files, Object.keys(before).filter((k) => !k.endsWith("/")).length);
 });

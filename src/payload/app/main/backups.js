@@ -14,8 +14,10 @@ const { BACKING_UP, runtimeOf, appendLog } = require("./runtimes");
 const { waitForLine, sendRaw } = require("./server-process");
 const { openInFileManager } = require("./server-files");
 const { measureTree } = require("./tree-copy");
-const { fileOps, renameFolder } = require("./file-ops");
+const { renameFolder } = require("./file-ops");
 const { takeBackup, removePartialBackups, PARTIAL } = require("./world-backup");
+const { copyOutVerified, verifySnapshot, removeSnapshot } = require("./snapshot");
+const { MANIFEST } = require("./backup-manifest");
 const worldRestore = require("./world-restore");
 const pendingWork = require("./pending-work");
 
@@ -35,11 +37,27 @@ function freeName(dir, prefix) {
   return name;
 }
 
-/** @param {Server} s @param {string} dir */
-async function writeBackupInfo(s, dir) {
-  const size = await measureTree(dir);
-  await fsp.writeFile(dir + ".json", JSON.stringify({ server: s.name, gameVersion: s.gameVersion, createdAt: new Date().toISOString(), ...size }));
+/**
+ * @param {Server} s @param {string} dir
+ * @param {{ bytes: number, files: number, addedBytes?: number }} [size] measured when not given; addedBytes is what the backup added to the disk
+ */
+async function writeBackupInfo(s, dir, size) {
+  const measured = size ?? (await measureTree(dir));
+  await fsp.writeFile(dir + ".json", JSON.stringify({ server: s.name, gameVersion: s.gameVersion, createdAt: new Date().toISOString(), ...measured }));
 }
+
+/** The places that cannot take links, already told of this run. @type {Set<string>} */
+const toldNoLinks = new Set();
+
+/** @param {Server} s @param {string} dir @param {unknown} refusal */
+function tellNoLinksOnce(s, dir, refusal) {
+  if (toldNoLinks.has(dir)) return;
+  toldNoLinks.add(dir);
+  appendLog(s, `[Wrenbarrow] 이 백업 위치는 하드 링크를 쓸 수 없어(${describeFsError(refusal)}) 바뀌지 않은 파일도 백업마다 새로 복사합니다. 같은 NTFS 드라이브의 폴더를 고르면 백업이 훨씬 작아집니다: ${dir}`);
+}
+
+/** @param {{ path: string }} b */
+const hasManifest = (b) => fs.existsSync(path.join(b.path, MANIFEST));
 
 /**
  * Backs up a server's folder, also while it runs, and gives the backup's name. Other parts
@@ -60,15 +78,18 @@ async function backupServer(s, prefix = "") {
       await fsp.mkdir(dir, { recursive: true });
       const name = freeName(dir, prefix + stamp());
       const game = rt.proc && rt.status === "running" ? { send: (/** @type {string} */ line) => sendRaw(s, line), waitForLine: (/** @type {RegExp} */ p, /** @type {number} */ ms) => waitForLine(s, p, ms) } : null;
+      const previous = (await listBackups(s)).find(hasManifest)?.path ?? null;
+      let made;
       try {
-        await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs });
+        made = await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs, previous, links: true });
       } catch (err) {
         // Refusals come worded; the file system's own errors are worded here.
         throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
       }
+      if (made.linkRefusal) tellNoLinksOnce(s, dir, made.linkRefusal);
       // The backup is whole without its description; the list then shows no size for it.
-      await writeBackupInfo(s, path.join(dir, name)).catch(() => {});
-      appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${path.join(dir, name)}`);
+      await writeBackupInfo(s, made.path, { bytes: made.bytes, files: made.files, addedBytes: made.copiedBytes }).catch(() => {});
+      appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${made.path}`);
       return name;
     });
   } finally {
@@ -106,6 +127,7 @@ async function listBackups(s) {
       path: full,
       createdAt: typeof m.createdAt === "string" ? m.createdAt : st.mtime.toISOString(),
       bytes: typeof m.bytes === "number" ? m.bytes : null,
+      addedBytes: typeof m.addedBytes === "number" ? m.addedBytes : null,
       beforeRestore: name.startsWith("before-restore-"),
     });
   }
@@ -137,7 +159,15 @@ async function restoreBackup(s, name) {
   try {
     return await pendingWork.track("되살리기", async () => {
       const when = stamp();
-      const { kept } = await worldRestore.restoreBackup({ folder: s.folder, backupDir: dir, source, backup, asideName: freeName(dir, "before-restore-" + when), stamp: when });
+      const { kept } = await worldRestore.restoreBackup({
+        folder: s.folder,
+        backupDir: dir,
+        source,
+        backup,
+        asideName: freeName(dir, "before-restore-" + when),
+        stamp: when,
+        copyOut: (to) => copyOutVerified(source, to),
+      });
       const keptAsBackup = kept !== null && path.dirname(kept) === dir;
       if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
       appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다. 되살리기 전 상태: ${kept ?? "(없음)"}`);
@@ -173,9 +203,21 @@ async function deleteBackup(s, name) {
     throw new Error(`백업을 지우지 못했습니다. 백업은 그대로 있습니다: ${describeFsError(err)}`);
   }
   await fsp.rm(full + ".json", { force: true });
+  const others = (await listBackups(s)).map((b) => b.path);
   // What a held file keeps of it is removed at the next start.
-  await fileOps.remove(full + PARTIAL).catch(() => {});
+  await removeSnapshot(full + PARTIAL, others).catch(() => {});
   return true;
+}
+
+/**
+ * Reads a backup against its manifest and looks at its worlds. It only reads, so it holds up neither the server nor quitting.
+ * @param {Server} s @param {unknown} name
+ */
+async function verifyBackup(s, name) {
+  const r = await verifySnapshot(backupArg(s, name));
+  const said = r.problems.length ? `문제 ${r.problems.length}개: ${r.problems.map((p) => p.problem).join(", ")}` : "문제 없음";
+  appendLog(s, `[Wrenbarrow] ${name} 백업을 검사했습니다(${r.verified ? "파일 목록과 대조" : "파일 목록이 없는 백업이라 월드만 살핌"}): ${said}`);
+  return r;
 }
 
 /** @param {Server} s */
@@ -185,4 +227,4 @@ async function openBackupsFolder(s) {
   return openInFileManager(dir);
 }
 
-module.exports = { backupServer, listBackups, restoreBackup, recoverBackups, recoveryNotices, deleteBackup, openBackupsFolder };
+module.exports = { backupServer, listBackups, restoreBackup, recoverBackups, recoveryNotices, deleteBackup, verifyBackup, openBackupsFolder };

@@ -31,13 +31,38 @@ const withoutManifest = (skip) => (/** @type {string} */ rel, /** @type {import(
  */
 
 /**
+ * Whether a live file is as the previous backup's manifest recorded it, so that backup's copy can stand for it.
+ * @param {ManifestEntry | undefined} earlier @param {{ size: number, mtimeMs: number }} st
+ */
+const unchanged = (earlier, st) => earlier !== undefined && earlier.size === st.size && earlier.mtimeMs === st.mtimeMs;
+
+/** @param {string | null} previous @param {boolean} links */
+const manifestToLinkTo = (previous, links) => (previous && links ? readManifest(previous).catch(() => null) : null);
+
+/**
+ * What a snapshot of `job.from` would take: its files and bytes, and the bytes it would copy.
+ * @param {{ from: string, previous: string | null, links: boolean, skip: import("./tree-copy").Skip }} job
+ */
+async function planSnapshot(job) {
+  const before = await manifestToLinkTo(job.previous, job.links);
+  const plan = { files: 0, bytes: 0, toCopy: 0 };
+  await walkFiles(job.from, job.skip, async (rel) => {
+    const st = await whileHeld(() => fileOps.lstat(path.join(job.from, rel)));
+    plan.files++;
+    plan.bytes += st.size;
+    if (!unchanged(before?.get(manifestPath(rel)), st)) plan.toCopy += st.size;
+  });
+  return plan;
+}
+
+/**
  * Makes `job.to` a backup of `job.from`, linking to `job.previous` (a backup) what has not changed since.
  * @param {SnapshotJob} job
  * @returns {Promise<{ files: number, bytes: number, linkedFiles: number, copiedBytes: number, linkRefusal: unknown }>}
  *   linkRefusal is the error with which the place refused links, when it did
  */
 async function takeSnapshot(job) {
-  const before = job.previous && job.links ? await readManifest(job.previous).catch(() => null) : null;
+  const before = await manifestToLinkTo(job.previous, job.links);
   let linking = before !== null;
   /** @type {unknown} */
   let linkRefusal = null;
@@ -52,7 +77,7 @@ async function takeSnapshot(job) {
     const earlier = before?.get(key);
     /** @type {ManifestEntry | null} */
     let entry = null;
-    if (linking && earlier && earlier.size === st.size && earlier.mtimeMs === st.mtimeMs) {
+    if (linking && earlier && unchanged(earlier, st)) {
       try {
         await fileOps.link(path.join(/** @type {string} */ (job.previous), rel), to);
         entry = earlier;
@@ -190,4 +215,4 @@ async function removeSnapshot(dir, others) {
   }
 }
 
-module.exports = { takeSnapshot, copyOutVerified, verifySnapshot, removeSnapshot, READ_ONLY };
+module.exports = { planSnapshot, takeSnapshot, copyOutVerified, verifySnapshot, removeSnapshot, READ_ONLY };
