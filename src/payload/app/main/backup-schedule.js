@@ -1,14 +1,15 @@
 "use strict";
 
 // Owns the backups taken without the user: every N hours while a server runs and, when chosen,
-// one at each requested stop; then the retention, and only after a backup that succeeded.
+// one at each requested stop; then the retention, and only after a backup that succeeded;
+// and the daily check that each server's newest backup still reads as it was made.
 
 const { limits } = require("./limits");
 const { errorText } = require("./error-text");
 const { isObject, objectArg, intArg } = require("./input-checks");
 const { settings, saveSettings } = require("./settings");
 const { appendLog, serverEvents, existingRuntime } = require("./runtimes");
-const { backupServer, listBackups, deleteBackup } = require("./backups");
+const { backupServer, listBackups, deleteBackup, verifyBackup } = require("./backups");
 const { backupsToDelete } = require("./backup-retention");
 const { notify } = require("./tray");
 
@@ -27,6 +28,11 @@ const LIMITS = { everyHours: [0, 168], keep: [1, 100], maxTotalMb: [0, 100 * 102
 const nextDue = new Map();
 /** @type {Map<string, { at: string, ok: boolean, message: string }>} */
 const lastRun = new Map();
+/** When each server's newest backup is next checked. @type {Map<string, number>} */
+const checkDue = new Map();
+/** @type {Map<string, { at: string, name: string, ok: boolean, message: string }>} */
+const lastCheck = new Map();
+const DAY_MS = 24 * HOUR_MS;
 /** @type {Set<Promise<void>>} */
 const underWay = new Set();
 /** @type {ReturnType<typeof setInterval> | null} */
@@ -55,13 +61,34 @@ function arm(s, from) {
   else nextDue.delete(s.id);
 }
 
-function checkDue() {
+function runWhatIsDue() {
   const now = Date.now();
   for (const s of settings.servers) {
+    // Not at once at start: the first hour belongs to starting the servers.
+    if (!checkDue.has(s.id)) checkDue.set(s.id, now + limits.firstBackupCheckMs);
+    if (now >= /** @type {number} */ (checkDue.get(s.id))) {
+      checkDue.set(s.id, now + DAY_MS);
+      checkNewest(s).catch(() => {});
+    }
     const due = nextDue.get(s.id);
     if (due === undefined || now < due) continue;
     arm(s, now);
     runAutomatic(s);
+  }
+}
+
+/** @param {Server} s */
+async function checkNewest(s) {
+  const newest = (await listBackups(s))[0];
+  if (!newest) return;
+  const at = new Date().toISOString();
+  try {
+    const r = await verifyBackup(s, newest.name);
+    const message = r.problems.map((p) => p.problem).join("\n");
+    lastCheck.set(s.id, { at, name: newest.name, ok: !message, message });
+    if (message) notify(`'${s.name}' 서버의 최근 백업에 문제가 있습니다`, message);
+  } catch (err) {
+    lastCheck.set(s.id, { at, name: newest.name, ok: false, message: errorText(err) });
   }
 }
 
@@ -133,7 +160,7 @@ function watchBackupSchedule() {
     // After a crash the restart comes first; a backup would hold the server back.
     if (!end.unrequested && scheduleOf(s).onStop) runAutomatic(s);
   });
-  dueCheck = setInterval(checkDue, limits.backupCheckMs);
+  dueCheck = setInterval(runWhatIsDue, limits.backupCheckMs);
   // The app's own life keeps the process going; this check alone should not.
   dueCheck.unref();
 }
@@ -155,6 +182,8 @@ async function finishScheduledBackups() {
 function forgetSchedule(s) {
   nextDue.delete(s.id);
   lastRun.delete(s.id);
+  checkDue.delete(s.id);
+  lastCheck.delete(s.id);
 }
 
 /** @param {Server} s */
@@ -166,6 +195,7 @@ function backupSchedule(s) {
     automatic: namesOf(s, "automaticBackups"),
     pinned: namesOf(s, "pinnedBackups"),
     last: lastRun.get(s.id) ?? null,
+    lastCheck: lastCheck.get(s.id) ?? null,
   };
 }
 

@@ -20,9 +20,11 @@ const { copyOutVerified, verifySnapshot, removeSnapshot } = require("./snapshot"
 const { MANIFEST } = require("./backup-manifest");
 const worldRestore = require("./world-restore");
 const pendingWork = require("./pending-work");
+const { textArg } = require("./input-checks");
 
 /** @typedef {import("./settings").Server} Server */
 
+const NOTE_MAX = 100;
 const BACKUP_NAME = /^(before-restore-)?\d{8}-\d{6}(-\d+)?$/;
 
 /** @param {Server} s */
@@ -39,7 +41,7 @@ function freeName(dir, prefix) {
 
 /**
  * @param {Server} s @param {string} dir
- * @param {{ bytes: number, files: number, addedBytes?: number }} [size] measured when not given; addedBytes is what the backup added to the disk
+ * @param {{ bytes: number, files: number, addedBytes?: number, note?: string }} [size] measured when not given; addedBytes is what the backup added to the disk
  */
 async function writeBackupInfo(s, dir, size) {
   const measured = size ?? (await measureTree(dir));
@@ -59,12 +61,27 @@ function tellNoLinksOnce(s, dir, refusal) {
 /** @param {{ path: string }} b */
 const hasManifest = (b) => fs.existsSync(path.join(b.path, MANIFEST));
 
+/** @param {unknown} v */
+function noteArg(v) {
+  if (v === undefined || v === null || (typeof v === "string" && !v.trim())) return "";
+  return textArg(v, "백업 메모", NOTE_MAX);
+}
+
+/**
+ * Follows a copy's progress where the window reads it. @param {import("./runtimes").Runtime} rt @param {string} work
+ * @returns {import("./snapshot").OnProgress}
+ */
+const showProgressOf = (rt, work) => (p) => {
+  rt.progress = { work, ...p };
+};
+
 /**
  * Backs up a server's folder, also while it runs, and gives the backup's name. Other parts
  * of the app call this before they change a server.
- * @param {Server} s @param {string} [prefix]
+ * @param {Server} s @param {string} [prefix] @param {unknown} [note] the user's words for it
  */
-async function backupServer(s, prefix = "") {
+async function backupServer(s, prefix = "", note = "") {
+  const noteText = noteArg(note);
   const rt = runtimeOf(s.id);
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
   if (rt.status === "starting") throw new Error("서버가 시작되는 중에는 백업할 수 없습니다. 시작이 끝난 뒤 다시 시도하세요.");
@@ -81,19 +98,20 @@ async function backupServer(s, prefix = "") {
       const previous = (await listBackups(s)).find(hasManifest)?.path ?? null;
       let made;
       try {
-        made = await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs, previous, links: true });
+        made = await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs, previous, links: true, onProgress: showProgressOf(rt, BACKING_UP) });
       } catch (err) {
         // Refusals come worded; the file system's own errors are worded here.
         throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
       }
       if (made.linkRefusal) tellNoLinksOnce(s, dir, made.linkRefusal);
       // The backup is whole without its description; the list then shows no size for it.
-      await writeBackupInfo(s, made.path, { bytes: made.bytes, files: made.files, addedBytes: made.copiedBytes }).catch(() => {});
+      await writeBackupInfo(s, made.path, { bytes: made.bytes, files: made.files, addedBytes: made.copiedBytes, note: noteText }).catch(() => {});
       appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${made.path}`);
       return name;
     });
   } finally {
     rt.busy = "";
+    rt.progress = null;
   }
 }
 
@@ -128,6 +146,7 @@ async function listBackups(s) {
       createdAt: typeof m.createdAt === "string" ? m.createdAt : st.mtime.toISOString(),
       bytes: typeof m.bytes === "number" ? m.bytes : null,
       addedBytes: typeof m.addedBytes === "number" ? m.addedBytes : null,
+      note: typeof m.note === "string" ? m.note : "",
       beforeRestore: name.startsWith("before-restore-"),
     });
   }
@@ -166,7 +185,7 @@ async function restoreBackup(s, name) {
         backup,
         asideName: freeName(dir, "before-restore-" + when),
         stamp: when,
-        copyOut: (to) => copyOutVerified(source, to),
+        copyOut: (to) => copyOutVerified(source, to, showProgressOf(rt, "되살리기")),
       });
       const keptAsBackup = kept !== null && path.dirname(kept) === dir;
       if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
@@ -175,6 +194,7 @@ async function restoreBackup(s, name) {
     });
   } finally {
     rt.busy = "";
+    rt.progress = null;
   }
 }
 

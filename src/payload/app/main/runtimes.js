@@ -14,7 +14,9 @@ const { EventEmitter } = require("node:events");
  *   startedAt: number | null, lastError: string, stopRequested: boolean,
  *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
  *   net: NetState, busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null,
+ *   progress: WorkProgress | null,
  * }} Runtime
+ * @typedef {{ work: string, files: number, bytes: number, totalFiles: number, totalBytes: number }} WorkProgress how far a backup or restore has come
  * @typedef {import("./server-records").ServerRecord} ServerRecord
  * @typedef {{
  *   mapper: PortMapper | null, lease: Lease | null, helper: { port: number, ownerTag: string, localIPv4: string } | null,
@@ -54,7 +56,7 @@ function emptyNet() {
 function runtimeOf(id) {
   let rt = runtimes.get(id);
   if (!rt) {
-    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null, port: null };
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null, port: null, progress: null };
     runtimes.set(id, rt);
   }
   return rt;

@@ -165,8 +165,11 @@ async function verifySnapshot(dir, onProgress) {
     note(err);
     return { verified: true, files: 0, problems };
   }
+  /** @type {string[]} */
   const present = [];
-  await walkFiles(dir, withoutManifest(() => false), async (rel) => present.push(manifestPath(rel)));
+  await walkFiles(dir, withoutManifest(() => false), async (rel) => {
+    present.push(manifestPath(rel));
+  });
   if (manifest) {
     const totalBytes = [...manifest.values()].reduce((n, e) => n + e.size, 0);
     let files = 0;

@@ -49,7 +49,7 @@ async function listEntries(root, rel, skip) {
   return listed;
 }
 
-/** @typedef {(from: string, to: string, rel: string) => Promise<unknown>} PlaceFile */
+/** @typedef {(from: string, to: string, rel: string) => Promise<void>} PlaceFile */
 
 /**
  * Copies `from` into the new folder `to`, leaving out what `skip` names; `placeFile` puts each file in place.

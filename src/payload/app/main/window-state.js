@@ -57,6 +57,7 @@ function publicServer(s) {
     status: rt.status,
     busy: rt.busy,
     backingUp: rt.busy === BACKING_UP,
+    progress: rt.progress,
     startedAt: rt.startedAt,
     lastError: rt.lastError,
     portOpen: rt.net.open,

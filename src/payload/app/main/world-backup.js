@@ -105,7 +105,9 @@ async function removePartialBackups(backupDir) {
   } catch {
     return [];
   }
+  /** @type {string[]} */
   const partial = [];
+  /** @type {string[]} */
   const whole = [];
   for (const e of entries) {
     if ((await entryKind(backupDir, e)) !== "dir") continue;

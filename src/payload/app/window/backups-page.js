@@ -1,9 +1,10 @@
-// Owns the backups page: the list of backups, taking one, restoring and deleting.
+// Owns the backups page: the list of backups, taking one with a note, restoring, checking and deleting, and their progress.
 
-import { el, buttonEl, h } from "./dom.js";
+import { el, buttonEl, inputEl, h } from "./dom.js";
 import { bridge, messageOf } from "./bridge.js";
 import { confirmBox, showError, showInfo } from "./banners.js";
 import { formatBytes, formatDate } from "./format.js";
+import { showProgress } from "./progress.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
 import { renderSchedule } from "./backup-schedule-page.js";
@@ -21,14 +22,15 @@ export async function loadBackups() {
   }
   renderSchedule(plan);
   el("backups-empty").hidden = list.length > 0;
+  const when = timesTellingApart(list);
   el("backups-list").replaceChildren(
     ...list.map((/** @type {any} */ b) =>
       h(
         "tr",
         {},
-        h("td", { text: formatDate(b.createdAt) }),
+        h("td", {}, when.get(b), b.note ? h("div", { class: "hint", text: b.note }) : null),
         h("td", { text: kindOf(b, plan) }),
-        h("td", { class: "num", text: formatBytes(b.bytes) }),
+        h("td", { class: "num", text: formatBytes(b.bytes), title: sizeNote(b) }, b.addedBytes !== null && b.addedBytes < (b.bytes ?? 0) ? h("div", { class: "hint", text: `+${formatBytes(b.addedBytes)}` }) : null),
         h(
           "td",
           { class: "num" },
@@ -42,6 +44,7 @@ export async function loadBackups() {
               disabled: selected()?.status !== "stopped",
               onclick: (/** @type {Event} */ e) => restore(b, /** @type {HTMLButtonElement} */ (e.currentTarget)),
             }),
+            h("button", { type: "button", text: "검사", title: "백업한 파일이 그대로인지 하나하나 읽어 확인합니다", onclick: (/** @type {Event} */ e) => check(b, /** @type {HTMLButtonElement} */ (e.currentTarget)) }),
             h("button", {
               type: "button",
               text: plan.pinned.includes(b.name) ? "고정 풀기" : "고정",
@@ -54,6 +57,38 @@ export async function loadBackups() {
       ),
     ),
   );
+}
+
+/**
+ * Each backup's time as the list shows it: to the second where two fall in the same minute.
+ * @param {any[]} list @returns {Map<any, string>}
+ */
+function timesTellingApart(list) {
+  const minutes = new Map();
+  for (const b of list) minutes.set(formatDate(b.createdAt), (minutes.get(formatDate(b.createdAt)) ?? 0) + 1);
+  return new Map(list.map((b) => [b, formatDate(b.createdAt, minutes.get(formatDate(b.createdAt)) > 1)]));
+}
+
+/** @param {any} b */
+function sizeNote(b) {
+  if (b.addedBytes === null || b.bytes === null) return undefined;
+  return `전체 ${formatBytes(b.bytes)} 중 이 백업이 디스크에 더한 것은 ${formatBytes(b.addedBytes)}입니다. 바뀌지 않은 파일은 이전 백업과 함께 씁니다.`;
+}
+
+/** The copy under way for the selected server, on its backups page. @param {any} s */
+export function renderBackupProgress(s) {
+  const p = s.progress;
+  showProgress("backup", p ? { stage: `${p.work} 중 · 파일 ${p.files.toLocaleString("ko-KR")}/${p.totalFiles.toLocaleString("ko-KR")}개`, received: p.bytes, total: p.totalBytes } : undefined);
+}
+
+/** @param {any} b @param {HTMLButtonElement} button */
+async function check(b, button) {
+  const s = selected();
+  if (!s) return;
+  const r = await run(button, () => bridge.call("verifyBackup", { id: s.id, name: b.name }));
+  if (!r) return;
+  if (r.problems.length) showError(`${formatDate(b.createdAt)} 백업에 문제가 있습니다.\n${r.problems.map((/** @type {any} */ p) => p.problem).join("\n")}`);
+  else showInfo(r.verified ? `${formatDate(b.createdAt)} 백업의 파일 ${r.files.toLocaleString("ko-KR")}개가 모두 백업할 때 그대로입니다.` : `${formatDate(b.createdAt)} 백업은 이전 버전이 만들어 파일 목록이 없습니다. 월드 파일만 살폈고 문제는 없습니다.`);
 }
 
 /** @param {any} b @param {any} plan */
@@ -102,8 +137,9 @@ async function removeBackup(b, button) {
 el("backup-now").addEventListener("click", async () => {
   const s = selected();
   if (!s) return;
-  const name = await run(buttonEl("backup-now"), () => bridge.call("backup", { id: s.id }));
+  const name = await run(buttonEl("backup-now"), () => bridge.call("backup", { id: s.id, note: inputEl("backup-note").value }));
   if (name) {
+    inputEl("backup-note").value = "";
     showInfo("백업을 만들었습니다.");
     loadBackups();
   }
