@@ -312,7 +312,21 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     assert.deepEqual([plan.everyHours, plan.keep, plan.maxTotalMb, plan.onStop], [6, 3, 20 * 1024, true]);
     await page.locator("#backups-list button", { hasText: "고정" }).first().click();
     await waitText(page.locator("#backups-list td"), "직접 만든 백업 · 고정");
+    await page.locator("#backup-note").fill("레드스톤 공장 완성 전");
+    await page.locator("#backup-now").click();
+    await waitText(page.locator("#backups-list td"), "레드스톤 공장 완성 전");
+    assert.equal(await page.locator("#backup-note").inputValue(), "", "the note goes with the backup made");
+    // Two backups within one minute are told apart to the second; otherwise the minute will do.
+    const made = await call("backups", { id: firstId });
+    const sameMinute = made[0].createdAt.slice(0, 16) === made[1].createdAt.slice(0, 16);
+    const times = await page.locator("#backups-list tr td:first-child").allTextContents();
+    assert.equal(times.slice(0, 2).every((t) => /\d:\d\d:\d\d/.test(t)), sameMinute, times.join(" | "));
+    await page.locator("#backups-list button", { hasText: "검사" }).first().click();
+    await waitText(info, "모두 백업할 때 그대로입니다");
     await shot(page, "08-backups");
+    await page.setViewportSize({ width: 980, height: 620 });
+    await shot(page, "08-backups-980x620");
+    await page.setViewportSize({ width: 1280, height: 800 });
   });
 
   await t.test("network and address: approval first, then the address for friends", async () => {

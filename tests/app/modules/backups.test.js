@@ -15,6 +15,7 @@ const { tree } = require("../lib/tree");
 const { __control: control } = require("electron");
 
 const backups = mainModule("backups.js");
+const { runtimeOf } = mainModule("runtimes.js");
 
 fileOpsModule.retry.delayMs = 5;
 mainModule("limits.js").limits.folderHeldMs = 50;
@@ -83,7 +84,18 @@ test("a second backup adds only what changed and keeps its note; altered, it is 
   fs.writeFileSync(region, regionFile("new"));
   const later = new Date(Date.now() + 5000);
   fs.utimesSync(region, later, later);
+  const progress = [];
+  const copy = fileOps.copyHashed;
+  t.mock.method(fileOps, "copyHashed", async (/** @type {string} */ from, /** @type {string} */ to) => {
+    progress.push({ ...runtimeOf(s.id).progress });
+    return copy(from, to);
+  });
   const second = await backups.backupServer(s, "", "레드스톤 공장 완성 전");
+  t.mock.restoreAll();
+  assert.equal(progress.length, 1, "only the changed file is copied");
+  assert.equal(progress[0].work, "백업");
+  assert.ok(progress[0].totalFiles > 1 && progress[0].files < progress[0].totalFiles && progress[0].bytes < progress[0].totalBytes, JSON.stringify(progress[0]));
+  assert.equal(runtimeOf(s.id).progress, null, "no progress shown once done");
   const [newest] = await backups.listBackups(s);
   assert.equal(newest.name, second);
   assert.equal(newest.note, "레드스톤 공장 완성 전");

@@ -10,19 +10,22 @@ const { isObject, objectArg, intArg } = require("./input-checks");
 const { settings, saveSettings } = require("./settings");
 const { appendLog, serverEvents, existingRuntime } = require("./runtimes");
 const { backupServer, listBackups, deleteBackup, verifyBackup } = require("./backups");
-const { backupsToDelete } = require("./backup-retention");
+const { backupsToDelete, retentionPlan } = require("./backup-retention");
 const { notify } = require("./tray");
 
 /**
  * @typedef {import("./settings").Server} Server
- * @typedef {{ everyHours: number, onStop: boolean, keep: number, maxTotalMb: number }} BackupSchedule
+ * @typedef {{ everyHours: number, onStop: boolean, keep: number, keepDays: number, keepWeeks: number, maxTotalMb: number }} BackupSchedule
+ * @typedef {"everyHours" | "keep" | "keepDays" | "keepWeeks" | "maxTotalMb"} ScheduleNumber
  */
 
 const HOUR_MS = 60 * 60 * 1000;
-/** @type {BackupSchedule} */
-const DEFAULT_SCHEDULE = { everyHours: 6, onStop: false, keep: 10, maxTotalMb: 0 };
-/** @type {Record<"everyHours" | "keep" | "maxTotalMb", [number, number]>} */
-const LIMITS = { everyHours: [0, 168], keep: [1, 100], maxTotalMb: [0, 100 * 1024 * 1024] };
+/** Every 6 hours, ten backups reach back two and a half days; then a week of days and a month of weeks. @type {BackupSchedule} */
+const DEFAULT_SCHEDULE = { everyHours: 6, onStop: false, keep: 10, keepDays: 7, keepWeeks: 4, maxTotalMb: 0 };
+/** @type {Record<ScheduleNumber, [number, number]>} */
+const LIMITS = { everyHours: [0, 168], keep: [1, 100], keepDays: [0, 365], keepWeeks: [0, 520], maxTotalMb: [0, 100 * 1024 * 1024] };
+/** @type {Record<ScheduleNumber, string>} */
+const WHAT = { everyHours: "백업 간격(시간)", keep: "남길 자동 백업 수", keepDays: "하루 하나씩 남길 날 수", keepWeeks: "한 주 하나씩 남길 주 수", maxTotalMb: "백업 전체 용량(MB)" };
 
 /** When the next backup is due, for each running server with a schedule. @type {Map<string, number>} */
 const nextDue = new Map();
@@ -42,9 +45,23 @@ let quitting = false;
 /** @param {Server} s @returns {BackupSchedule} */
 function scheduleOf(s) {
   const v = isObject(s.backupSchedule) ? s.backupSchedule : {};
-  /** @param {"everyHours" | "keep" | "maxTotalMb"} key */
+  /** @param {ScheduleNumber} key */
   const num = (key) => (Number.isInteger(v[key]) && v[key] >= LIMITS[key][0] && v[key] <= LIMITS[key][1] ? v[key] : DEFAULT_SCHEDULE[key]);
-  return { everyHours: num("everyHours"), onStop: v.onStop === true, keep: num("keep"), maxTotalMb: num("maxTotalMb") };
+  return { everyHours: num("everyHours"), onStop: v.onStop === true, keep: num("keep"), keepDays: num("keepDays"), keepWeeks: num("keepWeeks"), maxTotalMb: num("maxTotalMb") };
+}
+
+/** @param {Server} s @param {string} [made] */
+function retentionRule(s, made) {
+  const rule = scheduleOf(s);
+  return {
+    keep: rule.keep,
+    keepDays: rule.keepDays,
+    keepWeeks: rule.keepWeeks,
+    maxTotalBytes: rule.maxTotalMb * 1024 * 1024,
+    automatic: namesOf(s, "automaticBackups"),
+    pinned: new Set(namesOf(s, "pinnedBackups")),
+    made,
+  };
 }
 
 /** @param {Server} s @param {"automaticBackups" | "pinnedBackups"} key @returns {string[]} */
@@ -130,14 +147,7 @@ async function prune(s, made) {
   const present = new Set(list.map((b) => b.name));
   // Names the user deleted meanwhile are forgotten.
   const gone = new Set(known.filter((n) => !present.has(n)));
-  const rule = scheduleOf(s);
-  const doomed = backupsToDelete(list, {
-    keep: rule.keep,
-    maxTotalBytes: rule.maxTotalMb * 1024 * 1024,
-    automatic: namesOf(s, "automaticBackups"),
-    pinned: new Set(namesOf(s, "pinnedBackups")),
-    made,
-  });
+  const doomed = backupsToDelete(list, retentionRule(s, made));
   const deleted = new Set();
   try {
     for (const name of doomed) {
@@ -203,15 +213,22 @@ function backupSchedule(s) {
 function setBackupSchedule(s, value) {
   const v = objectArg(value);
   if (typeof v.onStop !== "boolean") throw new Error("잘못된 요청입니다.");
-  s.backupSchedule = {
-    everyHours: intArg(v.everyHours, "백업 간격(시간)", ...LIMITS.everyHours),
-    onStop: v.onStop,
-    keep: intArg(v.keep, "남길 자동 백업 수", ...LIMITS.keep),
-    maxTotalMb: intArg(v.maxTotalMb, "백업 전체 용량(MB)", ...LIMITS.maxTotalMb),
-  };
+  const current = scheduleOf(s);
+  // A request that leaves a number out keeps it as it is.
+  /** @param {ScheduleNumber} key */
+  const num = (key) => (v[key] === undefined ? current[key] : intArg(v[key], WHAT[key], ...LIMITS[key]));
+  s.backupSchedule = { everyHours: num("everyHours"), onStop: v.onStop, keep: num("keep"), keepDays: num("keepDays"), keepWeeks: num("keepWeeks"), maxTotalMb: num("maxTotalMb") };
   saveSettings();
   if (!quitting) arm(s, Date.now());
   return backupSchedule(s);
+}
+
+/**
+ * What the next clean-up does with each automatic backup, for the page to show.
+ * @param {Server} s @returns {Promise<Record<string, import("./backup-retention").Fate>>}
+ */
+async function backupFates(s) {
+  return Object.fromEntries(retentionPlan(await listBackups(s), retentionRule(s)));
 }
 
 /** @param {Server} s @param {unknown} value */
@@ -226,4 +243,4 @@ async function pinBackup(s, value) {
   return backupSchedule(s);
 }
 
-module.exports = { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups, forgetSchedule, backupSchedule, setBackupSchedule, pinBackup };
+module.exports = { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups, forgetSchedule, backupSchedule, setBackupSchedule, backupFates, pinBackup };

@@ -100,6 +100,7 @@ async function takeSnapshot(job) {
     done.bytes += st.size;
     job.onProgress?.({ files: done.files, bytes: done.bytes, totalFiles: total.files, totalBytes: total.bytes });
   };
+  job.onProgress?.({ files: 0, bytes: 0, totalFiles: total.files, totalBytes: total.bytes });
   try {
     await copyTree(job.from, job.to, withoutManifest(job.skip ?? (() => false)), place);
     await manifest.close();
@@ -139,6 +140,7 @@ async function copyOutVerified(from, to, onProgress) {
     bytes += expected.size;
     onProgress?.({ files: seen.size, bytes, totalFiles: manifest.size, totalBytes });
   };
+  onProgress?.({ files: 0, bytes: 0, totalFiles: manifest.size, totalBytes });
   await copyTree(from, to, withoutManifest(() => false), place);
   for (const key of manifest.keys()) if (!seen.has(key)) throw new DamagedBackupError(key, "missing");
   return { verified: true };

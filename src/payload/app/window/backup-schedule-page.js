@@ -13,6 +13,8 @@ const MB_PER_GB = 1024;
 export function renderSchedule(plan) {
   inputEl("schedule-every").value = String(plan.everyHours);
   inputEl("schedule-keep").value = String(plan.keep);
+  inputEl("schedule-days").value = String(plan.keepDays);
+  inputEl("schedule-weeks").value = String(plan.keepWeeks);
   inputEl("schedule-cap").value = String(Math.round(plan.maxTotalMb / MB_PER_GB));
   inputEl("schedule-on-stop").checked = plan.onStop;
   const lines = [];
@@ -33,6 +35,8 @@ el("schedule-form").addEventListener("submit", async (e) => {
       id: s.id,
       everyHours: Number(inputEl("schedule-every").value),
       keep: Number(inputEl("schedule-keep").value),
+      keepDays: Number(inputEl("schedule-days").value),
+      keepWeeks: Number(inputEl("schedule-weeks").value),
       maxTotalMb: Number(inputEl("schedule-cap").value) * MB_PER_GB,
       onStop: inputEl("schedule-on-stop").checked,
     }),

@@ -14,8 +14,9 @@ export async function loadBackups() {
   if (!s) return;
   let list;
   let plan;
+  let fates;
   try {
-    [list, plan] = await Promise.all([bridge.call("backups", { id: s.id }), bridge.call("backupSchedule", { id: s.id })]);
+    [list, plan, fates] = await Promise.all([bridge.call("backups", { id: s.id }), bridge.call("backupSchedule", { id: s.id }), bridge.call("backupFates", { id: s.id })]);
   } catch (err) {
     showError(messageOf(err));
     return;
@@ -29,7 +30,7 @@ export async function loadBackups() {
         "tr",
         {},
         h("td", {}, when.get(b), b.note ? h("div", { class: "hint", text: b.note }) : null),
-        h("td", { text: kindOf(b, plan) }),
+        h("td", { text: kindOf(b, plan, fates[b.name]) }),
         h("td", { class: "num", text: formatBytes(b.bytes), title: sizeNote(b) }, b.addedBytes !== null && b.addedBytes < (b.bytes ?? 0) ? h("div", { class: "hint", text: `+${formatBytes(b.addedBytes)}` }) : null),
         h(
           "td",
@@ -91,9 +92,13 @@ async function check(b, button) {
   else showInfo(r.verified ? `${formatDate(b.createdAt)} 백업의 파일 ${r.files.toLocaleString("ko-KR")}개가 모두 백업할 때 그대로입니다.` : `${formatDate(b.createdAt)} 백업은 이전 버전이 만들어 파일 목록이 없습니다. 월드 파일만 살폈고 문제는 없습니다.`);
 }
 
-/** @param {any} b @param {any} plan */
-function kindOf(b, plan) {
+/** What the next clean-up does with an automatic backup, by the rule's word for it. */
+const FATE_TEXT = { newest: "최근 것이라 남김", daily: "하루 하나로 남김", weekly: "한 주 하나로 남김", pinned: "고정", cap: "용량 한도로 지울 차례", expired: "다음 정리 때 지움" };
+
+/** @param {any} b @param {any} plan @param {keyof typeof FATE_TEXT | undefined} fate */
+function kindOf(b, plan, fate) {
   const kind = b.beforeRestore ? "되살리기 전 상태" : plan.automatic.includes(b.name) ? "자동 백업" : "직접 만든 백업";
+  if (fate) return `${kind} · ${FATE_TEXT[fate]}`;
   return plan.pinned.includes(b.name) ? `${kind} · 고정` : kind;
 }
 
