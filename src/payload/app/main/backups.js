@@ -21,15 +21,21 @@ const { MANIFEST } = require("./backup-manifest");
 const worldRestore = require("./world-restore");
 const pendingWork = require("./pending-work");
 const { textArg } = require("./input-checks");
+const { syncedFolder } = require("./synced-folders");
 
 /** @typedef {import("./settings").Server} Server */
 
 const NOTE_MAX = 100;
 const BACKUP_NAME = /^(before-restore-)?\d{8}-\d{6}(-\d+)?$/;
 
+/** The folder that holds the backups of every server kept with `s`. @param {Server} s */
+function backupsHomeOf(s) {
+  return typeof s.backupsFolder === "string" && path.isAbsolute(s.backupsFolder) ? s.backupsFolder : backupsRoot();
+}
+
 /** @param {Server} s */
 function backupDirOf(s) {
-  return path.join(backupsRoot(), `${path.basename(s.folder)}-${s.id.slice(0, 8)}`);
+  return path.join(backupsHomeOf(s), `${path.basename(s.folder)}-${s.id.slice(0, 8)}`);
 }
 
 /** @param {string} dir @param {string} prefix */
@@ -98,7 +104,9 @@ async function backupServer(s, prefix = "", note = "") {
       const previous = (await listBackups(s)).find(hasManifest)?.path ?? null;
       let made;
       try {
-        made = await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs, previous, links: true, onProgress: showProgressOf(rt, BACKING_UP) });
+        // A sync client would upload every linked name as a file of its own.
+        const links = !(await syncedFolder(dir));
+        made = await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs, previous, links, onProgress: showProgressOf(rt, BACKING_UP) });
       } catch (err) {
         // Refusals come worded; the file system's own errors are worded here.
         throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
@@ -247,4 +255,4 @@ async function openBackupsFolder(s) {
   return openInFileManager(dir);
 }
 
-module.exports = { backupServer, listBackups, restoreBackup, recoverBackups, recoveryNotices, deleteBackup, verifyBackup, openBackupsFolder };
+module.exports = { backupsHomeOf, backupDirOf, backupServer, listBackups, restoreBackup, recoverBackups, recoveryNotices, deleteBackup, verifyBackup, openBackupsFolder };

@@ -4,7 +4,8 @@
 
 const fs = require("node:fs");
 const { errorText } = require("./error-text");
-const { documentsRoot, backupsRoot } = require("./paths");
+const { documentsRoot, serversRoot } = require("./paths");
+const { syncRootOf } = require("./synced-folders");
 const { VERSION } = require("./version");
 const { SOFTWARE, settings, settingsStatus } = require("./settings");
 const { resolveJava, javaRoot, installedMajors, javaMajorsFor } = require("./java");
@@ -16,7 +17,7 @@ const { BACKING_UP, runtimeOf } = require("./runtimes");
 const { shareAddress, listeningPort } = require("./network-state");
 const { installsInProgress } = require("./create-server");
 const { versionChangesInProgress } = require("./version-change");
-const { recoveryNotices } = require("./backups");
+const { recoveryNotices, backupsHomeOf } = require("./backups");
 const { heldRule } = require("./firewall");
 
 /** @typedef {import("./settings").Server} Server */
@@ -58,6 +59,8 @@ function publicServer(s) {
     busy: rt.busy,
     backingUp: rt.busy === BACKING_UP,
     progress: rt.progress,
+    backupsFolder: backupsHomeOf(s),
+    syncedBy: syncRootOf(s.folder) ?? syncRootOf(backupsHomeOf(s)),
     startedAt: rt.startedAt,
     lastError: rt.lastError,
     portOpen: rt.net.open,
@@ -70,7 +73,8 @@ function publicState() {
   return {
     version: VERSION,
     documents: documentsRoot(),
-    backups: backupsRoot(),
+    newServersFolder: serversRoot(),
+    newServersSynced: syncRootOf(documentsRoot()),
     javaRoot: javaRoot(),
     javaInstalled: installedMajors(),
     javaFetches: javaFetchesInProgress(),

@@ -76,8 +76,13 @@ function sizeNote(b) {
   return `전체 ${formatBytes(b.bytes)} 중 이 백업이 디스크에 더한 것은 ${formatBytes(b.addedBytes)}입니다. 바뀌지 않은 파일은 이전 백업과 함께 씁니다.`;
 }
 
-/** The copy under way for the selected server, on its backups page. @param {any} s */
+/** The copy under way for the selected server, and a warning while it lies in a synced folder. @param {any} s */
 export function renderBackupProgress(s) {
+  el("backup-synced").hidden = !s.syncedBy;
+  if (s.syncedBy) {
+    el("backup-synced-text").textContent = `이 서버나 백업이 OneDrive 같은 동기화 프로그램의 폴더(${s.syncedBy}) 안에 있습니다. 동기화 프로그램이 파일을 잡고 있으면 게임이 저장하지 못하거나 충돌 사본이 생기고, 백업이 클라우드 용량을 채웁니다. 서버를 멈춘 뒤 옮기면 복사하고 확인한 다음에야 바꾸며, 원래 폴더는 지우지 않습니다.`;
+    buttonEl("backup-move").disabled = s.status !== "stopped" || !!s.busy;
+  }
   const p = s.progress;
   showProgress("backup", p ? { stage: `${p.work} 중 · 파일 ${p.files.toLocaleString("ko-KR")}/${p.totalFiles.toLocaleString("ko-KR")}개`, received: p.bytes, total: p.totalBytes } : undefined);
 }
@@ -148,6 +153,14 @@ el("backup-now").addEventListener("click", async () => {
     showInfo("백업을 만들었습니다.");
     loadBackups();
   }
+});
+el("backup-move").addEventListener("click", async () => {
+  const s = selected();
+  if (!s) return;
+  const ok = await confirmBox("동기화되지 않는 곳으로 옮기기", `'${s.name}' 서버 폴더를 복사하고 한 파일씩 다시 읽어 확인한 뒤 새 폴더로 바꿉니다. 백업도 같은 드라이브면 함께 옮깁니다.\n원래 폴더(${s.folder})는 지우지 않으니, 새 폴더에서 서버가 잘 열리는 것을 본 뒤 직접 지우세요.`, "옮기기");
+  if (!ok) return;
+  const r = await run(buttonEl("backup-move"), () => bridge.call("moveServerOutOfSync", { id: s.id }));
+  if (r) showInfo(`서버를 옮겼습니다: ${r.folder}\n${r.backupsMoved ? `백업도 옮겼습니다: ${r.backupDir}` : `백업은 그대로 있습니다: ${r.backupDir}`}\n원래 폴더는 그대로 두었습니다: ${r.old}`);
 });
 el("backup-open").addEventListener("click", () => {
   const s = selected();

@@ -107,7 +107,7 @@ export function render() {
     buttonEl("version-change").disabled = s.status !== "stopped";
     renderServerCare(s);
     renderBackupProgress(s);
-    el("backups-where").textContent = `백업은 ${state.backups} 폴더에 서버별로 보관합니다. 서버가 켜져 있어도 월드 저장을 잠시 멈추고 백업합니다.`;
+    el("backups-where").textContent = `백업은 ${s.backupsFolder} 폴더에 서버별로 보관합니다. 서버가 켜져 있어도 월드 저장을 잠시 멈추고 백업하고, 바뀌지 않은 파일은 이전 백업과 함께 써서 공간을 아낍니다.`;
     el("net-port").textContent = String(s.port);
   }
   buttonEl("hosting-open").disabled = !state.hostingUrl && !inputEl("hosting-url").value.trim();
