@@ -22,7 +22,8 @@ const { readProperties, saveProperties } = require("./properties");
 const { changeVersion, cancelVersionChange } = require("./version-change");
 const { listFiles, readTextFile, writeTextFile, openServerFolder } = require("./server-files");
 const { moveServerOutOfSync } = require("./server-move");
-const { listBackups, backupServer, restoreBackup, deleteBackup, verifyBackup, openBackupsFolder } = require("./backups");
+const { backupMirror, setBackupMirror } = require("./backup-mirror");
+const { backupsHomeOf, listBackups, backupServer, restoreBackup, deleteBackup, verifyBackup, openBackupsFolder } = require("./backups");
 const { publicNet } = require("./network-state");
 const { openPort, closePort, removeFirewallRule } = require("./port-opening");
 const { setDomain, checkDomain, updateDomain } = require("./server-domain");
@@ -66,6 +67,11 @@ const actions = {
   pinBackup: (v) => pinBackup(serverArg(v), v),
   backupFates: (v) => backupFates(serverArg(v)),
   moveServerOutOfSync: (v) => moveServerOutOfSync(serverArg(v)),
+  backupMirror: (v) => backupMirror(serverArg(v)),
+  setBackupMirror: (v) => {
+    const s = serverArg(v);
+    return setBackupMirror(s, v, backupsHomeOf(s));
+  },
   network: (v) => publicNet(serverArg(v)),
   openPort: (v) => openPort(serverArg(v), v),
   closePort: (v) => closePort(serverArg(v)),

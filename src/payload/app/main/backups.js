@@ -22,6 +22,7 @@ const worldRestore = require("./world-restore");
 const pendingWork = require("./pending-work");
 const { textArg } = require("./input-checks");
 const { syncedFolder } = require("./synced-folders");
+const { mirrorServerBackups } = require("./backup-mirror");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -96,17 +97,18 @@ async function backupServer(s, prefix = "", note = "") {
   if (!fs.existsSync(s.folder)) throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
   const dir = backupDirOf(s);
   rt.busy = BACKING_UP;
+  let name;
   try {
-    return await pendingWork.track("백업", async () => {
+    name = await pendingWork.track("백업", async () => {
       await fsp.mkdir(dir, { recursive: true });
-      const name = freeName(dir, prefix + stamp());
+      const fresh = freeName(dir, prefix + stamp());
       const game = rt.proc && rt.status === "running" ? { send: (/** @type {string} */ line) => sendRaw(s, line), waitForLine: (/** @type {RegExp} */ p, /** @type {number} */ ms) => waitForLine(s, p, ms) } : null;
       const previous = (await listBackups(s)).find(hasManifest)?.path ?? null;
       let made;
       try {
         // A sync client would upload every linked name as a file of its own.
         const links = !(await syncedFolder(dir));
-        made = await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs, previous, links, onProgress: showProgressOf(rt, BACKING_UP) });
+        made = await takeBackup({ folder: s.folder, backupDir: dir, name: fresh, console: game, saveWaitMs: limits.saveWaitMs, previous, links, onProgress: showProgressOf(rt, BACKING_UP) });
       } catch (err) {
         // Refusals come worded; the file system's own errors are worded here.
         throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
@@ -115,12 +117,15 @@ async function backupServer(s, prefix = "", note = "") {
       // The backup is whole without its description; the list then shows no size for it.
       await writeBackupInfo(s, made.path, { bytes: made.bytes, files: made.files, addedBytes: made.copiedBytes, note: noteText }).catch(() => {});
       appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${made.path}`);
-      return name;
+      return fresh;
     });
   } finally {
     rt.busy = "";
     rt.progress = null;
   }
+  // Saving is back on and the server free: the second place takes as long as its drive needs.
+  await pendingWork.track("백업을 두 번째 위치에 옮기기", async () => mirrorServerBackups(s, dir, (await listBackups(s)).map((b) => b.name).reverse()));
+  return name;
 }
 
 /** @param {Server} s */

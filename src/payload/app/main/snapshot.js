@@ -130,10 +130,11 @@ async function copyOutVerified(from, to, onProgress) {
   let bytes = 0;
   /** @type {import("./tree-copy").PlaceFile} */
   const place = async (source, target, rel) => {
-    const expected = manifest.get(manifestPath(rel));
-    if (!expected) throw new DamagedBackupError(rel, "extra");
+    const key = manifestPath(rel);
+    const expected = manifest.get(key);
+    if (!expected) throw new DamagedBackupError(key, "extra");
     const sha256 = await copyOneFile(source, target, rel, fileOps.copyHashed);
-    if (sha256 !== expected.sha256) throw new DamagedBackupError(rel, "changed");
+    if (sha256 !== expected.sha256) throw new DamagedBackupError(key, "changed");
     // The game must be able to write what a restore puts back.
     await fileOps.chmod(target, WRITABLE);
     seen.add(expected.path);
