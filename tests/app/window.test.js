@@ -323,6 +323,24 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     assert.equal(times.slice(0, 2).every((t) => /\d:\d\d:\d\d/.test(t)), sameMinute, times.join(" | "));
     await page.locator("#backups-list button", { hasText: "검사" }).first().click();
     await waitText(info, "모두 백업할 때 그대로입니다");
+    // A second place on a drive that is not there: the backup is made, the page says the mirror failed.
+    await page.locator("#mirror-folder").fill(path.join(tempDir("wb-drive-"), "빠진 드라이브", "백업"));
+    await page.locator("#mirror-save").click();
+    await waitText(info, "두 번째 보관 위치를 정했습니다");
+    fs.rmSync(path.dirname(path.dirname(await page.locator("#mirror-folder").inputValue())), { recursive: true });
+    fs.writeFileSync(path.dirname(path.dirname(await page.locator("#mirror-folder").inputValue())), "a file where the drive was");
+    await page.locator("#backup-now").click();
+    await waitText(page.locator("#mirror-status"), "에 백업을 옮기지 못했습니다. 다음 백업 때 다시 시도합니다");
+    // Documents synced by OneDrive: the page says so and offers the move, which waits for the server to stop.
+    process.env.OneDrive = path.dirname(path.dirname(folder));
+    try {
+      await page.locator("#backup-synced").waitFor();
+      await waitText(page.locator("#backup-synced-text"), `동기화 프로그램의 폴더(${process.env.OneDrive})`);
+      assert.ok(await page.locator("#backup-move").isDisabled(), "no move while the server runs");
+      await shot(page, "08-backups-synced");
+    } finally {
+      delete process.env.OneDrive;
+    }
     await shot(page, "08-backups");
     await page.setViewportSize({ width: 980, height: 620 });
     await shot(page, "08-backups-980x620");

@@ -15,13 +15,15 @@ export async function loadBackups() {
   let list;
   let plan;
   let fates;
+  let mirror;
   try {
-    [list, plan, fates] = await Promise.all([bridge.call("backups", { id: s.id }), bridge.call("backupSchedule", { id: s.id }), bridge.call("backupFates", { id: s.id })]);
+    [list, plan, fates, mirror] = await Promise.all(["backups", "backupSchedule", "backupFates", "backupMirror"].map((action) => bridge.call(action, { id: s.id })));
   } catch (err) {
     showError(messageOf(err));
     return;
   }
   renderSchedule(plan);
+  renderMirror(mirror);
   el("backups-empty").hidden = list.length > 0;
   const when = timesTellingApart(list);
   el("backups-list").replaceChildren(
@@ -68,6 +70,18 @@ function timesTellingApart(list) {
   const minutes = new Map();
   for (const b of list) minutes.set(formatDate(b.createdAt), (minutes.get(formatDate(b.createdAt)) ?? 0) + 1);
   return new Map(list.map((b) => [b, formatDate(b.createdAt, minutes.get(formatDate(b.createdAt)) > 1)]));
+}
+
+/** @param {any} mirror the server's second place and how its last mirroring went */
+function renderMirror(mirror) {
+  if (document.activeElement !== inputEl("mirror-folder")) inputEl("mirror-folder").value = mirror.folder;
+  const last = mirror.last;
+  el("mirror-status").textContent = !mirror.folder
+    ? "정하면 백업할 때마다 그 폴더에도 백업을 남깁니다. 이 PC의 디스크가 고장 나도 백업이 남습니다."
+    : last
+      ? `${formatDate(last.at)}: ${last.message}`
+      : "다음 백업부터 이 위치에도 백업을 남깁니다. 드라이브가 빠져 있으면 알리고 다음 백업 때 다시 시도합니다.";
+  el("mirror-status").classList.toggle("bad", !!last && !last.ok);
 }
 
 /** @param {any} b */
@@ -161,6 +175,15 @@ el("backup-move").addEventListener("click", async () => {
   if (!ok) return;
   const r = await run(buttonEl("backup-move"), () => bridge.call("moveServerOutOfSync", { id: s.id }));
   if (r) showInfo(`서버를 옮겼습니다: ${r.folder}\n${r.backupsMoved ? `백업도 옮겼습니다: ${r.backupDir}` : `백업은 그대로 있습니다: ${r.backupDir}`}\n원래 폴더는 그대로 두었습니다: ${r.old}`);
+});
+el("mirror-save").addEventListener("click", async () => {
+  const s = selected();
+  if (!s) return;
+  const mirror = await run(buttonEl("mirror-save"), () => bridge.call("setBackupMirror", { id: s.id, folder: inputEl("mirror-folder").value }));
+  if (mirror) {
+    renderMirror(mirror);
+    showInfo(mirror.folder ? `두 번째 보관 위치를 정했습니다: ${mirror.folder}` : "두 번째 보관 위치를 쓰지 않습니다.");
+  }
 });
 el("backup-open").addEventListener("click", () => {
   const s = selected();
