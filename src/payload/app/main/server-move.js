@@ -126,4 +126,4 @@ async function moveServerOutOfSync(s) {
   }
 }
 
-module.exports = { moveServer, moveServerOutOfSync, MOVING };
+module.exports = { moveServer, moveServerOutOfSync };

@@ -221,4 +221,4 @@ async function removeSnapshot(dir, others) {
   }
 }
 
-module.exports = { planSnapshot, takeSnapshot, copyOutVerified, verifySnapshot, removeSnapshot, READ_ONLY };
+module.exports = { planSnapshot, takeSnapshot, copyOutVerified, verifySnapshot, removeSnapshot };

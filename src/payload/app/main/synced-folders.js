@@ -16,7 +16,7 @@ const samePath = (a, b) => (process.platform === "win32" ? a.toLowerCase() === b
 /** Whether `inner` is `outer` or lies below it; on Windows regardless of case. @param {string} inner @param {string} outer */
 function isWithin(inner, outer) {
   const rel = path.relative(outer, inner);
-  return rel === "" || (!rel.startsWith("..") && !path.isAbsolute(rel));
+  return rel !== ".." && !rel.startsWith(".." + path.sep) && !path.isAbsolute(rel);
 }
 
 /** The sync clients' folders the environment names. @param {NodeJS.ProcessEnv} [env] */
