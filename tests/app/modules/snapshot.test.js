@@ -137,6 +137,16 @@ test("a backup restores whole after every older backup it linked into was delete
   assert.deepEqual(tree(out), expected);
 });
 
+test("an older version's backup, which has no manifest, is copied out unchecked and said to be so", async () => {
+  const root = tempDir();
+  const legacy = makeServerFolder(path.join(root, "20260101-120000"), "old");
+  const out = path.join(root, "restored");
+  assert.deepEqual(await copyOutVerified(legacy, out), { verified: false });
+  assert.deepEqual(tree(out), tree(legacy));
+  const { verified, problems } = await verifySnapshot(legacy);
+  assert.deepEqual([verified, problems], [false, []], "only its worlds are looked at");
+});
+
 test("a damaged manifest is never taken for a missing one", async () => {
   const { root, first } = await setUp();
   const manifest = path.join(first, MANIFEST);
