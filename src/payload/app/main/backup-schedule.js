@@ -97,7 +97,11 @@ function runWhatIsDue() {
 /** @param {Server} s */
 async function checkNewest(s) {
   const newest = (await listBackups(s))[0];
-  if (!newest) return;
+  // Nothing to check yet: the first backup is checked as soon as it is there.
+  if (!newest) {
+    checkDue.set(s.id, Date.now());
+    return;
+  }
   const at = new Date().toISOString();
   try {
     const r = await verifyBackup(s, newest.name);
