@@ -75,6 +75,7 @@ test("the schedule backs up every N hours while running, prunes after success on
     assert.match(check.message, /level\.dat의 압축을 풀 수 없습니다: world\/level\.dat/);
     await advance(2 * HOUR);
     assert.equal(schedule.backupSchedule(s).lastCheck.at, check.at, "not again within the day");
+    info = schedule.backupSchedule(s);
   });
 
   await t.test("a pinned backup outlives the retention", async () => {
