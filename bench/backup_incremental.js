@@ -14,8 +14,8 @@ const crypto = require("node:crypto");
 const { execFileSync } = require("node:child_process");
 
 require("../tests/app/standin/load");
-const { takeBackup } = require("../src/payload/app/main/world-backup");
-const { removeSnapshot } = require("../src/payload/app/main/snapshot");
+const { takeBackup } = require("../src/payload/app/main/worlds/world-backup");
+const { removeSnapshot } = require("../src/payload/app/main/worlds/snapshot");
 
 // A smaller world for trying the benchmark out; the measured run uses the default.
 const REGION_FILES = Number(process.env.WB_BENCH_REGION_FILES) || 2000;

@@ -14,13 +14,13 @@ const { makeServerFolder, regionFile } = require("../lib/world-fixture");
 const { tree } = require("../lib/tree");
 const { __control: control } = require("electron");
 
-const backups = mainModule("backups.js");
-const { backupMirror, setBackupMirror } = mainModule("backup-mirror.js");
-const { verifySnapshot } = mainModule("snapshot.js");
-const { MANIFEST } = mainModule("backup-manifest.js");
+const backups = mainModule("worlds/backups.js");
+const { backupMirror, setBackupMirror } = mainModule("worlds/backup-mirror.js");
+const { verifySnapshot } = mainModule("worlds/snapshot.js");
+const { MANIFEST } = mainModule("worlds/backup-manifest.js");
 
 fileOpsModule.retry.delayMs = 5;
-mainModule("limits.js").limits.folderHeldMs = 50;
+mainModule("platform/limits.js").limits.folderHeldMs = 50;
 
 /** A stopped server whose backups are mirrored to a folder standing for another drive. */
 function setUp() {

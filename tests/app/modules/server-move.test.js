@@ -13,11 +13,11 @@ const { failOn, fileOpsModule } = require("../lib/file-faults");
 const { makeServerFolder } = require("../lib/world-fixture");
 const { tree } = require("../lib/tree");
 
-const { syncRootOf, syncedFolder } = mainModule("synced-folders.js");
-const { moveServer } = mainModule("server-move.js");
+const { syncRootOf, syncedFolder } = mainModule("platform/synced-folders.js");
+const { moveServer } = mainModule("worlds/server-move.js");
 
 fileOpsModule.retry.delayMs = 5;
-mainModule("limits.js").limits.folderHeldMs = 50;
+mainModule("platform/limits.js").limits.folderHeldMs = 50;
 
 test("a folder inside OneDrive is found from any of its variables, and nothing else is", () => {
   const root = path.resolve(tempDir(), "Users", "민지");
@@ -73,7 +73,7 @@ test("a move cut off at any step leaves the server whole where its list says it 
     { step: "the copy", fault: (/** @type {any} */ st) => failOn(st, "copyHashed", { code: "ENOSPC", nth: 3 }) },
     {
       step: "the check reads back a different file",
-      fault: (/** @type {any} */ st) => st.mock.method(mainModule("file-ops.js").fileOps, "hashFile", async () => "0".repeat(64)),
+      fault: (/** @type {any} */ st) => st.mock.method(mainModule("platform/file-ops.js").fileOps, "hashFile", async () => "0".repeat(64)),
       says: /옮긴 파일을 다시 읽어 보니 원래 파일과 다릅니다/,
     },
     { step: "naming the checked copy", fault: (/** @type {any} */ st) => failOn(st, "rename", { code: "EPERM", when: (from) => from.endsWith(".moving") }) },

@@ -13,8 +13,8 @@ const { failOn } = require("../lib/file-faults");
 const { makeServerFolder, levelDat, regionFile } = require("../lib/world-fixture");
 const { tree } = require("../lib/tree");
 
-const { takeSnapshot, copyOutVerified, verifySnapshot, removeSnapshot } = mainModule("snapshot.js");
-const { MANIFEST } = mainModule("backup-manifest.js");
+const { takeSnapshot, copyOutVerified, verifySnapshot, removeSnapshot } = mainModule("worlds/snapshot.js");
+const { MANIFEST } = mainModule("worlds/backup-manifest.js");
 
 const REGION = path.join("world", "region", "r.0.0.mca");
 
