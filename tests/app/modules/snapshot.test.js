@@ -101,6 +101,8 @@ test("a restore copies out writable files, byte for byte, and refuses a backup w
   assert.deepEqual(await copyOutVerified(first, out), { verified: true });
   assert.deepEqual(tree(out), tree(live));
   assert.ok(!isReadOnly(path.join(out, REGION)), "the game can write a restored world");
+  const backed = inodes(first);
+  for (const [rel, ino] of inodes(out)) assert.notEqual(ino, backed.get(rel), `${rel} is a copy, not the backup's file`);
 
   const damage = [
     { what: "altered", rel: REGION, act: (/** @type {string} */ f) => (fs.chmodSync(f, 0o644), fs.writeFileSync(f, regionFile("bad"))), says: /파일이 백업할 때와 다릅니다/ },
