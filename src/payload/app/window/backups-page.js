@@ -90,8 +90,9 @@ function sizeNote(b) {
   return `전체 ${formatBytes(b.bytes)} 중 이 백업이 디스크에 더한 것은 ${formatBytes(b.addedBytes)}입니다. 바뀌지 않은 파일은 이전 백업과 함께 씁니다.`;
 }
 
-/** The copy under way for the selected server, and a warning while it lies in a synced folder. @param {any} s */
-export function renderBackupProgress(s) {
+/** The copy under way for the selected server, what waits for it to stop, and a warning while it lies in a synced folder. @param {any} s */
+export function renderBackupState(s) {
+  buttonEl("world-import").disabled = s.status !== "stopped" || !!s.busy;
   el("backup-synced").hidden = !s.syncedBy;
   if (s.syncedBy) {
     el("backup-synced-text").textContent = `이 서버나 백업이 OneDrive 같은 동기화 프로그램의 폴더(${s.syncedBy}) 안에 있습니다. 동기화 프로그램이 파일을 잡고 있으면 게임이 저장하지 못하거나 충돌 사본이 생기고, 백업이 클라우드 용량을 채웁니다. 서버를 멈춘 뒤 옮기면 복사하고 확인한 다음에야 바꾸며, 원래 폴더는 지우지 않습니다.`;
@@ -183,6 +184,17 @@ el("mirror-save").addEventListener("click", async () => {
   if (mirror) {
     renderMirror(mirror);
     showInfo(mirror.folder ? `두 번째 보관 위치를 정했습니다: ${mirror.folder}` : "두 번째 보관 위치를 쓰지 않습니다.");
+  }
+});
+el("world-import").addEventListener("click", async () => {
+  const s = selected();
+  if (!s) return;
+  const ok = await confirmBox("월드 가져오기", `고른 zip 파일의 월드로 '${s.name}' 서버의 월드를 바꿉니다.\n지금 서버 폴더는 '되살리기 전 상태' 백업으로 남기고, 월드로 열 수 없는 파일이면 아무것도 바꾸지 않습니다.`, "zip 고르기");
+  if (!ok) return;
+  const r = await run(buttonEl("world-import"), () => bridge.call("importWorld", { id: s.id }));
+  if (r) {
+    showInfo(r.aside ? "월드를 가져왔습니다. 가져오기 전 상태는 백업 목록에 남아 있습니다." : r.kept ? `월드를 가져왔습니다. 가져오기 전 상태는 여기에 있습니다: ${r.kept}` : "월드를 가져왔습니다.");
+    loadBackups();
   }
 });
 el("backup-open").addEventListener("click", () => {

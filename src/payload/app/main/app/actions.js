@@ -23,12 +23,12 @@ const { changeVersion, cancelVersionChange } = require("../software/version-chan
 const { listFiles, readTextFile, writeTextFile, openServerFolder } = require("../servers/server-files");
 const { moveServerOutOfSync } = require("../worlds/server-move");
 const { backupMirror, setBackupMirror } = require("../worlds/backup-mirror");
-const { backupsHomeOf, listBackups, backupServer, restoreBackup, deleteBackup, verifyBackup, openBackupsFolder } = require("../worlds/backups");
+const { backupsHomeOf, listBackups, backupServer, restoreBackup, importWorldZip, deleteBackup, verifyBackup, openBackupsFolder } = require("../worlds/backups");
 const { publicNet } = require("../network/network-state");
 const { openPort, closePort, removeFirewallRule } = require("../network/port-opening");
 const { setDomain, checkDomain, updateDomain } = require("../network/server-domain");
 const { openExternal } = require("./outside-links");
-const { reportWindowReady, isFromOurWindow, pickJavaProgram } = require("./main-window");
+const { reportWindowReady, isFromOurWindow, pickFile, pickJavaProgram } = require("./main-window");
 
 /** @type {Record<string, (value: any) => unknown>} */
 const actions = {
@@ -67,6 +67,11 @@ const actions = {
   pinBackup: (v) => pinBackup(serverArg(v), v),
   backupFates: (v) => backupFates(serverArg(v)),
   moveServerOutOfSync: (v) => moveServerOutOfSync(serverArg(v)),
+  importWorld: async (v) => {
+    const s = serverArg(v);
+    const zip = await pickFile("가져올 월드(zip) 고르기", { name: "zip", extensions: ["zip"] });
+    return zip ? importWorldZip(s, zip) : null;
+  },
   backupMirror: (v) => backupMirror(serverArg(v)),
   setBackupMirror: (v) => {
     const s = serverArg(v);

@@ -167,10 +167,15 @@ function setWindowTitle(title) {
   if (mainWindow && !mainWindow.isDestroyed()) mainWindow.setTitle(title);
 }
 
-async function pickJavaProgram() {
-  const options = { title: "Java 프로그램 고르기", properties: /** @type {"openFile"[]} */ (["openFile"]), filters: [{ name: "Java", extensions: ["exe"] }] };
+/** @param {string} title @param {{ name: string, extensions: string[] }} filter @returns {Promise<string | null>} null when cancelled */
+async function pickFile(title, filter) {
+  const options = { title, properties: /** @type {"openFile"[]} */ (["openFile"]), filters: [filter] };
   const r = mainWindow ? await dialog.showOpenDialog(mainWindow, options) : await dialog.showOpenDialog(options);
   return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
 }
 
-module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickJavaProgram, dialogParent, setWindowTitle };
+function pickJavaProgram() {
+  return pickFile("Java 프로그램 고르기", { name: "Java", extensions: ["exe"] });
+}
+
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickFile, pickJavaProgram, dialogParent, setWindowTitle };

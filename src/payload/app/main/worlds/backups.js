@@ -23,6 +23,8 @@ const pendingWork = require("../servers/pending-work");
 const { textArg } = require("../platform/input-checks");
 const { syncedFolder } = require("../platform/synced-folders");
 const { mirrorServerBackups } = require("./backup-mirror");
+const { importWorld } = require("./world-import");
+const { propertyValue } = require("../servers/properties");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -181,28 +183,47 @@ function backupArg(s, name) {
 
 /** @param {Server} s @param {unknown} name */
 async function restoreBackup(s, name) {
-  const rt = runtimeOf(s.id);
-  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 되살릴 수 없습니다. 먼저 서버를 멈추세요.");
-  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
   const source = backupArg(s, name);
   const backup = /** @type {string} */ (name);
+  const r = await replaceFolder(s, "되살리기", "서버가 실행 중일 때는 되살릴 수 없습니다. 먼저 서버를 멈추세요.", (job, rt) =>
+    worldRestore.restoreBackup({ ...job, source, backup, copyOut: (to) => copyOutVerified(source, to, showProgressOf(rt, "되살리기")) }),
+  );
+  appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다. 되살리기 전 상태: ${r.kept ?? "(없음)"}`);
+  return r;
+}
+
+/**
+ * Brings the world of a zip into the stopped server in place of its own; the state before stays as a backup.
+ * @param {Server} s @param {string} zipFile
+ */
+async function importWorldZip(s, zipFile) {
+  const level = propertyValue(s, "level-name").trim() || "world";
+  const r = await replaceFolder(s, "월드 가져오기", "서버가 실행 중일 때는 월드를 가져올 수 없습니다. 먼저 서버를 멈추세요.", (job) =>
+    importWorld({ folder: job.folder, backupDir: job.backupDir, asideName: job.asideName, level, zipFile }),
+  );
+  appendLog(s, `[Wrenbarrow] ${zipFile}의 월드를 가져왔습니다. 가져오기 전 상태: ${r.kept ?? "(없음)"}`);
+  return r;
+}
+
+/**
+ * Puts something new in place of the stopped server's folder through `replace`, which keeps the state
+ * before as the backup it is given.
+ * @param {Server} s @param {string} work what the user is told is under way @param {string} whileRunning the refusal
+ * @param {(job: { folder: string, backupDir: string, asideName: string, stamp: string }, rt: import("../servers/runtimes").Runtime) => Promise<{ kept: string | null }>} replace
+ */
+async function replaceFolder(s, work, whileRunning, replace) {
+  const rt = runtimeOf(s.id);
+  if (rt.proc || rt.outside) throw new Error(whileRunning);
+  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
   const dir = backupDirOf(s);
-  rt.busy = "되살리기";
+  rt.busy = work;
   try {
-    return await pendingWork.track("되살리기", async () => {
+    return await pendingWork.track(work, async () => {
+      await fsp.mkdir(dir, { recursive: true });
       const when = stamp();
-      const { kept } = await worldRestore.restoreBackup({
-        folder: s.folder,
-        backupDir: dir,
-        source,
-        backup,
-        asideName: freeName(dir, "before-restore-" + when),
-        stamp: when,
-        copyOut: (to) => copyOutVerified(source, to, showProgressOf(rt, "되살리기")),
-      });
+      const { kept } = await replace({ folder: s.folder, backupDir: dir, asideName: freeName(dir, "before-restore-" + when), stamp: when }, rt);
       const keptAsBackup = kept !== null && path.dirname(kept) === dir;
       if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
-      appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다. 되살리기 전 상태: ${kept ?? "(없음)"}`);
       return { aside: keptAsBackup ? path.basename(kept) : null, kept };
     });
   } finally {
@@ -260,4 +281,4 @@ async function openBackupsFolder(s) {
   return openInFileManager(dir);
 }
 
-module.exports = { backupsHomeOf, backupDirOf, backupServer, listBackups, restoreBackup, recoverBackups, recoveryNotices, deleteBackup, verifyBackup, openBackupsFolder };
+module.exports = { backupsHomeOf, backupDirOf, backupServer, listBackups, restoreBackup, importWorldZip, recoverBackups, recoveryNotices, deleteBackup, verifyBackup, openBackupsFolder };
