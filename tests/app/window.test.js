@@ -341,6 +341,11 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     } finally {
       delete process.env.OneDrive;
     }
+    // A backup's world goes out as a zip where the user says.
+    control.nextSaveDialog = { canceled: false, filePath: path.join(tempDir("wb-export-"), "우리 월드.zip") };
+    await page.locator("#backups-list button", { hasText: "내보내기" }).first().click();
+    await waitText(info, `월드를 내보냈습니다: ${control.nextSaveDialog.filePath}`);
+    assert.ok(fs.statSync(control.nextSaveDialog.filePath).size > 0);
     await shot(page, "08-backups");
     await page.setViewportSize({ width: 980, height: 620 });
     await shot(page, "08-backups-980x620");

@@ -1,7 +1,8 @@
 "use strict";
 
-// A world brought in from a zip: only into a stopped server, only a world the game can open, never an
-// entry outside its folder, and the state before kept as a backup.
+// Worlds in and out as zips: out from a backup or a stopped server in a form any unzip reads; in only
+// into a stopped server, only a world the game can open, never an entry outside its folder, and the
+// state before kept as a backup.
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -12,6 +13,7 @@ const { mainModule } = require("./main-module");
 const { makeServerFolder, levelDat, regionFile } = require("../lib/world-fixture");
 const { makeZip } = require("../lib/zip");
 const { tree } = require("../lib/tree");
+const { execFileSync } = require("node:child_process");
 const { __control: control } = require("electron");
 
 const backups = mainModule("worlds/backups.js");
@@ -64,6 +66,33 @@ test("an import is refused, the server left as it was, for a zip that is no soun
       assert.deepEqual(tree(s.folder), before);
       assert.deepEqual(fs.readdirSync(path.dirname(s.folder)).filter((n) => n !== "backups"), ["서버 둘"], "nothing half-made beside it");
       assert.ok(!fs.existsSync(path.join(path.dirname(zip), "evil.txt")));
+    });
+  }
+});
+
+test("a world exported from a backup or the stopped server comes back in whole, and any unzip reads the zip", async (t) => {
+  const { s } = setUp([]);
+  const name = await backups.backupServer(s);
+  const root = path.dirname(path.dirname(s.folder));
+  // While it runs, only its backups can be exported.
+  runtimeOf(s.id).proc = /** @type {any} */ ({});
+  try {
+    await assert.rejects(backups.exportWorldZip(s, "", path.join(root, "live.zip")), /서버가 실행 중일 때는 월드를 내보낼 수 없습니다/);
+    await backups.exportWorldZip(s, name, path.join(root, "live.zip"));
+  } finally {
+    runtimeOf(s.id).proc = null;
+  }
+  fs.rmSync(path.join(root, "live.zip"));
+  for (const from of ["backup", "server"]) {
+    await t.test(from, async () => {
+      const zip = path.join(root, `${from}.zip`);
+      assert.deepEqual(await backups.exportWorldZip(s, from === "backup" ? name : "", zip), { file: zip });
+      assert.deepEqual(fs.readdirSync(root).filter((n) => n.startsWith(from)), [`${from}.zip`], "no partial file is left");
+      if (process.platform !== "win32") assert.match(execFileSync("unzip", ["-t", zip], { encoding: "utf8" }), /No errors detected/);
+      const other = setUp([]).s;
+      await backups.importWorldZip(other, zip);
+      const world = (/** @type {string} */ folder) => Object.fromEntries(Object.entries(tree(path.join(folder, "world"))).filter(([k]) => k !== "session.lock" && k !== "empty-dir/"));
+      assert.deepEqual(tree(path.join(other.folder, "world")), world(s.folder));
     });
   }
 });

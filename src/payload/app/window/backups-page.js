@@ -47,6 +47,7 @@ export async function loadBackups() {
               disabled: selected()?.status !== "stopped",
               onclick: (/** @type {Event} */ e) => restore(b, /** @type {HTMLButtonElement} */ (e.currentTarget)),
             }),
+            h("button", { type: "button", text: "내보내기", title: "이 백업의 월드를 zip 파일로 내보냅니다", onclick: (/** @type {Event} */ e) => exportWorld(b, /** @type {HTMLButtonElement} */ (e.currentTarget)) }),
             h("button", { type: "button", text: "검사", title: "백업한 파일이 그대로인지 하나하나 읽어 확인합니다", onclick: (/** @type {Event} */ e) => check(b, /** @type {HTMLButtonElement} */ (e.currentTarget)) }),
             h("button", {
               type: "button",
@@ -93,6 +94,7 @@ function sizeNote(b) {
 /** The copy under way for the selected server, what waits for it to stop, and a warning while it lies in a synced folder. @param {any} s */
 export function renderBackupState(s) {
   buttonEl("world-import").disabled = s.status !== "stopped" || !!s.busy;
+  buttonEl("world-export").disabled = s.status !== "stopped" || !!s.busy;
   el("backup-synced").hidden = !s.syncedBy;
   if (s.syncedBy) {
     el("backup-synced-text").textContent = `이 서버나 백업이 OneDrive 같은 동기화 프로그램의 폴더(${s.syncedBy}) 안에 있습니다. 동기화 프로그램이 파일을 잡고 있으면 게임이 저장하지 못하거나 충돌 사본이 생기고, 백업이 클라우드 용량을 채웁니다. 서버를 멈춘 뒤 옮기면 복사하고 확인한 다음에야 바꾸며, 원래 폴더는 지우지 않습니다.`;
@@ -100,6 +102,14 @@ export function renderBackupState(s) {
   }
   const p = s.progress;
   showProgress("backup", p ? { stage: `${p.work} 중 · 파일 ${p.files.toLocaleString("ko-KR")}/${p.totalFiles.toLocaleString("ko-KR")}개`, received: p.bytes, total: p.totalBytes } : undefined);
+}
+
+/** Exports the world of backup `b`, or of the stopped server with none. @param {any} b @param {HTMLButtonElement} button */
+async function exportWorld(b, button) {
+  const s = selected();
+  if (!s) return;
+  const r = await run(button, () => bridge.call("exportWorld", { id: s.id, name: b ? b.name : "" }));
+  if (r) showInfo(`월드를 내보냈습니다: ${r.file}`);
 }
 
 /** @param {any} b @param {HTMLButtonElement} button */
@@ -197,6 +207,7 @@ el("world-import").addEventListener("click", async () => {
     loadBackups();
   }
 });
+el("world-export").addEventListener("click", () => exportWorld(null, buttonEl("world-export")));
 el("backup-open").addEventListener("click", () => {
   const s = selected();
   if (s) run(buttonEl("backup-open"), () => bridge.call("openBackups", { id: s.id }));

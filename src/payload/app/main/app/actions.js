@@ -23,12 +23,12 @@ const { changeVersion, cancelVersionChange } = require("../software/version-chan
 const { listFiles, readTextFile, writeTextFile, openServerFolder } = require("../servers/server-files");
 const { moveServerOutOfSync } = require("../worlds/server-move");
 const { backupMirror, setBackupMirror } = require("../worlds/backup-mirror");
-const { backupsHomeOf, listBackups, backupServer, restoreBackup, importWorldZip, deleteBackup, verifyBackup, openBackupsFolder } = require("../worlds/backups");
+const { backupsHomeOf, listBackups, backupServer, restoreBackup, importWorldZip, exportWorldZip, deleteBackup, verifyBackup, openBackupsFolder } = require("../worlds/backups");
 const { publicNet } = require("../network/network-state");
 const { openPort, closePort, removeFirewallRule } = require("../network/port-opening");
 const { setDomain, checkDomain, updateDomain } = require("../network/server-domain");
 const { openExternal } = require("./outside-links");
-const { reportWindowReady, isFromOurWindow, pickFile, pickJavaProgram } = require("./main-window");
+const { reportWindowReady, isFromOurWindow, pickFile, pickSaveFile, pickJavaProgram } = require("./main-window");
 
 /** @type {Record<string, (value: any) => unknown>} */
 const actions = {
@@ -71,6 +71,11 @@ const actions = {
     const s = serverArg(v);
     const zip = await pickFile("가져올 월드(zip) 고르기", { name: "zip", extensions: ["zip"] });
     return zip ? importWorldZip(s, zip) : null;
+  },
+  exportWorld: async (v) => {
+    const s = serverArg(v);
+    const zip = await pickSaveFile("월드를 zip으로 내보내기", `${s.name}.zip`, { name: "zip", extensions: ["zip"] });
+    return zip ? exportWorldZip(s, v.name, zip) : null;
   },
   backupMirror: (v) => backupMirror(serverArg(v)),
   setBackupMirror: (v) => {

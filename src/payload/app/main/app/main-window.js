@@ -174,8 +174,18 @@ async function pickFile(title, filter) {
   return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
 }
 
+/**
+ * @param {string} title @param {string} defaultPath @param {{ name: string, extensions: string[] }} filter
+ * @returns {Promise<string | null>} null when cancelled; Windows has asked before an existing file is replaced
+ */
+async function pickSaveFile(title, defaultPath, filter) {
+  const options = { title, defaultPath, filters: [filter] };
+  const r = mainWindow ? await dialog.showSaveDialog(mainWindow, options) : await dialog.showSaveDialog(options);
+  return r.canceled || !r.filePath ? null : r.filePath;
+}
+
 function pickJavaProgram() {
   return pickFile("Java 프로그램 고르기", { name: "Java", extensions: ["exe"] });
 }
 
-module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickFile, pickJavaProgram, dialogParent, setWindowTitle };
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickFile, pickSaveFile, pickJavaProgram, dialogParent, setWindowTitle };

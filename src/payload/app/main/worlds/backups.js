@@ -23,8 +23,8 @@ const pendingWork = require("../servers/pending-work");
 const { textArg } = require("../platform/input-checks");
 const { syncedFolder } = require("../platform/synced-folders");
 const { mirrorServerBackups } = require("./backup-mirror");
-const { importWorld } = require("./world-import");
-const { propertyValue } = require("../servers/properties");
+const { importWorld, worldFolderName } = require("./world-import");
+const { zipFolder } = require("./zip-write");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -197,12 +197,34 @@ async function restoreBackup(s, name) {
  * @param {Server} s @param {string} zipFile
  */
 async function importWorldZip(s, zipFile) {
-  const level = propertyValue(s, "level-name").trim() || "world";
+  const level = worldFolderName(s);
   const r = await replaceFolder(s, "월드 가져오기", "서버가 실행 중일 때는 월드를 가져올 수 없습니다. 먼저 서버를 멈추세요.", (job) =>
     importWorld({ folder: job.folder, backupDir: job.backupDir, asideName: job.asideName, level, zipFile }),
   );
   appendLog(s, `[Wrenbarrow] ${zipFile}의 월드를 가져왔습니다. 가져오기 전 상태: ${r.kept ?? "(없음)"}`);
   return r;
+}
+
+/**
+ * Packs the world of the backup `name`, or with none of the stopped server itself, into `zipFile`.
+ * @param {Server} s @param {unknown} name @param {string} zipFile
+ */
+async function exportWorldZip(s, name, zipFile) {
+  const level = worldFolderName(s);
+  const rt = runtimeOf(s.id);
+  const fromBackup = name !== undefined && name !== null && name !== "";
+  const from = fromBackup ? backupArg(s, name) : s.folder;
+  if (!fromBackup && (rt.proc || rt.outside)) throw new Error("서버가 실행 중일 때는 월드를 내보낼 수 없습니다. 먼저 서버를 멈추거나 백업에서 내보내세요.");
+  if (!fromBackup && rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
+  const world = path.join(from, level);
+  if (!fs.existsSync(path.join(world, "level.dat"))) throw new Error(`내보낼 월드가 없습니다: ${world}`);
+  if (!fromBackup) rt.busy = "월드 내보내기";
+  try {
+    await pendingWork.track("월드 내보내기", () => zipFolder(world, level, zipFile, (rel) => rel === "session.lock"));
+  } finally {
+    if (!fromBackup) rt.busy = "";
+  }
+  return { file: zipFile };
 }
 
 /**
@@ -281,4 +303,4 @@ async function openBackupsFolder(s) {
   return openInFileManager(dir);
 }
 
-module.exports = { backupsHomeOf, backupDirOf, backupServer, listBackups, restoreBackup, importWorldZip, recoverBackups, recoveryNotices, deleteBackup, verifyBackup, openBackupsFolder };
+module.exports = { backupsHomeOf, backupDirOf, backupServer, listBackups, restoreBackup, importWorldZip, exportWorldZip, recoverBackups, recoveryNotices, deleteBackup, verifyBackup, openBackupsFolder };

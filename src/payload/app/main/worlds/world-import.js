@@ -11,6 +11,7 @@ const { copyTree, walkFiles } = require("./tree-copy");
 const { unzipInto } = require("../java/zip-extract");
 const { worldProblems } = require("./world-sanity");
 const worldRestore = require("./world-restore");
+const { propertyValue } = require("../servers/properties");
 
 /** A map larger than this unpacked is no download from a map site, and would fill the disk. */
 const MAX_WORLD_BYTES = 16 * 1024 ** 3;
@@ -34,6 +35,18 @@ async function unpackWorld(zipFile, world) {
 }
 
 /**
+ * The name of the server's world folder (level-name), checked to be one folder inside the server's.
+ * @param {import("../servers/settings").Server} s
+ */
+function worldFolderName(s) {
+  const level = propertyValue(s, "level-name").trim() || "world";
+  if (!/^[^\\/:*?"<>|\u0000-\u001f]+$/.test(level) || level === "." || level === "..") {
+    throw new Error(`server.properties의 level-name(${level})은 폴더 이름으로 쓸 수 없습니다. 설정에서 월드 이름을 고치세요.`);
+  }
+  return level;
+}
+
+/**
  * @typedef {{ folder: string, level: string, zipFile: string, backupDir: string, asideName: string }} ImportJob
  *   level the world's folder name (level-name); the state before is kept as the backup asideName in backupDir
  */
@@ -44,9 +57,6 @@ async function unpackWorld(zipFile, world) {
  * @param {ImportJob} job @returns {Promise<{ kept: string | null }>} where the state before the import is
  */
 async function importWorld(job) {
-  if (!/^[^\\/:*?"<>|\u0000-\u001f]+$/.test(job.level) || job.level === "." || job.level === "..") {
-    throw new Error(`server.properties의 level-name(${job.level})이 폴더 이름으로 쓸 수 없어 월드를 가져오지 않았습니다.`);
-  }
   return worldRestore.restoreBackup({
     folder: job.folder,
     backupDir: job.backupDir,
@@ -61,4 +71,4 @@ async function importWorld(job) {
   });
 }
 
-module.exports = { importWorld };
+module.exports = { importWorld, worldFolderName };
