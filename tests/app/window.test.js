@@ -204,6 +204,24 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await shot(page, "04-console");
   });
 
+  await t.test("a flood keeps the newest 2000 lines in order and in their colours; shown again, the console takes the tail", async () => {
+    const flood = (/** @type {number} */ from, /** @type {number} */ to, /** @type {string} */ kind) => Array.from({ length: to - from }, (_, i) => `[12:00:00 ${kind}]: 줄 ${from + i}`).join("\n");
+    await page.evaluate((texts) => texts.forEach((t) => /** @type {any} */ (window).__wbLog(t)), [flood(0, 1500, "INFO"), flood(1500, 1600, "WARN"), flood(1600, 2600, "INFO")]);
+    await waitText(page.locator("#console-log"), "줄 2599");
+    const shown = await page.evaluate(() => {
+      const log = /** @type {HTMLElement} */ (document.getElementById("console-log"));
+      return { lines: (log.textContent || "").split("\n").slice(0, -1), warn: [...log.querySelectorAll(".warn")].map((b) => (b.textContent || "").split("\n").length - 1) };
+    });
+    assert.equal(shown.lines.length, 2000);
+    assert.deepEqual([shown.lines[0], shown.lines[1999]], ["[12:00:00 INFO]: 줄 600", "[12:00:00 INFO]: 줄 2599"]);
+    assert.deepEqual(shown.warn, [100]);
+    const asked = calls.filter((c) => c.action === "consoleLog").length;
+    await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+    await page.locator("#console-log").filter({ hasNotText: "줄 2599" }).waitFor();
+    assert.equal(calls.filter((c) => c.action === "consoleLog").length, asked + 1);
+    await waitText(page.locator("#console-log"), "Done (1.234s)!");
+  });
+
   await t.test("server list with a running and a stopped server", async () => {
     await call("createServer", { name: "Paper 서버", software: "paper", gameVersion: "1.21.4", memoryMb: 4096 });
     await call("select", { id: firstId });

@@ -5,7 +5,7 @@
 const { asText } = require("./error-text");
 const { objectArg } = require("./input-checks");
 const { serverArg, selectServer, setHostingUrl } = require("./settings");
-const { runtimeOf } = require("./runtimes");
+const { consoleTail } = require("./console-relay");
 const { publicState } = require("./window-state");
 const { listVersions } = require("./publishers");
 const { createServer } = require("./create-server");
@@ -41,7 +41,7 @@ const actions = {
   start: (v) => startServer(serverArg(v)),
   stop: (v) => stopWithWarning(serverArg(v)),
   command: (v) => sendCommand(serverArg(v), v.text),
-  consoleLog: (v) => runtimeOf(serverArg(v).id).log.slice(),
+  consoleLog: (v) => consoleTail(serverArg(v)),
   players: (v) => onlinePlayers(serverArg(v)),
   checkPlayers: (v) => checkPlayers(serverArg(v)),
   playerCommand: (v) => playerCommand(serverArg(v), v.command, v.player),

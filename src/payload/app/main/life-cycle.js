@@ -13,7 +13,8 @@ const { recoverBackups } = require("./backups");
 const { removeDownloadLeftovers } = require("./version-change");
 const { releaseNetwork, removeStaleMappings } = require("./port-opening");
 const { handleAction } = require("./actions");
-const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle } = require("./main-window");
+const { createWindow, showWindow, allowClose, shownContents, setWindowTitle } = require("./main-window");
+const { relayConsole } = require("./console-relay");
 const { createTray, showWaiting, removeTray } = require("./tray");
 const pendingWork = require("./pending-work");
 const { watchForCrashes, stopRestarts } = require("./crash-restart");
@@ -103,7 +104,7 @@ function startApp() {
   }
   loadSettings();
   const recovered = recoverFromEndedRun().catch(() => {});
-  relayConsole();
+  relayConsole(shownContents);
   watchForCrashes();
   watchPlayers();
   watchResources();

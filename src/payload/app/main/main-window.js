@@ -5,8 +5,6 @@
 const { app, BrowserWindow, Menu, dialog } = require("electron");
 const { appFile } = require("./paths");
 const { startupFailure, reportReady } = require("./startup-report");
-const { settings } = require("./settings");
-const { consoleLines } = require("./runtimes");
 const { followLink } = require("./outside-links");
 const { isOurMainFrame, limitPermissions } = require("./our-page");
 const { offerEditMenu } = require("./edit-menu");
@@ -127,11 +125,9 @@ function isFromOurWindow(event) {
   return !!mainWindow && !mainWindow.isDestroyed() && isOurMainFrame(mainWindow.webContents, event.sender, event.senderFrame);
 }
 
-/** The console of the server the window shows goes there line by line. */
-function relayConsole() {
-  consoleLines.on("line", (/** @type {string} */ id, /** @type {string} */ line) => {
-    if (settings.selectedId === id && mainWindow && !mainWindow.isDestroyed()) mainWindow.webContents.send("log", line);
-  });
+/** The window's contents while the user can see them; null while hidden in the tray or minimized. */
+function shownContents() {
+  return mainWindow && !mainWindow.isDestroyed() && mainWindow.isVisible() && !mainWindow.isMinimized() ? mainWindow.webContents : null;
 }
 
 /** The window a dialog belongs to; none while it is hidden in the tray, so the dialog shows on its own. */
@@ -150,4 +146,4 @@ async function pickJavaProgram() {
   return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
 }
 
-module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickJavaProgram, dialogParent, setWindowTitle };
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, shownContents, pickJavaProgram, dialogParent, setWindowTitle };

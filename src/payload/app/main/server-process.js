@@ -24,7 +24,7 @@ const { readRecords, setRecord, processAlive } = require("./server-records");
 const { runHidden } = require("./hidden-run");
 const { imageQuery, parseImage } = require("./process-memory");
 const { fileOps, isHeld } = require("./file-ops");
-const { settings } = require("./settings");
+const { settings, serverListRead } = require("./settings");
 const { dialogParent } = require("./main-window");
 
 /** @typedef {import("./server-records").ServerRecord} ServerRecord */
@@ -384,6 +384,8 @@ async function howStillThatServer(s, record) {
 async function findServersLeftRunning() {
   for (const [id, record] of Object.entries(readRecords(app.getPath("userData")))) {
     const s = settings.servers.find((x) => x.id === id);
+    // A list that could not be read says nothing of the servers missing from it.
+    if (!s && !serverListRead()) continue;
     const known = s ? await howStillThatServer(s, record) : null;
     if (!s || !known) {
       keepRecord(id, null);

@@ -157,6 +157,11 @@ function markUnreadable(file) {
   settingsStatus.notice = `설정 파일을 읽지 못해 서버 목록을 비워 두었습니다. 원래 파일은 지우지 않고 보관합니다: ${file}`;
 }
 
+/** Whether the list holds what the file holds: false when the file was held or unreadable at start. */
+function serverListRead() {
+  return !settingsStatus.held && !settingsStatus.unreadable;
+}
+
 function saveSettings() {
   const file = settingsFile();
   if (settingsStatus.held) throw new Error(`설정 파일을 읽지 못한 채로 덮어쓰지 않도록 저장하지 않았습니다. 앱을 다시 시작해 보세요: ${file}`);
@@ -219,4 +224,4 @@ function setHostingUrl(value) {
   return true;
 }
 
-module.exports = { SOFTWARE, settings, settingsStatus, loadSettings, saveSettings, serverArg, selectServer, setHostingUrl };
+module.exports = { SOFTWARE, settings, settingsStatus, loadSettings, saveSettings, serverListRead, serverArg, selectServer, setHostingUrl };
