@@ -190,6 +190,8 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
   });
 
   await t.test("start asks for the EULA, then the console shows the server", async () => {
+    // The remote console is off: the app asks once before turning it on.
+    control.messageBoxAnswers.push(0);
     await page.locator(".server-card button", { hasText: "시작" }).click();
     await page.locator("#modal").waitFor();
     assert.match(await page.locator("#modal-text").textContent(), /https:\/\/aka\.ms\/MinecraftEULA/);

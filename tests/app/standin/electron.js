@@ -451,6 +451,25 @@ const dialog = {
   },
 };
 
+// Blockers held now, by id; every start and stop is recorded.
+const powerSaveBlocker = {
+  nextId: 1,
+  held: new Map(),
+  start(type) {
+    const id = this.nextId++;
+    this.held.set(id, type);
+    record("power-save-blocker", { start: type, id });
+    return id;
+  },
+  stop(id) {
+    this.held.delete(id);
+    record("power-save-blocker", { stop: id });
+  },
+  isStarted(id) {
+    return this.held.has(id);
+  },
+};
+
 const shell = {
   async openExternal(url) {
     control.openedExternal.push(url);
@@ -463,4 +482,4 @@ const shell = {
   },
 };
 
-module.exports = { app, BrowserWindow, WebFrameMain, ipcMain, Tray, Menu, dialog, shell, nativeImage, __control: control };
+module.exports = { app, BrowserWindow, WebFrameMain, powerSaveBlocker, ipcMain, Tray, Menu, dialog, shell, nativeImage, __control: control };

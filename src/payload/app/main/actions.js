@@ -12,11 +12,13 @@ const { createServer } = require("./create-server");
 const { updateServer, removeServer } = require("./server-list");
 const { acceptEula } = require("./eula");
 const { startServer, sendCommand } = require("./server-process");
+const { askConsentOnce } = require("./remote-console");
 const { stopWithWarning } = require("./user-stop");
 const { onlinePlayers, checkPlayers, playerCommand } = require("./players");
 const { resourceUse } = require("./resources");
 const { fetchJava, cancelJavaFetch } = require("./java-fetch");
 const { setStartAtSignIn } = require("./app-start");
+const { setSleepWhenEmpty } = require("./keep-awake");
 const { backupSchedule, setBackupSchedule, pinBackup } = require("./backup-schedule");
 const { readProperties, saveProperties } = require("./properties");
 const { changeVersion, cancelVersionChange } = require("./version-change");
@@ -26,7 +28,8 @@ const { publicNet } = require("./network-state");
 const { openPort, closePort, removeFirewallRule } = require("./port-opening");
 const { setDomain, checkDomain, updateDomain } = require("./server-domain");
 const { openExternal } = require("./outside-links");
-const { reportWindowReady, isFromOurWindow, pickJavaProgram } = require("./main-window");
+const { reportWindowReady, isFromOurWindow } = require("./main-window");
+const { pickJavaProgram } = require("./java-choice");
 
 /** @type {Record<string, (value: any) => unknown>} */
 const actions = {
@@ -38,7 +41,11 @@ const actions = {
   updateServer: (v) => updateServer(serverArg(v), v),
   removeServer: (v) => removeServer(serverArg(v), v),
   acceptEula: (v) => acceptEula(serverArg(v)),
-  start: (v) => startServer(serverArg(v)),
+  start: async (v) => {
+    const s = serverArg(v);
+    await askConsentOnce(s);
+    return startServer(s);
+  },
   stop: (v) => stopWithWarning(serverArg(v)),
   command: (v) => sendCommand(serverArg(v), v.text),
   consoleLog: (v) => consoleTail(serverArg(v)),
@@ -71,6 +78,7 @@ const actions = {
   updateDomain: (v) => updateDomain(serverArg(v), v),
   setHostingUrl: (v) => setHostingUrl(v),
   setStartAtSignIn: (v) => setStartAtSignIn(v),
+  setSleepWhenEmpty: (v) => setSleepWhenEmpty(v),
   openExternal: (v) => openExternal(v),
   pickJava: () => pickJavaProgram(),
   fetchJava: (v) => fetchJava(objectArg(v).major),

@@ -19,6 +19,7 @@ const { createTray, showWaiting, removeTray } = require("./tray");
 const pendingWork = require("./pending-work");
 const { watchForCrashes, stopRestarts } = require("./crash-restart");
 const { watchPlayers } = require("./players");
+const { watchKeepAwake } = require("./keep-awake");
 const { watchResources } = require("./resources");
 const { startedAtSignIn, startChosenServers } = require("./app-start");
 const { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups } = require("./backup-schedule");
@@ -107,6 +108,7 @@ function startApp() {
   relayConsole(shownContents);
   watchForCrashes();
   watchPlayers();
+  watchKeepAwake();
   watchResources();
   watchBackupSchedule();
   // Nothing acts on a server before what an ended run left is put right.

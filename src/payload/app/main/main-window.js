@@ -2,7 +2,7 @@
 
 // Owns the app's one window: creating it with the installed preload, showing it, the console relay, and its dialogs.
 
-const { app, BrowserWindow, Menu, dialog } = require("electron");
+const { app, BrowserWindow, Menu } = require("electron");
 const { appFile } = require("./paths");
 const { startupFailure, reportReady } = require("./startup-report");
 const { followLink } = require("./outside-links");
@@ -140,10 +140,4 @@ function setWindowTitle(title) {
   if (mainWindow && !mainWindow.isDestroyed()) mainWindow.setTitle(title);
 }
 
-async function pickJavaProgram() {
-  const options = { title: "Java 프로그램 고르기", properties: /** @type {"openFile"[]} */ (["openFile"]), filters: [{ name: "Java", extensions: ["exe"] }] };
-  const r = mainWindow ? await dialog.showOpenDialog(mainWindow, options) : await dialog.showOpenDialog(options);
-  return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
-}
-
-module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, shownContents, pickJavaProgram, dialogParent, setWindowTitle };
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, shownContents, dialogParent, setWindowTitle };

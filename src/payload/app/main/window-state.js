@@ -77,6 +77,7 @@ function publicState() {
     selectedId: settings.selectedId,
     hostingUrl: settings.hostingUrl,
     startAtSignIn: startsAtSignIn(),
+    sleepWhenEmpty: settings.sleepWhenEmpty,
     eulaUrl: EULA_URL,
     installs: installsInProgress(),
     versionChanges: versionChangesInProgress(),

@@ -13,6 +13,7 @@ let serversShown = "";
 export function renderServers() {
   el("servers-empty").hidden = state.servers.length > 0;
   inputEl("start-at-sign-in").checked = state.startAtSignIn;
+  inputEl("sleep-when-empty").checked = state.sleepWhenEmpty;
   // Rebuilt only on change, so a refresh never swaps a button out from under a click.
   const shown = JSON.stringify([state.servers, state.selectedId]);
   if (shown === serversShown) return;
@@ -82,5 +83,12 @@ inputEl("start-at-sign-in").addEventListener("change", () => {
   run(null, async () => {
     await bridge.call("setStartAtSignIn", { on });
     showInfo(on ? "Windows에 로그인하면 Wrenbarrow가 알림 영역에서 켜집니다." : "Windows에 로그인해도 Wrenbarrow를 켜지 않습니다.");
+  });
+});
+inputEl("sleep-when-empty").addEventListener("change", () => {
+  const on = inputEl("sleep-when-empty").checked;
+  run(null, async () => {
+    await bridge.call("setSleepWhenEmpty", { on });
+    showInfo(on ? "아무도 접속해 있지 않으면 PC가 절전 모드로 들어갈 수 있습니다." : "서버가 실행 중인 동안 PC가 절전 모드로 들어가지 않습니다.");
   });
 });
