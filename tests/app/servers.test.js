@@ -495,6 +495,8 @@ test("a backup of a running server is taken with saving off, after the game conf
     assert.ok(fs.existsSync(path.join(folder, "world", "session.lock")));
     assert.ok(!fs.existsSync(path.join(backup, "world", "session.lock")));
     assert.equal(fs.readFileSync(path.join(backup, "world", "region", "r.0.0.mca"), "utf8"), fs.readFileSync(path.join(folder, "world", "region", "r.0.0.mca"), "utf8"), "the world as just saved");
+    // The game logs each command as it reads it, a moment after it was sent.
+    await waitFor("saving back on", () => commands().at(-1) === "save-on");
     assert.deepEqual(commands(), ["save-off", "save-all flush", "save-on"]);
   });
 
@@ -520,6 +522,7 @@ test("a backup of a running server is taken with saving off, after the game conf
     await refused(call("command", { id, text: "save-on" }), /^지금은 백업 중입니다/);
     await backup;
     assert.equal((await serverOf(id)).status, "running");
+    await waitFor("saving back on", () => commands().at(-1) === "save-on");
     assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
   });
   setFakeBehaviour(folder, {});
