@@ -12,8 +12,8 @@ const { mainModule } = require("./main-module");
 const { makeServerFolder } = require("../lib/world-fixture");
 const { __control: control } = require("electron");
 
-const backups = mainModule("backups.js");
-const { settings } = mainModule("settings.js");
+const backups = mainModule("worlds/backups.js");
+const { settings } = mainModule("servers/settings.js");
 
 const OLD = { software: "paper", gameVersion: "1.16.5", build: 794, jar: "paper-1.16.5.jar" };
 const NEW = { software: "paper", gameVersion: "1.21.4", build: 232, jar: "server.jar" };

@@ -7,9 +7,9 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { relayConsole, consoleTail } = mainModule("console-relay.js");
-const { appendLog, forgetRuntime } = mainModule("runtimes.js");
-const { settings } = mainModule("settings.js");
+const { relayConsole, consoleTail } = mainModule("app/console-relay.js");
+const { appendLog, forgetRuntime } = mainModule("servers/runtimes.js");
+const { settings } = mainModule("servers/settings.js");
 
 /** @type {string[]} */
 let sent = [];

@@ -9,10 +9,10 @@ const { tempDir } = require("../lib/run-app");
 const { mainModule } = require("./main-module");
 const { __control: control, powerSaveBlocker } = require("electron");
 
-const { watchKeepAwake, setSleepWhenEmpty } = mainModule("keep-awake.js");
-const { watchPlayers } = mainModule("players.js");
-const { settings } = mainModule("settings.js");
-const { runtimeOf, serverEvents, appendLog } = mainModule("runtimes.js");
+const { watchKeepAwake, setSleepWhenEmpty } = mainModule("servers/keep-awake.js");
+const { watchPlayers } = mainModule("servers/players.js");
+const { settings } = mainModule("servers/settings.js");
+const { runtimeOf, serverEvents, appendLog } = mainModule("servers/runtimes.js");
 
 control.paths.userData = path.join(tempDir("wb-awake-"), "userData");
 watchPlayers();

@@ -13,9 +13,9 @@ const { failOn } = require("../lib/file-faults");
 const { mainModule } = require("./main-module");
 const { __control: control } = require("electron");
 
-const { askConsentOnce, consoleForStart } = mainModule("remote-console.js");
-const { settings } = mainModule("settings.js");
-const { runtimeOf } = mainModule("runtimes.js");
+const { askConsentOnce, consoleForStart } = mainModule("servers/remote-console.js");
+const { settings } = mainModule("servers/settings.js");
+const { runtimeOf } = mainModule("servers/runtimes.js");
 
 const USERS_OWN = "#Minecraft server properties\r\nserver-port=25565\r\nenable-rcon=true\r\nrcon.port=25999\r\nrcon.password=my-discord-bot-secret\r\nmotd=\\uc6b0\\ub9ac\r\n";
 const OFF = "server-port=25565\nenable-rcon=false\nrcon.port=25999\nrcon.password=\n";

@@ -13,11 +13,11 @@ const { failOn } = require("../lib/file-faults");
 const { mainModule } = require("./main-module");
 const { __control: control } = require("electron");
 
-const { findServersLeftRunning, stopServer } = mainModule("server-process.js");
-const { settings, settingsStatus, loadSettings } = mainModule("settings.js");
-const { retry } = mainModule("file-ops.js");
-const { runtimeOf } = mainModule("runtimes.js");
-const { limits } = mainModule("limits.js");
+const { findServersLeftRunning, stopServer } = mainModule("servers/server-process.js");
+const { settings, settingsStatus, loadSettings } = mainModule("servers/settings.js");
+const { retry } = mainModule("platform/file-ops.js");
+const { runtimeOf } = mainModule("servers/runtimes.js");
+const { limits } = mainModule("platform/limits.js");
 
 test("a live process id is taken for the server only when its world is still held", async (t) => {
   const cases = [

@@ -11,8 +11,8 @@ const { tempDir } = require("../lib/run-app");
 const { mainModule } = require("./main-module");
 const { __control: control } = require("electron");
 
-const { publicState } = mainModule("window-state.js");
-const { settings } = mainModule("settings.js");
+const { publicState } = mainModule("app/window-state.js");
+const { settings } = mainModule("servers/settings.js");
 
 test("the status poll makes no synchronous file calls and still reports each server's files", async (t) => {
   const root = tempDir("wb-state-");
