@@ -1,6 +1,6 @@
 "use strict";
 
-// Owns the app's one window: creating it with the installed preload, showing it, the console relay, and its dialogs.
+// Owns the app's one window: creating it with the installed preload, showing it, telling its page's calls from others, and parenting dialogs.
 
 const { app, BrowserWindow, Menu } = require("electron");
 const { appFile } = require("../platform/paths");
