@@ -13,7 +13,7 @@ const { failOn } = require("../lib/file-faults");
 const { mainModule } = require("./main-module");
 const { __control: control } = require("electron");
 
-const { askConsentOnce, consoleForStart } = mainModule("servers/remote-console.js");
+const { askConsentOnce, consoleForStart, setRemoteConsoleConsent } = mainModule("servers/remote-console.js");
 const { settings } = mainModule("servers/settings.js");
 const { runtimeOf } = mainModule("servers/runtimes.js");
 
@@ -88,4 +88,11 @@ test("the question comes once, is kept for every server, and never for a console
   assert.equal(asked(), before + 1);
   assert.equal(settings.remoteConsoleConsent, true);
   assert.equal(JSON.parse(fs.readFileSync(path.join(control.paths.userData, "settings.json"), "utf8")).remoteConsoleConsent, true);
+  // Changed later on the servers page: the console stays off and nothing asks again.
+  assert.throws(() => setRemoteConsoleConsent({ on: "yes" }), /잘못된 요청/);
+  setRemoteConsoleConsent({ on: false });
+  await askConsentOnce(off.s);
+  assert.equal(asked(), before + 1);
+  assert.equal(consoleForStart(off.s), 0);
+  assert.equal(off.read(), OFF);
 });

@@ -86,6 +86,7 @@ async function publicState() {
     hostingUrl: settings.hostingUrl,
     startAtSignIn: startsAtSignIn(),
     sleepWhenEmpty: settings.sleepWhenEmpty,
+    remoteConsoleConsent: settings.remoteConsoleConsent === true,
     eulaUrl: EULA_URL,
     installs: installsInProgress(),
     versionChanges: versionChangesInProgress(),

@@ -6,7 +6,7 @@
 const { powerSaveBlocker } = require("electron");
 const { settings, saveSettings } = require("./settings");
 const { consoleLines, serverEvents, isRunning } = require("./runtimes");
-const { objectArg } = require("../platform/input-checks");
+const { switchArg } = require("../platform/input-checks");
 const { onlinePlayers } = require("./players");
 
 // Servers left running by an ended run of the app come and go without an event.
@@ -43,8 +43,7 @@ function watchKeepAwake() {
 
 /** @param {unknown} value */
 function setSleepWhenEmpty(value) {
-  const on = objectArg(value).on;
-  if (typeof on !== "boolean") throw new Error("잘못된 요청입니다.");
+  const on = switchArg(value);
   settings.sleepWhenEmpty = on;
   saveSettings();
   keepAwakeAsNeeded();

@@ -5,6 +5,7 @@
 
 const { dialog } = require("electron");
 const { errorText } = require("../platform/error-text");
+const { switchArg } = require("../platform/input-checks");
 const { newRconPassword } = require("./rcon");
 const { setProperties, propertyValue, serverPort } = require("./properties");
 const { settings, saveSettings } = require("./settings");
@@ -108,4 +109,12 @@ function freeConsolePort(s) {
   }
 }
 
-module.exports = { askConsentOnce, consoleForStart };
+/** The user changes the answer on the servers page. @param {unknown} value */
+function setRemoteConsoleConsent(value) {
+  const on = switchArg(value);
+  settings.remoteConsoleConsent = on;
+  saveSettings();
+  return on;
+}
+
+module.exports = { askConsentOnce, consoleForStart, setRemoteConsoleConsent };
