@@ -42,9 +42,9 @@ function changeRegion(s) {
 
 test("each backup is mirrored whole, linked there to the one before, and a backup deleted here goes there too", async () => {
   const { s, mirrored } = setUp();
-  const first = await backups.backupServer(s);
+  const { name: first } = await backups.backupServer(s);
   changeRegion(s);
-  const second = await backups.backupServer(s);
+  const { name: second } = await backups.backupServer(s);
   const [local] = await backups.listBackups(s);
   // The manifests list the same files, perhaps in another order.
   assert.deepEqual(tree(mirrored(second), [MANIFEST]), tree(local.path, [MANIFEST]));
@@ -65,7 +65,7 @@ test("each backup is mirrored whole, linked there to the one before, and a backu
 test("with its drive gone the backup still succeeds, the failure is reported, and the next backup catches up", async (t) => {
   const { s, drive, mirrored } = setUp();
   const gone = failOn(t, "mkdir", { code: "ENOENT", when: (dir) => dir.startsWith(drive) });
-  const first = await backups.backupServer(s);
+  const { name: first } = await backups.backupServer(s);
   assert.ok(gone.failures > 0);
   assert.equal((await backups.listBackups(s))[0].name, first);
   const last = backupMirror(s).last;
@@ -74,7 +74,7 @@ test("with its drive gone the backup still succeeds, the failure is reported, an
 
   t.mock.restoreAll();
   changeRegion(s);
-  const second = await backups.backupServer(s);
+  const { name: second } = await backups.backupServer(s);
   assert.ok(fs.existsSync(mirrored(first)) && fs.existsSync(mirrored(second)), "both are there once the drive is back");
   assert.equal(backupMirror(s).last.ok, true);
 });
@@ -83,7 +83,7 @@ test("a backup altered since it was made is not passed on to the second place un
   const { s, drive, mirrored } = setUp();
   const saved = s.backupMirror;
   s.backupMirror = "";
-  const first = await backups.backupServer(s);
+  const { name: first } = await backups.backupServer(s);
   const [local] = await backups.listBackups(s);
   const db = path.join(local.path, "plugins", "Shop", "shop.db");
   fs.chmodSync(db, 0o644);

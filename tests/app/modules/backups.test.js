@@ -25,7 +25,7 @@ async function serverWithBackup() {
   const root = tempDir("wb-backups-");
   control.paths.documents = root;
   const s = /** @type {any} */ ({ id: "1234abcd-0000-4000-8000-000000000000", name: "서버 하나", folder: makeServerFolder(path.join(root, "Wrenbarrow", "서버 하나"), "old") });
-  const name = await backups.backupServer(s);
+  const { name } = await backups.backupServer(s);
   const [backup] = await backups.listBackups(s);
   return { s, name, backup: backup.path, dir: path.dirname(backup.path) };
 }
@@ -90,7 +90,7 @@ test("a second backup adds only what changed and keeps its note; altered, it is 
     progress.push({ ...runtimeOf(s.id).progress });
     return copy(from, to);
   });
-  const second = await backups.backupServer(s, "", "레드스톤 공장 완성 전");
+  const { name: second } = await backups.backupServer(s, "", "레드스톤 공장 완성 전");
   t.mock.restoreAll();
   assert.equal(progress.length, 1, "only the changed file is copied");
   assert.equal(progress[0].work, "백업");
@@ -125,4 +125,19 @@ test("a note that is too long or holds control characters is refused before anyt
       assert.equal((await backups.listBackups(s)).length, 1);
     });
   }
+});
+
+test("a backup without a held plugin file still counts, and its result and description name the file", async (t) => {
+  const root = tempDir("wb-backups-");
+  control.paths.documents = root;
+  const s = /** @type {any} */ ({ id: "9abcabcd-0000-4000-8000-000000000000", name: "플러그인 서버", folder: makeServerFolder(path.join(root, "Wrenbarrow", "플러그인 서버"), "old") });
+  failOn(t, "copyHashed", { code: "EBUSY", when: (from) => from.endsWith("shop.db") });
+  const shopDb = path.join("plugins", "Shop", "shop.db");
+  const r = await backups.backupServer(s);
+  assert.deepEqual(r.leftOut, [shopDb]);
+  const [listed] = await backups.listBackups(s);
+  assert.equal(listed.name, r.name);
+  assert.deepEqual(listed.leftOut, [shopDb]);
+  assert.ok(fs.existsSync(path.join(listed.path, "world", "level.dat")));
+  assert.ok(!fs.existsSync(path.join(listed.path, shopDb)));
 });

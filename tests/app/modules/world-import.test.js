@@ -72,7 +72,7 @@ test("an import is refused, the server left as it was, for a zip that is no soun
 
 test("a world exported from a backup or the stopped server comes back in whole, and any unzip reads the zip", async (t) => {
   const { s } = setUp([]);
-  const name = await backups.backupServer(s);
+  const { name } = await backups.backupServer(s);
   const root = path.dirname(path.dirname(s.folder));
   // While it runs, only its backups can be exported.
   runtimeOf(s.id).proc = /** @type {any} */ ({});

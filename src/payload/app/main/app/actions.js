@@ -5,18 +5,20 @@
 const { asText } = require("../platform/error-text");
 const { objectArg } = require("../platform/input-checks");
 const { serverArg, selectServer, setHostingUrl } = require("../servers/settings");
-const { runtimeOf } = require("../servers/runtimes");
+const { consoleTail } = require("./console-relay");
 const { publicState } = require("./window-state");
 const { listVersions } = require("../software/publishers");
 const { createServer } = require("../software/create-server");
 const { updateServer, removeServer } = require("../servers/server-list");
 const { acceptEula } = require("../servers/eula");
 const { startServer, sendCommand } = require("../servers/server-process");
+const { askConsentOnce, setRemoteConsoleConsent } = require("../servers/remote-console");
 const { stopWithWarning } = require("../servers/user-stop");
 const { onlinePlayers, checkPlayers, playerCommand } = require("../servers/players");
 const { resourceUse } = require("../servers/resources");
 const { fetchJava, cancelJavaFetch } = require("../java/java-fetch");
 const { setStartAtSignIn } = require("./app-start");
+const { setSleepWhenEmpty } = require("../servers/keep-awake");
 const { backupSchedule, setBackupSchedule, backupFates, pinBackup } = require("../worlds/backup-schedule");
 const { readProperties, saveProperties } = require("../servers/properties");
 const { changeVersion, cancelVersionChange } = require("../software/version-change");
@@ -28,7 +30,9 @@ const { publicNet } = require("../network/network-state");
 const { openPort, closePort, removeFirewallRule } = require("../network/port-opening");
 const { setDomain, checkDomain, updateDomain } = require("../network/server-domain");
 const { openExternal } = require("./outside-links");
-const { reportWindowReady, isFromOurWindow, pickFile, pickSaveFile, pickJavaProgram } = require("./main-window");
+const { reportWindowReady, isFromOurWindow } = require("./main-window");
+const { pickJavaProgram } = require("../java/java-choice");
+const { pickZipToOpen, pickZipToSave } = require("./zip-pickers");
 
 /** @type {Record<string, (value: any) => unknown>} */
 const actions = {
@@ -40,10 +44,14 @@ const actions = {
   updateServer: (v) => updateServer(serverArg(v), v),
   removeServer: (v) => removeServer(serverArg(v), v),
   acceptEula: (v) => acceptEula(serverArg(v)),
-  start: (v) => startServer(serverArg(v)),
+  start: async (v) => {
+    const s = serverArg(v);
+    await askConsentOnce(s);
+    return startServer(s);
+  },
   stop: (v) => stopWithWarning(serverArg(v)),
   command: (v) => sendCommand(serverArg(v), v.text),
-  consoleLog: (v) => runtimeOf(serverArg(v).id).log.slice(),
+  consoleLog: (v) => consoleTail(serverArg(v)),
   players: (v) => onlinePlayers(serverArg(v)),
   checkPlayers: (v) => checkPlayers(serverArg(v)),
   playerCommand: (v) => playerCommand(serverArg(v), v.command, v.player),
@@ -54,7 +62,7 @@ const actions = {
   cancelVersionChange: (v) => cancelVersionChange(serverArg(v)),
   listFiles: (v) => listFiles(serverArg(v), v.path),
   readFile: (v) => readTextFile(serverArg(v), v.path),
-  writeFile: (v) => writeTextFile(serverArg(v), v.path, v.text),
+  writeFile: (v) => writeTextFile(serverArg(v), v.path, v.text, v.version),
   openFolder: (v) => openServerFolder(serverArg(v), v.path),
   backups: (v) => listBackups(serverArg(v)),
   backup: (v) => backupServer(serverArg(v), "", v.note),
@@ -69,12 +77,12 @@ const actions = {
   moveServerOutOfSync: (v) => moveServerOutOfSync(serverArg(v)),
   importWorld: async (v) => {
     const s = serverArg(v);
-    const zip = await pickFile("가져올 월드(zip) 고르기", { name: "zip", extensions: ["zip"] });
+    const zip = await pickZipToOpen();
     return zip ? importWorldZip(s, zip) : null;
   },
   exportWorld: async (v) => {
     const s = serverArg(v);
-    const zip = await pickSaveFile("월드를 zip으로 내보내기", `${s.name}.zip`, { name: "zip", extensions: ["zip"] });
+    const zip = await pickZipToSave(`${s.name}.zip`);
     return zip ? exportWorldZip(s, v.name, zip) : null;
   },
   backupMirror: (v) => backupMirror(serverArg(v)),
@@ -91,6 +99,8 @@ const actions = {
   updateDomain: (v) => updateDomain(serverArg(v), v),
   setHostingUrl: (v) => setHostingUrl(v),
   setStartAtSignIn: (v) => setStartAtSignIn(v),
+  setSleepWhenEmpty: (v) => setSleepWhenEmpty(v),
+  setRemoteConsoleConsent: (v) => setRemoteConsoleConsent(v),
   openExternal: (v) => openExternal(v),
   pickJava: () => pickJavaProgram(),
   fetchJava: (v) => fetchJava(objectArg(v).major),

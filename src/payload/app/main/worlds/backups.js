@@ -25,6 +25,7 @@ const { syncedFolder } = require("../platform/synced-folders");
 const { mirrorServerBackups } = require("./backup-mirror");
 const { importWorld, worldFolderName } = require("./world-import");
 const { zipFolder } = require("./zip-write");
+const { versionOf, restoreVersion } = require("./backup-version");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -50,11 +51,12 @@ function freeName(dir, prefix) {
 
 /**
  * @param {Server} s @param {string} dir
- * @param {{ bytes: number, files: number, addedBytes?: number, note?: string }} [size] measured when not given; addedBytes is what the backup added to the disk
+ * @param {{ bytes?: number, files?: number, addedBytes?: number, note?: string, leftOut?: string[] }} [known] the size is measured when not
+ *   given; addedBytes is what the backup added to the disk, leftOut the held files outside the worlds that it lacks
  */
-async function writeBackupInfo(s, dir, size) {
-  const measured = size ?? (await measureTree(dir));
-  await fsp.writeFile(dir + ".json", JSON.stringify({ server: s.name, gameVersion: s.gameVersion, createdAt: new Date().toISOString(), ...measured }));
+async function writeBackupInfo(s, dir, known = {}) {
+  const size = known.bytes === undefined ? await measureTree(dir) : {};
+  await fsp.writeFile(dir + ".json", JSON.stringify({ server: s.name, ...versionOf(s), createdAt: new Date().toISOString(), leftOut: [], ...size, ...known }));
 }
 
 /** The places that cannot take links, already told of this run. @type {Set<string>} */
@@ -85,9 +87,10 @@ const showProgressOf = (rt, work) => (p) => {
 };
 
 /**
- * Backs up a server's folder, also while it runs, and gives the backup's name. Other parts
- * of the app call this before they change a server.
+ * Backs up a server's folder, also while it runs, and gives the backup's name and the held
+ * files outside its worlds that it lacks. Other parts of the app call this before they change a server.
  * @param {Server} s @param {string} [prefix] @param {unknown} [note] the user's words for it
+ * @returns {Promise<{ name: string, leftOut: string[] }>}
  */
 async function backupServer(s, prefix = "", note = "") {
   const noteText = noteArg(note);
@@ -99,27 +102,28 @@ async function backupServer(s, prefix = "", note = "") {
   if (!fs.existsSync(s.folder)) throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
   const dir = backupDirOf(s);
   rt.busy = BACKING_UP;
-  let name;
+  let made;
   try {
-    name = await pendingWork.track("백업", async () => {
+    made = await pendingWork.track("백업", async () => {
       await fsp.mkdir(dir, { recursive: true });
       const fresh = freeName(dir, prefix + stamp());
       const game = rt.proc && rt.status === "running" ? { send: (/** @type {string} */ line) => sendRaw(s, line), waitForLine: (/** @type {RegExp} */ p, /** @type {number} */ ms) => waitForLine(s, p, ms) } : null;
       const previous = (await listBackups(s)).find(hasManifest)?.path ?? null;
-      let made;
+      let taken;
       try {
         // A sync client would upload every linked name as a file of its own.
         const links = !(await syncedFolder(dir));
-        made = await takeBackup({ folder: s.folder, backupDir: dir, name: fresh, console: game, saveWaitMs: limits.saveWaitMs, previous, links, onProgress: showProgressOf(rt, BACKING_UP) });
+        taken = await takeBackup({ folder: s.folder, backupDir: dir, name: fresh, console: game, saveWaitMs: limits.saveWaitMs, previous, links, onProgress: showProgressOf(rt, BACKING_UP) });
       } catch (err) {
         // Refusals come worded; the file system's own errors are worded here.
         throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
       }
-      if (made.linkRefusal) tellNoLinksOnce(s, dir, made.linkRefusal);
+      if (taken.linkRefusal) tellNoLinksOnce(s, dir, taken.linkRefusal);
       // The backup is whole without its description; the list then shows no size for it.
-      await writeBackupInfo(s, made.path, { bytes: made.bytes, files: made.files, addedBytes: made.copiedBytes, note: noteText }).catch(() => {});
-      appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${made.path}`);
-      return fresh;
+      const { leftOut } = taken;
+      await writeBackupInfo(s, taken.path, { bytes: taken.bytes, files: taken.files, addedBytes: taken.copiedBytes, note: noteText, leftOut }).catch(() => {});
+      appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${taken.path}${leftOut.length ? `. ${leftOutText(leftOut)}` : ""}`);
+      return { name: fresh, leftOut };
     });
   } finally {
     rt.busy = "";
@@ -127,7 +131,17 @@ async function backupServer(s, prefix = "", note = "") {
   }
   // Saving is back on and the server free: the second place takes as long as its drive needs.
   await pendingWork.track("백업을 두 번째 위치에 옮기기", async () => mirrorServerBackups(s, dir, (await listBackups(s)).map((b) => b.name).reverse()));
-  return name;
+  return made;
+}
+
+/** What a backup lacks, in the user's words. @param {string[]} leftOut */
+function leftOutText(leftOut) {
+  return `다른 프로그램(플러그인 등)이 쓰고 있어 빠진 파일: ${leftOut.join(", ")}`;
+}
+
+/** What a backup lacks, in the user's words. @param {string[]} leftOut */
+function leftOutText(leftOut) {
+  return `다른 프로그램(플러그인 등)이 쓰고 있어 빠진 파일: ${leftOut.join(", ")}`;
 }
 
 /** @param {Server} s */
@@ -163,6 +177,7 @@ async function listBackups(s) {
       addedBytes: typeof m.addedBytes === "number" ? m.addedBytes : null,
       note: typeof m.note === "string" ? m.note : "",
       beforeRestore: name.startsWith("before-restore-"),
+      leftOut: Array.isArray(m.leftOut) ? m.leftOut.filter((/** @type {unknown} */ f) => typeof f === "string") : [],
     });
   }
   list.sort((a, b) => (a.createdAt < b.createdAt ? 1 : -1));
@@ -185,10 +200,14 @@ function backupArg(s, name) {
 async function restoreBackup(s, name) {
   const source = backupArg(s, name);
   const backup = /** @type {string} */ (name);
-  const r = await replaceFolder(s, "되살리기", "서버가 실행 중일 때는 되살릴 수 없습니다. 먼저 서버를 멈추세요.", (job, rt) =>
-    worldRestore.restoreBackup({ ...job, source, backup, copyOut: (to) => copyOutVerified(source, to, showProgressOf(rt, "되살리기")) }),
+  const r = await replaceFolder(
+    s,
+    "되살리기",
+    "서버가 실행 중일 때는 되살릴 수 없습니다. 먼저 서버를 멈추세요.",
+    (job, rt) => worldRestore.restoreBackup({ ...job, source, backup, copyOut: (to) => copyOutVerified(source, to, showProgressOf(rt, "되살리기")) }),
+    async () => ({ version: await restoreVersion(s, source).catch(() => null) }),
   );
-  appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다. 되살리기 전 상태: ${r.kept ?? "(없음)"}`);
+  appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다.${r.version ? ` 서버 버전도 백업 때의 ${r.version}(으)로 되돌렸습니다.` : ""} 되살리기 전 상태: ${r.kept ?? "(없음)"}`);
   return r;
 }
 
@@ -229,11 +248,13 @@ async function exportWorldZip(s, name, zipFile) {
 
 /**
  * Puts something new in place of the stopped server's folder through `replace`, which keeps the state
- * before as the backup it is given.
+ * before as the backup it is given; `afterwards` runs once that state is described, and adds to the result.
+ * @template {object} T
  * @param {Server} s @param {string} work what the user is told is under way @param {string} whileRunning the refusal
  * @param {(job: { folder: string, backupDir: string, asideName: string, stamp: string }, rt: import("../servers/runtimes").Runtime) => Promise<{ kept: string | null }>} replace
+ * @param {() => Promise<T>} [afterwards]
  */
-async function replaceFolder(s, work, whileRunning, replace) {
+async function replaceFolder(s, work, whileRunning, replace, afterwards = async () => /** @type {T} */ ({})) {
   const rt = runtimeOf(s.id);
   if (rt.proc || rt.outside) throw new Error(whileRunning);
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
@@ -245,8 +266,10 @@ async function replaceFolder(s, work, whileRunning, replace) {
       const when = stamp();
       const { kept } = await replace({ folder: s.folder, backupDir: dir, asideName: freeName(dir, "before-restore-" + when), stamp: when }, rt);
       const keptAsBackup = kept !== null && path.dirname(kept) === dir;
+      // The state kept aside is described with the version it had, before the restored one is put back.
+      // The state kept aside is described with the version it had, before a restored one is put back.
       if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
-      return { aside: keptAsBackup ? path.basename(kept) : null, kept };
+      return { aside: keptAsBackup ? path.basename(kept) : null, kept, ...(await afterwards()) };
     });
   } finally {
     rt.busy = "";
@@ -264,6 +287,8 @@ async function recoverBackups(s) {
   const r = await worldRestore.recoverRestore(dir);
   if (!r) return;
   if (r.outcome === "finished" && r.kept && path.dirname(r.kept) === dir) await writeBackupInfo(s, r.kept).catch(() => {});
+  if (r.outcome === "finished") await restoreVersion(s, path.join(dir, r.journal.backup)).catch(() => null);
+  if (r.outcome === "finished") await restoreVersion(s, path.join(dir, r.journal.backup)).catch(() => null);
   const text = worldRestore.recoveryNotice(r);
   appendLog(s, `[Wrenbarrow] ${text}`);
   recoveryNotices.push(text);
@@ -303,4 +328,4 @@ async function openBackupsFolder(s) {
   return openInFileManager(dir);
 }
 
-module.exports = { backupsHomeOf, backupDirOf, backupServer, listBackups, restoreBackup, importWorldZip, exportWorldZip, recoverBackups, recoveryNotices, deleteBackup, verifyBackup, openBackupsFolder };
+module.exports = { leftOutText, backupsHomeOf, backupDirOf, backupServer, listBackups, restoreBackup, importWorldZip, exportWorldZip, recoverBackups, recoveryNotices, deleteBackup, verifyBackup, openBackupsFolder };

@@ -27,8 +27,10 @@ const MOVING = ".moving";
 async function copyVerified(from, to) {
   /** @type {Map<string, string>} */
   const written = new Map();
-  await copyTree(from, to, () => false, async (source, target, rel) => {
-    written.set(rel, await copyOneFile(source, target, rel, fileOps.copyHashed));
+  await copyTree(from, to, () => false, {
+    placeFile: async (source, target, rel) => {
+      written.set(rel, await copyOneFile(source, target, rel, fileOps.copyHashed));
+    },
   });
   let found = 0;
   await walkFiles(to, () => false, async (rel) => {

@@ -26,8 +26,10 @@ const withoutManifest = (skip) => (/** @type {string} */ rel, /** @type {import(
 /**
  * @typedef {{
  *   from: string, to: string, previous: string | null, links: boolean,
- *   skip?: import("./tree-copy").Skip, total?: { files: number, bytes: number }, onProgress?: OnProgress,
+ *   skip?: import("./tree-copy").Skip, mayLeaveOut?: (rel: string) => boolean,
+ *   total?: { files: number, bytes: number }, onProgress?: OnProgress,
  * }} SnapshotJob
+ * mayLeaveOut names the files that may be left out when they stay held
  */
 
 /**
@@ -58,8 +60,8 @@ async function planSnapshot(job) {
 /**
  * Makes `job.to` a backup of `job.from`, linking to `job.previous` (a backup) what has not changed since.
  * @param {SnapshotJob} job
- * @returns {Promise<{ files: number, bytes: number, linkedFiles: number, copiedBytes: number, linkRefusal: unknown }>}
- *   linkRefusal is the error with which the place refused links, when it did
+ * @returns {Promise<{ files: number, bytes: number, linkedFiles: number, copiedBytes: number, linkRefusal: unknown, leftOut: string[] }>}
+ *   linkRefusal is the error with which the place refused links, when it did; leftOut the held files left out
  */
 async function takeSnapshot(job) {
   const before = await manifestToLinkTo(job.previous, job.links);
@@ -101,15 +103,16 @@ async function takeSnapshot(job) {
     job.onProgress?.({ files: done.files, bytes: done.bytes, totalFiles: total.files, totalBytes: total.bytes });
   };
   job.onProgress?.({ files: 0, bytes: 0, totalFiles: total.files, totalBytes: total.bytes });
+  let leftOut;
   try {
-    await copyTree(job.from, job.to, withoutManifest(job.skip ?? (() => false)), place);
+    ({ leftOut } = await copyTree(job.from, job.to, withoutManifest(job.skip ?? (() => false)), { placeFile: place, mayLeaveOut: job.mayLeaveOut }));
     await manifest.close();
   } catch (err) {
     await manifest.abandon();
     throw err;
   }
   await fileOps.chmod(path.join(job.to, MANIFEST), READ_ONLY);
-  return { ...done, linkRefusal };
+  return { ...done, linkRefusal, leftOut };
 }
 
 /**
@@ -142,7 +145,7 @@ async function copyOutVerified(from, to, onProgress) {
     onProgress?.({ files: seen.size, bytes, totalFiles: manifest.size, totalBytes });
   };
   onProgress?.({ files: 0, bytes: 0, totalFiles: manifest.size, totalBytes });
-  await copyTree(from, to, withoutManifest(() => false), place);
+  await copyTree(from, to, withoutManifest(() => false), { placeFile: place });
   for (const key of manifest.keys()) if (!seen.has(key)) throw new DamagedBackupError(key, "missing");
   return { verified: true };
 }

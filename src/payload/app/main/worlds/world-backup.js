@@ -39,10 +39,11 @@ const leaveOut = (rel, entry) => (entry.name === "session.lock" && !entry.isDire
 /**
  * Backs `job.folder` up as `job.backupDir`/`job.name`, linking what has not changed since the
  * backup `job.previous` when `job.links`. With a console, the server is running: saving is turned
- * off and flushed first and always turned back on.
+ * off and flushed first and always turned back on. The worlds must be whole; a file outside them
+ * that stays held (a plugin's database) is left out and named in `leftOut`.
  * Throws with a message for the user; an error without one comes from the file system.
  * @param {BackupJob} job
- * @returns {Promise<{ path: string, bytes: number, files: number, copiedBytes: number, linkedFiles: number, linkRefusal: unknown, saveOffMs: number }>}
+ * @returns {Promise<{ path: string, bytes: number, files: number, copiedBytes: number, linkedFiles: number, linkRefusal: unknown, saveOffMs: number, leftOut: string[] }>}
  */
 async function takeBackup(job) {
   const target = path.join(job.backupDir, job.name);
@@ -55,6 +56,8 @@ async function takeBackup(job) {
     throw new Error(`백업할 공간이 부족합니다. ${formatBytes(plan.toCopy)}가 필요한데 ${formatBytes(free)}만 남아 있습니다: ${job.backupDir}`);
   }
   const game = job.console;
+  const worlds = await worldFolders(job.folder);
+  const outsideWorlds = (/** @type {string} */ rel) => !worlds.has(rel.split(path.sep)[0]);
   let saveOffAt = 0;
   let saveOffMs = 0;
   let made;
@@ -69,7 +72,7 @@ async function takeBackup(job) {
       }
     }
     try {
-      made = await takeSnapshot({ from: job.folder, to: partial, previous: job.previous, links: job.links, skip: leaveOut, total: plan, onProgress: job.onProgress });
+      made = await takeSnapshot({ from: job.folder, to: partial, previous: job.previous, links: job.links, skip: leaveOut, mayLeaveOut: outsideWorlds, total: plan, onProgress: job.onProgress });
       await renameFolder(partial, target);
     } catch (err) {
       await removeSnapshot(partial, job.previous ? [job.previous] : []).catch(() => {});
@@ -83,6 +86,23 @@ async function takeBackup(job) {
     }
   }
   return { path: target, ...made, saveOffMs };
+}
+
+/**
+ * The server's worlds: the folders at its top that hold a level.dat (the fork keeps the nether
+ * and the end in worlds of their own, plugins add more).
+ * @param {string} folder @returns {Promise<Set<string>>}
+ */
+async function worldFolders(folder) {
+  const worlds = new Set();
+  for (const e of await fileOps.readdir(folder)) {
+    if ((await entryKind(folder, e)) !== "dir") continue;
+    try {
+      await fileOps.lstat(path.join(folder, e.name, "level.dat"));
+      worlds.add(e.name);
+    } catch {}
+  }
+  return worlds;
 }
 
 /** @param {unknown} err @returns {never} */
