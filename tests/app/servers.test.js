@@ -229,7 +229,8 @@ test("starting needs the EULA, a jar and a Java runtime", async (t) => {
   await call("acceptEula", { id: r.id });
   assert.match(fs.readFileSync(path.join(r.folder, "eula.txt"), "utf8"), /^eula=true$/m);
   await t.test("without a Java runtime for 1.21", async () => {
-    await refused(call("start", { id: r.id }), new RegExp(`Java 21.*${path.join("java", "21", "bin", "java.exe").replace(/\\/g, "\\\\")}`));
+    // Said in the user's words, with the fetch offered, not the runtime's internal path.
+    await refused(call("start", { id: r.id }), /^이 서버\(게임 버전 1\.21\.4\)를 켜려면 Java 21 런타임이 필요합니다\. 'Java 21 받기'를 누르면 받아서 설치합니다\.$/);
   });
   await t.test("a program of the user's own must be an existing java.exe", async () => {
     await refused(call("updateServer", { id: r.id, javaPath: "java.exe" }), /전체 경로/);

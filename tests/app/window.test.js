@@ -13,11 +13,12 @@ const { pathToFileURL } = require("node:url");
 const { makeInProcessAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
 const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
+const { startDistributor } = require("./lib/java-distributor");
 
 const dirs = makeInProcessAppDir();
 const ROOT = dirs.root;
 
-const { usePublisherFixture } = require("./standin/load");
+const { usePublisherFixture, routeHttps } = require("./standin/load");
 const { __control: control } = require("electron");
 const { chromium } = require("playwright-core");
 
@@ -28,6 +29,7 @@ const CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disabl
 /** @type {import("playwright-core").BrowserContext} */ let context;
 /** @type {any} */ let publishers;
 /** @type {any} */ let routing;
+/** @type {any} */ let distributor;
 /** @type {any} */ let main;
 let pageUrl = "";
 const calls = [];
@@ -76,7 +78,7 @@ const call = (name, value) => control.invoke(control.windows[0].webContents, "ac
 
 test.before(async () => {
   const java = installFakeJava(ROOT);
-  publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
+  publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar), "1.21.4": fs.readFileSync(java.jar) } });
   routing = usePublisherFixture(publishers.port, publishers.ca);
   main = require(path.join(dirs.app, "main.js"));
   main.limits.stopWaitMs = 4000;
@@ -132,6 +134,7 @@ test.after(async () => {
   for (const s of (await call("state")).servers) if (s.status !== "stopped") await call("stop", { id: s.id });
   if (routing) routing.restore();
   if (publishers) await publishers.close();
+  if (distributor) await distributor.close();
 });
 
 test("the content-security policy lets our files run and blocks inline script", { timeout: 60000 }, async () => {
@@ -257,17 +260,14 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#care-auto-start").check();
     await waitText(info, "Wrenbarrow가 켜질 때 이 서버도 시작합니다.");
     assert.equal((await call("state")).servers.find((s) => s.id === firstId).autoStart, true);
-    assert.ok(await page.locator("#java-fetch").isHidden(), "no Java offer when the runtime is there");
+    assert.ok(await page.locator("#server-alert").isHidden(), "no Java offer when the runtime is there");
     await shot(page, "06-settings");
-    // The Paper server runs 1.21.4, whose Java 21 is not installed.
+    // The Paper server runs 1.21.4, whose Java 21 is not installed (the fetch at its creation found no distributor here).
     const paperId = (await call("state")).servers.find((s) => s.name === "Paper 서버").id;
     await page.locator("#server-select").selectOption(paperId);
-    await waitText(page.locator("#java-fetch-start"), "Java 21 받기");
-    await page.locator("#java-fetch-start").click();
-    assert.match(await page.locator("#modal-text").textContent(), /Java 21 최신판을 받아, 배포처가 알린 검사값과 맞는지 확인한 뒤 .*java\\21 폴더에 풉니다/);
+    await waitText(page.locator("#server-alert-act"), "Java 21 받기");
+    assert.equal(await page.locator("#server-alert-text").textContent(), "이 서버를 켜려면 Java 21 런타임이 필요합니다. 받아서 설치하는 데 몇 분 걸립니다.");
     await shot(page, "06b-java-offer");
-    await page.locator("#modal-cancel").click();
-    assert.ok(!calls.some((c) => c.action === "fetchJava"), "cancelled: nothing fetched");
     await page.locator("#server-select").selectOption(firstId);
     await waitText(page.locator("#page-sub"), "우리들의 야생 서버");
   });
@@ -367,6 +367,44 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#btn-start").waitFor();
   });
 
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
+
+test("the first hour: create, with the Java it needs fetched alongside, start, open the port, copy the address", { timeout: 120000 }, async () => {
+  // Java 21 runs 1.21.4; until now only Java 17 is installed. The fetched java.exe runs the machine's java.
+  const { java } = installFakeJava(tempDir("wb-java17-"));
+  distributor = await startDistributor({ javaExe: { 21: `#!/bin/sh\nexec '${java}' "$@"\n` } });
+  routing.restore();
+  routing = routeHttps((host) => (host === "api.adoptium.net" || host === "github.com" ? distributor : publishers));
+  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  const page = await openPage();
+  const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
+  await page.locator('#nav button[data-page="create"]').click();
+  await page.locator("#create-name").fill("처음 서버");
+  await waitText(page.locator("#create-version option"), "1.21.4 (최신)");
+  await page.locator("#create-version").selectOption("1.21.4");
+  await page.locator("#create-submit").click();
+  await waitText(banner(page, "info"), "'처음 서버' 서버를 만들었습니다");
+  const s = (await call("state")).servers.find((x) => x.name === "처음 서버");
+  assert.equal(s.javaMissing, null, "the Java the server needs came with it");
+  assert.match(s.java, /java[\\/]21[\\/]bin[\\/]java\.exe$/);
+  assert.ok(distributor.hits.some((h) => h.startsWith("api.adoptium.net/v3/assets/latest/21/")), "Java 21 asked of the distributor");
+  // Windows runs an .exe as it is; here the unpacked script needs the bit a zip does not carry.
+  fs.chmodSync(s.java, 0o755);
+  await page.locator(".server-card", { hasText: "처음 서버" }).locator("button", { hasText: "시작" }).click();
+  await page.locator("#modal-ok").click();
+  await waitText(page.locator("#status-badge"), "실행 중");
+  await page.locator('#nav button[data-page="network"]').click();
+  await page.locator("#net-open").click();
+  await page.locator("#modal-ok").click();
+  await waitText(page.locator("#share-address"), "203.0.113.7");
+  await page.locator("#share-copy").click();
+  await waitText(banner(page, "info"), "주소를 복사했습니다");
+  const shown = await page.locator("#share-address").textContent();
+  assert.match(shown, /^203\.0\.113\.7(:\d+)?$/);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), shown);
+  await call("stop", { id: s.id });
   assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
   await page.close();
 });

@@ -94,13 +94,41 @@ test("crashes leave the ten-minute window by elapsed time even when the PC's clo
   const rt = runtimeOf(s.id);
   for (const n of [1, 2, 3]) {
     crash(s);
-    assert.match(rt.lastError, new RegExp(`${n}번째`));
+    assert.match(rt.log[rt.log.length - 1], new RegExp(`${n}번째`));
     advance(MINUTE);
   }
   t.mock.timers.setTime(Date.now() - 60 * MINUTE);
   advance(limits.crashWindowMs);
   crash(s);
-  assert.match(rt.lastError, /다시 시작합니다\(10분 안에 1번째\)/);
+  assert.match(rt.log[rt.log.length - 1], /다시 시작합니다\(10분 안에 1번째\)/);
+});
+
+test("the pause is a state of its own: it counts down, goes when cancelled or unticked, and the restart says a crash came first", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout", "Date"], now: new Date("2030-01-01T12:00:00Z") });
+  started.length = 0;
+  const { updateServer } = mainModule("server-list.js");
+  const { publicServer } = mainModule("window-state.js");
+  const cases = [
+    ["cancelled", (/** @type {any} */ s) => crashRestart.cancelRestart(s)],
+    ["restart unticked", (/** @type {any} */ s) => updateServer(s, { crashRestart: false })],
+  ];
+  for (const [how, cancel] of cases) {
+    const s = server(`pause-${how}`);
+    crash(s);
+    const shown = publicServer(s);
+    assert.equal(shown.restartAt, Date.now() + limits.crashRestartDelayMs, how);
+    assert.equal(shown.lastError, "", `${how}: no error beside the countdown`);
+    cancel(s);
+    assert.equal(publicServer(s).restartAt, null, how);
+    pauses(t, 2);
+    assert.deepEqual(started, [], `${how}: no restart`);
+  }
+  const back = server("comes-back");
+  crash(back);
+  const crashedAt = Date.now();
+  pauses(t, 1);
+  assert.deepEqual(started, [back.id]);
+  assert.deepEqual([publicServer(back).restartAt, publicServer(back).crashedAt], [null, crashedAt], "the card can say when it crashed");
 });
 
 test("a server is not taken off the list while a restore or version change runs on it", async () => {

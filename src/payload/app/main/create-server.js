@@ -1,20 +1,24 @@
 "use strict";
 
-// Owns creating a server: its new folder under Documents, the publisher's jar, and the progress the window shows meanwhile.
+// Owns creating a server: its new folder under Documents, the publisher's jar and the Java it
+// needs, fetched side by side, and the progress the window shows meanwhile.
 
 const fs = require("node:fs");
 const path = require("node:path");
 const crypto = require("node:crypto");
 const { documentsRoot, backupsRoot } = require("./paths");
-const { describeFsError } = require("./error-text");
+const { describeFsError, errorText } = require("./error-text");
 const { textArg, gameVersionArg, memoryArg } = require("./input-checks");
 const { settings, saveSettings } = require("./settings");
 const { fetchServerJar } = require("./publishers");
-const { appendLog } = require("./runtimes");
+const { appendLog, isRunning } = require("./runtimes");
+const { missingJavaMajor } = require("./java");
+const { ensureJava } = require("./java-fetch");
 
 /** @typedef {import("./settings").Server} Server */
 
-/** @type {Map<string, { name: string, received: number, total: number, stage: string }>} */
+/** javaMajor: the Java runtime fetched beside the jar, whose progress is that fetch's. */
+/** @type {Map<string, { name: string, received: number, total: number, stage: string, javaMajor: number | null }>} */
 const installs = new Map();
 
 function installsInProgress() {
@@ -57,26 +61,36 @@ async function createServer(v) {
   }
   if (!folder) throw new Error("서버 폴더 이름을 정하지 못했습니다. 다른 이름을 써 보세요.");
   const key = crypto.randomUUID();
-  installs.set(key, { name, received: 0, total: 0, stage: "배포처 정보 받는 중" });
+  const javaMajor = missingJavaMajor(gameVersion);
+  installs.set(key, { name, received: 0, total: 0, stage: "배포처 정보 받는 중", javaMajor });
+  // A failed Java fetch leaves a server that the window offers to fetch for at its start; the jar is kept.
+  const javaFetched = javaMajor === null ? Promise.resolve("") : ensureJava(javaMajor).then(
+    () => "",
+    (err) => `Java ${javaMajor} 런타임을 받지 못했습니다: ${errorText(err)}\n서버를 시작할 때 'Java ${javaMajor} 받기'로 다시 받을 수 있습니다.`,
+  );
   try {
     const result = await fetchServerJar(software, gameVersion, folder, (received, total) => {
-      installs.set(key, { name, received, total, stage: "서버 파일 받는 중" });
+      installs.set(key, { name, received, total, stage: "서버 파일 받는 중", javaMajor });
     });
+    const javaNote = await javaFetched;
+    const note = [result.note, javaNote].filter(Boolean).join("\n");
     /** @type {Server} */
     const s = {
       id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: "server.jar", memoryMb,
       javaPath: "", domainLabel: "", firewall: false, createdAt: new Date().toISOString(),
     };
     settings.servers.push(s);
-    settings.selectedId = s.id;
+    // The header stays with a server that runs; the new one is picked from the list when wanted.
+    const shown = settings.servers.find((x) => x.id === settings.selectedId);
+    if (!shown || !isRunning(shown)) settings.selectedId = s.id;
     try {
       saveSettings();
     } catch (err) {
       settings.servers.pop();
       throw err;
     }
-    if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
-    return { id: s.id, folder, note: result.note };
+    if (note) appendLog(s, `[Wrenbarrow] ${note}`);
+    return { id: s.id, folder, note, selected: settings.selectedId === s.id };
   } catch (err) {
     // The folder is ours and new; leave it only if something else put files in it.
     try {

@@ -14,7 +14,10 @@ const { EventEmitter } = require("node:events");
  *   startedAt: number | null, lastError: string, stopRequested: boolean,
  *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
  *   net: NetState, busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null,
+ *   restartAt: number | null, crashedAt: number | null,
  * }} Runtime
+ * restartAt: when a restart after a crash is due (epoch ms); crashedAt: when the server last ended
+ * by itself and was started again, until the user starts or stops it.
  * @typedef {import("./server-records").ServerRecord} ServerRecord
  * @typedef {{
  *   mapper: PortMapper | null, lease: Lease | null, helper: { port: number, ownerTag: string, localIPv4: string } | null,
@@ -54,7 +57,7 @@ function emptyNet() {
 function runtimeOf(id) {
   let rt = runtimes.get(id);
   if (!rt) {
-    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null, port: null };
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null, port: null, restartAt: null, crashedAt: null };
     runtimes.set(id, rt);
   }
   return rt;
@@ -76,6 +79,14 @@ function isRunning(s) {
   return !!(rt && (rt.proc || rt.outside));
 }
 
+/** The user has read the server's last error or crash notice. @param {Server} s */
+function dismissNotice(s) {
+  const rt = runtimeOf(s.id);
+  rt.lastError = "";
+  rt.crashedAt = null;
+  return true;
+}
+
 /** @param {Server} s @param {string} line */
 function appendLog(s, line) {
   const rt = runtimeOf(s.id);
@@ -85,4 +96,4 @@ function appendLog(s, line) {
   for (const w of rt.lineWaiters) w(line);
 }
 
-module.exports = { BACKING_UP, consoleLines, serverEvents, emptyNet, runtimeOf, existingRuntime, forgetRuntime, isRunning, appendLog };
+module.exports = { BACKING_UP, consoleLines, serverEvents, emptyNet, runtimeOf, existingRuntime, forgetRuntime, isRunning, dismissNotice, appendLog };

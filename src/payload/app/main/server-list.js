@@ -10,7 +10,7 @@ const { forgetDomainToken } = require("./domain-tokens");
 const { dropFirewallRule } = require("./port-opening");
 const { heldRule, firewallRuleName } = require("./firewall");
 const { publicServer } = require("./window-state");
-const { forgetCrashes } = require("./crash-restart");
+const { forgetCrashes, cancelRestart } = require("./crash-restart");
 const { forgetSchedule } = require("./backup-schedule");
 
 /** @typedef {import("./settings").Server} Server */
@@ -32,6 +32,8 @@ function updateServer(s, v) {
   }
   Object.assign(s, changes);
   saveSettings();
+  // Unticked during the pause: the restart and its countdown go at once.
+  if (v.crashRestart === false) cancelRestart(s);
   return publicServer(s);
 }
 

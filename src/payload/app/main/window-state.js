@@ -59,6 +59,8 @@ function publicServer(s) {
     backingUp: rt.busy === BACKING_UP,
     startedAt: rt.startedAt,
     lastError: rt.lastError,
+    restartAt: rt.restartAt,
+    crashedAt: rt.crashedAt,
     portOpen: rt.net.open,
     firewallRule: !!heldRule(s),
     shareAddress: shareAddress(s),
