@@ -14,6 +14,7 @@ const { makeInProcessAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app
 const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 const { startDistributor } = require("./lib/java-distributor");
+const fakeNetwork = require("./fakes/control");
 
 const dirs = makeInProcessAppDir();
 const ROOT = dirs.root;
@@ -406,6 +407,102 @@ test("the first hour: create, with the Java it needs fetched alongside, start, o
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), shown);
   await call("stop", { id: s.id });
   assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
+
+test("a crash shows as a countdown with 재시작 취소, then as what happened, until dismissed", { timeout: 60000 }, async () => {
+  const page = await openPage();
+  const s = (await call("state")).servers.find((x) => x.name === "처음 서버");
+  await call("select", { id: s.id });
+  await call("start", { id: s.id });
+  main.limits.crashRestartDelayMs = 60000;
+  await page.locator('#nav button[data-page="players"]').click();
+  await page.locator("#status-badge").filter({ hasText: "실행 중" }).waitFor();
+  await call("command", { id: s.id, text: "crash" });
+  await page.locator("#status-badge").filter({ hasText: "재시작 대기" }).waitFor();
+  assert.match(await page.locator("#server-alert-text").textContent(), /^서버가 예기치 않게 꺼졌습니다\. (60|59|58)초 뒤 다시 시작합니다\.$/);
+  assert.ok(await page.locator("#btn-start").isHidden(), "no 시작 beside the countdown");
+  await shot(page, "12-crash-countdown");
+  await page.locator("#btn-cancel-restart").click();
+  await banner(page, "server-alert").filter({ hasText: "예기치 않게 꺼졌습니다. 까닭은 콘솔 기록에서" }).waitFor();
+  assert.equal(await page.locator("#status-badge").textContent(), "멈춤");
+  await page.locator("#btn-start").waitFor();
+  await page.locator("#server-alert-close").click();
+  await page.locator("#server-alert").waitFor({ state: "hidden" });
+  main.limits.crashRestartDelayMs = 5000;
+  await page.close();
+});
+
+test("the console follows its output, also after a visit to another page, unless the user scrolled up", { timeout: 60000 }, async () => {
+  const page = await openPage();
+  const log = page.locator("#console-log");
+  const push = (n, tag) => page.evaluate(([n, tag]) => { for (let i = 0; i < n; i++) /** @type {any} */ (window).__wbLog(`[12:00:00] [Server thread/INFO]: ${tag} ${i}`); }, [n, tag]);
+  const atBottom = () => log.evaluate((e) => e.scrollTop + e.clientHeight >= e.scrollHeight - 2);
+  await page.locator('#nav button[data-page="console"]').click();
+  await push(200, "first");
+  assert.ok(await atBottom());
+  await page.locator('#nav button[data-page="files"]').click();
+  await push(50, "while away");
+  await page.locator('#nav button[data-page="console"]').click();
+  assert.ok(await atBottom(), "back at the newest line after a visit elsewhere");
+  assert.ok(await page.locator("#console-bottom").isHidden());
+  await log.evaluate((e) => e.scrollTo(0, 0));
+  await page.locator("#console-bottom").waitFor();
+  await push(20, "reading");
+  assert.equal(await log.evaluate((e) => e.scrollTop), 0, "stays where the user reads");
+  await shot(page, "13-console-scrolled-up");
+  await page.locator("#console-bottom").click();
+  assert.ok(await atBottom());
+  await push(5, "after");
+  assert.ok(await atBottom());
+  await page.close();
+});
+
+test("opening the port: working shown for its whole length, steps by hand when the router says no, no green above CGNAT", { timeout: 90000 }, async () => {
+  const page = await openPage();
+  const s = (await call("state")).servers.find((x) => x.name === "처음 서버");
+  await call("select", { id: s.id });
+  if ((await call("state")).servers.find((x) => x.id === s.id).status === "stopped") await call("start", { id: s.id });
+  await page.locator('#nav button[data-page="network"]').click();
+  await page.locator("#status-badge").filter({ hasText: "실행 중" }).waitFor();
+  const open = async () => {
+    await page.locator("#net-open:enabled").click();
+    await page.locator("#modal-ok").click();
+  };
+  try {
+    // A router that takes its time, then refuses every way in.
+    fakeNetwork.network.createPortMapper = () => ({
+      start: () => new Promise((_, reject) => setTimeout(() => reject(new Error("공유기(192.0.2.1)에 연결하지 못했습니다: send EHOSTUNREACH 192.0.2.1:5351")), 2600)),
+      stop: async () => {},
+      on() {},
+    });
+    await open();
+    await page.locator("#net-working").waitFor();
+    // Longer than one refresh: the buttons stay held.
+    await new Promise((r) => setTimeout(r, 2200));
+    assert.deepEqual([await page.locator("#net-open").isDisabled(), await page.locator("#net-close").isDisabled(), await page.locator("#net-working").isVisible()], [true, true, true]);
+    await banner(page, "error").filter({ hasText: "포트를 자동으로 열지 못했습니다" }).waitFor({ timeout: 30000 });
+    assert.ok(await page.locator("#net-working").isHidden());
+    const manual = await page.locator("#net-manual").innerText();
+    for (const part of ["http://192.0.2.1", "192.0.2.10", "TCP", `외부 포트\n${s.port}`, `내부 포트\n${s.port}`]) assert.ok(manual.includes(part), `${part} in: ${manual}`);
+    const table = await page.locator(".net-table").innerText();
+    assert.ok(!/E[A-Z]{4,}/.test(table), `no error codes: ${table}`);
+    assert.match(table, /공유기에 자동으로 열기 \(PCP·NAT-PMP\)\s+안 됨\s+공유기\(192\.0\.2\.1\)에 연결하지 못했습니다: 공유기에 닿지 않습니다/);
+    assert.match(table, /IPv6로 바로 들어오기\s+해당 없음/);
+    await shot(page, "14-port-by-hand");
+
+    // The router maps the port, but the provider shares one address among many (CGNAT).
+    fakeNetwork.reset();
+    fakeNetwork.network.createPortMapper = () => ({ start: async () => ({ method: "pcp", externalAddress: "100.64.3.4", externalPort: s.port, lifetime: 120 }), stop: async () => {}, on() {} });
+    await open();
+    await banner(page, "error").filter({ hasText: "이 인터넷 연결로는 밖에서 들어올 수 없습니다" }).waitFor({ timeout: 30000 });
+    assert.ok(await banner(page, "info").isHidden(), "no green banner");
+    assert.match(await page.locator("#net-note").textContent(), /CGNAT/);
+    assert.ok(await page.locator("#net-manual").isHidden(), "the router's settings cannot help here");
+  } finally {
+    fakeNetwork.reset();
+    await call("closePort", { id: s.id });
+  }
   await page.close();
 });
 

@@ -25,7 +25,9 @@ const { EventEmitter } = require("node:events");
  *   methods: { name: string, ok: boolean, message: string, skipped?: boolean }[], externalAddress: string | null, externalPort: number | null,
  *   method: string, addressNote: string, ipv6: string | null, ipv6Open: boolean, open: boolean,
  *   domainCheck: DomainCheck | null, domainError: string, domainUpdate: string, firewall: string, checkedAt: string,
+ *   gateway: string | null, localAddress: string | null,
  * }} NetState
+ * gateway, localAddress: the router and this PC's address on the way to it, for opening the port by hand.
  */
 
 const LOG_LINES = 2000;
@@ -50,6 +52,7 @@ function emptyNet() {
   return {
     mapper: null, lease: null, helper: null, pinhole: null, methods: [], externalAddress: null, externalPort: null, method: "",
     addressNote: "", ipv6: null, ipv6Open: false, open: false, domainCheck: null, domainError: "", domainUpdate: "", firewall: "", checkedAt: "",
+    gateway: null, localAddress: null,
   };
 }
 

@@ -17,7 +17,8 @@ import { run, refreshNow } from "./refresh.js";
 export function alertFor(s) {
   const major = s.javaMissing;
   const javaAction = major ? `Java ${major} 받기` : "";
-  if (s.restartAt) return { kind: "restart", cls: "notice", text: "", action: "재시작 취소", dismiss: false, restartAt: s.restartAt };
+  // Its 재시작 취소 stands in the header and on the card, where 시작 would.
+  if (s.restartAt) return { kind: "restart", cls: "notice", text: "", action: "", dismiss: false, restartAt: s.restartAt };
   if (major && state.javaFetches.some((/** @type {any} */ j) => j.major === major)) {
     return { kind: "fetching", cls: "info", text: `Java ${major} 런타임을 받고 있습니다. 다 받으면 서버를 시작할 수 있습니다.`, action: "받기 취소", dismiss: false };
   }

@@ -39,8 +39,7 @@ export function renderServers() {
             "div",
             { class: `warnbox ${alert.cls}` },
             h("span", { text: alert.restartAt ? countdownText(alert.restartAt) : alert.text, "data-restart-at": alert.restartAt }),
-            // The restart's own button stands where 시작 would.
-            alert.action && alert.kind !== "restart" && h("div", { class: "row" }, h("button", { type: "button", class: "small", text: alert.action, onclick: onAlert })),
+            alert.action && h("div", { class: "row" }, h("button", { type: "button", class: "small", text: alert.action, onclick: onAlert })),
           ),
         s.shareAddress && h("div", { class: "meta", text: `친구용 주소: ${s.shareAddress}` }),
         h(
