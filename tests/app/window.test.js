@@ -506,6 +506,26 @@ test("opening the port: working shown for its whole length, steps by hand when t
   await page.close();
 });
 
+test("기존 서버 폴더 가져오기 brings in a folder made elsewhere, and says why it will not take one twice", { timeout: 60000 }, async () => {
+  const page = await openPage();
+  const folder = path.join(tempDir("wb-made-by-hand-"), "손으로 만든 서버");
+  fs.mkdirSync(folder);
+  fs.copyFileSync(installFakeJava(tempDir("wb-java17-")).jar, path.join(folder, "minecraft_server.1.20.1.jar"));
+  fs.writeFileSync(path.join(folder, "server.properties"), "server-port=25590\n");
+  control.nextOpenDialog = { canceled: false, filePaths: [folder] };
+  await page.locator('#nav button[data-page="servers"]').click();
+  // The empty list offers it in its invitation, a list in its tools.
+  await page.locator("#import-server:visible, #empty-import:visible").click();
+  await banner(page, "info").filter({ hasText: "'손으로 만든 서버' 서버를 목록에 넣었습니다" }).waitFor();
+  const card = page.locator(".server-card", { hasText: "손으로 만든 서버" });
+  await card.filter({ hasText: "공식 서버 1.20.1" }).filter({ hasText: "포트 25590" }).waitFor();
+  await shot(page, "15-imported");
+  await page.locator("#import-server").click();
+  await banner(page, "error").filter({ hasText: "이 폴더는 이미 목록의 '손으로 만든 서버' 서버가 쓰고 있습니다." }).waitFor();
+  control.nextOpenDialog = { canceled: true, filePaths: [] };
+  await page.close();
+});
+
 // Last: the clock it installs stays with the browser context.
 test("startupReady is sent once, and only after a state fetch succeeded", { timeout: 60000 }, async () => {
   calls.length = 0;

@@ -33,6 +33,18 @@ function folderNameFor(name) {
   return base;
 }
 
+/**
+ * A server just added to the list becomes the one shown, unless the one shown runs: the header
+ * stays with it, and the new one is picked from the list when wanted. Whether it was shown.
+ * @param {Server} s
+ */
+function showNewServer(s) {
+  const shown = settings.servers.find((x) => x.id === settings.selectedId);
+  if (shown && shown !== s && isRunning(shown)) return false;
+  settings.selectedId = s.id;
+  return true;
+}
+
 /** @param {Record<string, any>} v */
 async function createServer(v) {
   const name = textArg(v.name, "서버 이름", 40);
@@ -80,9 +92,7 @@ async function createServer(v) {
       javaPath: "", domainLabel: "", firewall: false, createdAt: new Date().toISOString(),
     };
     settings.servers.push(s);
-    // The header stays with a server that runs; the new one is picked from the list when wanted.
-    const shown = settings.servers.find((x) => x.id === settings.selectedId);
-    if (!shown || !isRunning(shown)) settings.selectedId = s.id;
+    showNewServer(s);
     try {
       saveSettings();
     } catch (err) {
@@ -102,4 +112,4 @@ async function createServer(v) {
   }
 }
 
-module.exports = { createServer, installsInProgress };
+module.exports = { createServer, showNewServer, installsInProgress };

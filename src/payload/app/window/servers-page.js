@@ -13,6 +13,7 @@ import { alertFor, alertAction, countdownText } from "./server-alert.js";
 let serversShown = "";
 export function renderServers() {
   el("servers-empty").hidden = state.servers.length > 0;
+  el("servers-tools").hidden = state.servers.length === 0;
   inputEl("start-at-sign-in").checked = state.startAtSignIn;
   // Rebuilt only on change, so a refresh never swaps a button out from under a click.
   const shown = JSON.stringify([state.servers, state.selectedId, state.javaFetches]);
@@ -86,6 +87,15 @@ export function renderServers() {
     }),
   );
 }
+
+/** @param {HTMLButtonElement} button */
+async function importServer(button) {
+  const r = await run(button, () => bridge.call("importServer"));
+  if (!r) return;
+  const picked = r.selected ? "" : "\n실행 중인 서버를 계속 보여 드립니다. 가져온 서버는 목록에서 고르세요.";
+  showInfo(`'${r.name}' 서버를 목록에 넣었습니다: ${r.folder}${r.note ? `\n${r.note}` : ""}${picked}`);
+}
+for (const id of ["import-server", "empty-import"]) el(id).addEventListener("click", () => importServer(/** @type {HTMLButtonElement} */ (el(id))));
 
 inputEl("start-at-sign-in").addEventListener("change", () => {
   const on = inputEl("start-at-sign-in").checked;
