@@ -349,10 +349,12 @@ test("who is online follows the console and the list command corrects it", async
   await online(["alex_2"]);
   await call("checkPlayers", { id });
   await online(["alex_2", "Notch"]);
-  await call("playerCommand", { id, command: "kick", player: "Notch" });
+  await call("kick", { id, player: "Notch" });
   await online(["alex_2"]);
-  for (const command of ["op", "deop", "ban", "whitelistAdd", "whitelistRemove"]) await call("playerCommand", { id, command, player: "alex_2" });
-  for (const [command, player, why] of [
+  // While it runs the game keeps its lists: they change through its console.
+  for (const action of ["op", "deop", "ban", "pardon", "whitelistAdd", "whitelistRemove"]) await call("changeList", { id, action, player: "alex_2" });
+  await call("setWhitelist", { id, on: true });
+  for (const [action, player, why] of [
     ["op", "a b", /닉네임/],
     ["op", "Steve\nstop", /닉네임/],
     ["op", "Steve;stop", /닉네임/],
@@ -360,12 +362,14 @@ test("who is online follows the console and the list command corrects it", async
     ["stop", "Steve", /알 수 없는 플레이어 명령/],
     ["toString", "Steve", /알 수 없는 플레이어 명령/],
   ]) {
-    await refused(call("playerCommand", { id, command, player }), why);
+    await refused(call("changeList", { id, action, player }), why);
   }
+  await refused(call("kick", { id, player: "Steve;stop" }), /닉네임/);
   await call("stop", { id });
+  await refused(call("kick", { id, player: "Steve" }), /서버가 켜져 있을 때만/);
   assert.deepEqual(await call("players", { id }), { running: false, names: [] });
-  const sent = fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n").filter((l) => /^(op|deop|kick|ban|whitelist) /.test(l));
-  assert.deepEqual(sent, ["kick Notch", "op alex_2", "deop alex_2", "ban alex_2", "whitelist add alex_2", "whitelist remove alex_2"]);
+  const sent = fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n").filter((l) => /^(op|deop|kick|ban|pardon|whitelist) /.test(l));
+  assert.deepEqual(sent, ["kick Notch", "op alex_2", "deop alex_2", "ban alex_2", "pardon alex_2", "whitelist add alex_2", "whitelist remove alex_2", "whitelist on"]);
 });
 
 test("resource use shows the process's memory, the uptime and the limit it started with", async () => {

@@ -231,7 +231,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await kick.click();
     assert.equal(await page.locator("#modal-text").textContent(), "'Steve' 님을 서버에서 내보냅니다. 다시 들어올 수는 있습니다.");
     await page.locator("#modal-cancel").click();
-    assert.ok(!calls.some((c) => c.action === "playerCommand"), "cancelled: nothing sent");
+    assert.ok(!calls.some((c) => c.action === "kick"), "cancelled: nothing sent");
     await kick.click();
     await page.locator("#modal-ok").click();
     await waitText(info, "'Steve' 님을 내보냈습니다.");
@@ -523,6 +523,39 @@ test("기존 서버 폴더 가져오기 brings in a folder made elsewhere, and s
   await page.locator("#import-server").click();
   await banner(page, "error").filter({ hasText: "이 폴더는 이미 목록의 '손으로 만든 서버' 서버가 쓰고 있습니다." }).waitFor();
   control.nextOpenDialog = { canceled: true, filePaths: [] };
+  await page.close();
+});
+
+test("players page while stopped: the game's lists, changed in its files, the empty whitelist warned of, bans undone", { timeout: 60000 }, async () => {
+  const page = await openPage();
+  const s = (await call("state")).servers.find((x) => x.name === "손으로 만든 서버");
+  // Without account checks the ids come from the names, so no account service is asked.
+  fs.writeFileSync(path.join(s.folder, "server.properties"), "server-port=25590\nonline-mode=false\nwhite-list=false\n");
+  await call("select", { id: s.id });
+  await page.locator('#nav button[data-page="players"]').click();
+  await page.locator("#whitelist-list").filter({ hasText: "아직 아무도 없습니다." }).waitFor();
+  await page.locator("#whitelist-on").check();
+  assert.match(await page.locator("#modal-text").textContent(), /화이트리스트에 아무도 없습니다/);
+  await page.locator("#modal-cancel").click();
+  assert.equal(await page.locator("#whitelist-on").isChecked(), false);
+  assert.match(fs.readFileSync(path.join(s.folder, "server.properties"), "latin1"), /^white-list=false$/m);
+  for (const command of ["whitelistAdd", "ban"]) {
+    await page.locator("#player-name").fill("Steve");
+    await page.locator(`#player-form button[data-command="${command}"]`).click();
+    await page.locator("#modal-ok").click();
+  }
+  await page.locator("#bans-list").filter({ hasText: "Steve" }).waitFor();
+  await page.locator("#whitelist-list").filter({ hasText: "Steve" }).waitFor();
+  assert.deepEqual(JSON.parse(fs.readFileSync(path.join(s.folder, "whitelist.json"), "utf8")), [{ uuid: "5627dd98-e6be-3c21-b8a8-e92344183641", name: "Steve" }]);
+  await page.locator("#whitelist-on").check();
+  await banner(page, "info").filter({ hasText: "화이트리스트를 켰습니다." }).waitFor();
+  assert.match(fs.readFileSync(path.join(s.folder, "server.properties"), "latin1"), /^white-list=true$/m);
+  await shot(page, "16-players-lists");
+  await page.locator("#bans-list tr", { hasText: "Steve" }).locator("button", { hasText: "차단 풀기" }).click();
+  await page.locator("#modal-ok").click();
+  await page.locator("#bans-list").filter({ hasText: "차단한 사람이 없습니다." }).waitFor();
+  assert.deepEqual(JSON.parse(fs.readFileSync(path.join(s.folder, "banned-players.json"), "utf8")), []);
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
   await page.close();
 });
 

@@ -15,6 +15,13 @@ const KICKED = new RegExp(`^Kicked (?:player )?(${NAME})(?:[:.]| from the game|$
 const LIST = /^There are (\d+) ?(?:of a max(?: of)? |\/)(\d+) players online:(.*)$/;
 const NAME_LIST = new RegExp(`^(?:${NAME}(?:, ${NAME})*)?$`);
 
+/** A player's name as the user gave it, or why it cannot be one. @param {unknown} value */
+function playerNameArg(value) {
+  const name = typeof value === "string" ? value.trim() : "";
+  if (!PLAYER_NAME.test(name)) throw new Error("플레이어 닉네임은 영문, 숫자, 밑줄(_)로 된 16자 이내여야 합니다.");
+  return name;
+}
+
 /** Who is online on one server, as its console tells it. */
 class Roster {
   constructor() {
@@ -70,4 +77,4 @@ class Roster {
   }
 }
 
-module.exports = { PLAYER_NAME, Roster };
+module.exports = { PLAYER_NAME, playerNameArg, Roster };
