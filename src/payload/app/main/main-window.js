@@ -47,7 +47,7 @@ function refusePermissions(session) {
 
 /**
  * hidden: started at sign-in, the window waits in the tray until the user opens it.
- * @param {{ hidden?: boolean, onQuerySessionEnd?: (event: Electron.WindowSessionEndEvent) => void, onSessionEnd?: () => void }} [hooks]
+ * @param {{ hidden?: boolean, onQuerySessionEnd?: (event: Electron.WindowSessionEndEvent) => void, onSessionEnd?: () => void, onClosedToTray?: () => void }} [hooks]
  */
 function createWindow(hooks = {}) {
   startsHidden = hooks.hidden === true;
@@ -95,6 +95,7 @@ function createWindow(hooks = {}) {
     if (!closeAllowed) {
       event.preventDefault();
       win.hide();
+      if (hooks.onClosedToTray) hooks.onClosedToTray();
     }
   });
   win.on("closed", () => {
@@ -162,15 +163,25 @@ function dialogParent() {
   return mainWindow && !mainWindow.isDestroyed() && mainWindow.isVisible() ? mainWindow : null;
 }
 
+/** A message box over the window when it shows, on its own otherwise. @param {Electron.MessageBoxOptions} options */
+function askUser(options) {
+  const parent = dialogParent();
+  return parent ? dialog.showMessageBox(parent, options) : dialog.showMessageBox(options);
+}
+
+/** Windows' own file or folder picker; the path chosen, or null. @param {Electron.OpenDialogOptions} options */
+async function pickPath(options) {
+  const r = mainWindow ? await dialog.showOpenDialog(mainWindow, options) : await dialog.showOpenDialog(options);
+  return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
+}
+
 /** @param {string} title */
 function setWindowTitle(title) {
   if (mainWindow && !mainWindow.isDestroyed()) mainWindow.setTitle(title);
 }
 
-async function pickJavaProgram() {
-  const options = { title: "Java 프로그램 고르기", properties: /** @type {"openFile"[]} */ (["openFile"]), filters: [{ name: "Java", extensions: ["exe"] }] };
-  const r = mainWindow ? await dialog.showOpenDialog(mainWindow, options) : await dialog.showOpenDialog(options);
-  return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
+function pickJavaProgram() {
+  return pickPath({ title: "Java 프로그램 고르기", properties: ["openFile"], filters: [{ name: "Java", extensions: ["exe"] }] });
 }
 
-module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickJavaProgram, dialogParent, setWindowTitle };
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickJavaProgram, pickPath, askUser, dialogParent, setWindowTitle };

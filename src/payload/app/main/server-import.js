@@ -6,14 +6,13 @@
 const fs = require("node:fs");
 const path = require("node:path");
 const crypto = require("node:crypto");
-const { dialog } = require("electron");
 const { backupsRoot } = require("./paths");
 const { describeFsError } = require("./error-text");
 const { settings, saveSettings } = require("./settings");
 const { serverPort } = require("./properties");
 const { readZipEntry } = require("./zip-extract");
 const { showNewServer } = require("./create-server");
-const { dialogParent } = require("./main-window");
+const { pickPath } = require("./main-window");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -118,11 +117,8 @@ async function importFolder(chosen) {
 
 /** Asks for the folder with Windows' own picker, then brings it in; null when the user cancels. */
 async function importServer() {
-  const options = { title: "가져올 서버 폴더 고르기", properties: /** @type {"openDirectory"[]} */ (["openDirectory"]) };
-  const parent = dialogParent();
-  const r = parent ? await dialog.showOpenDialog(parent, options) : await dialog.showOpenDialog(options);
-  if (r.canceled || !r.filePaths[0]) return null;
-  return importFolder(r.filePaths[0]);
+  const folder = await pickPath({ title: "가져올 서버 폴더 고르기", properties: ["openDirectory"] });
+  return folder === null ? null : importFolder(folder);
 }
 
 module.exports = { importServer, importFolder };

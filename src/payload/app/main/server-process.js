@@ -7,7 +7,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const childProcess = require("node:child_process");
 const { StringDecoder } = require("node:string_decoder");
-const { app, dialog } = require("electron");
+const { app } = require("electron");
 const { limits } = require("./limits");
 const { describeFsError, errorText } = require("./error-text");
 const { textArg } = require("./input-checks");
@@ -25,7 +25,7 @@ const { runHidden } = require("./hidden-run");
 const { imageQuery, parseImage } = require("./process-memory");
 const { fileOps, isHeld } = require("./file-ops");
 const { settings } = require("./settings");
-const { dialogParent } = require("./main-window");
+const { askUser } = require("./main-window");
 
 /** @typedef {import("./server-records").ServerRecord} ServerRecord */
 
@@ -209,8 +209,7 @@ async function askToEnd(s, canAsk, signal) {
     message: `'${s.name}' 서버가 ${Math.round(limits.stopQuietMs / 1000)}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
     detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 멈출 수도 있습니다.",
   };
-  const parent = dialogParent();
-  const r = parent ? await dialog.showMessageBox(parent, options) : await dialog.showMessageBox(options);
+  const r = await askUser(options);
   return r.response === 1;
 }
 

@@ -18,6 +18,7 @@ const { installsInProgress } = require("./create-server");
 const { versionChangesInProgress } = require("./version-change");
 const { recoveryNotices } = require("./backups");
 const { heldRule } = require("./firewall");
+const { quitStatus } = require("./quit-status");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -84,6 +85,7 @@ function publicState() {
     versionChanges: versionChangesInProgress(),
     properties: propertyForm(),
     servers: settings.servers.map(publicServer),
+    quitting: quitStatus(),
   };
 }
 

@@ -75,6 +75,8 @@ export function render() {
     loadConsole();
     enterPage();
   }
+  el("quit-overlay").hidden = !state.quitting;
+  el("quit-text").textContent = state.quitting;
   el("notice").hidden = !state.notice;
   el("notice-text").textContent = state.notice || "";
   el("side-foot").replaceChildren(
