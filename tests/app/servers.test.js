@@ -408,7 +408,7 @@ test("backup and restore round-trip byte for byte, keeping the current state asi
 
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
-  await refused(call("restore", { id, name }), /실행 중일 때는 되살릴 수 없습니다/);
+  await refused(call("restore", { id, name }), /실행 중일 때는 복원할 수 없습니다/);
   await call("stop", { id });
   const changedAfterRun = tree(folder);
 

@@ -301,19 +301,27 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     setFakeBehaviour(folder, {});
     await page.locator("#btn-stop:enabled").waitFor();
     await page.locator("#backups-list tr").first().waitFor();
-    assert.ok(await page.locator("#backups-list button", { hasText: "되살리기" }).first().isDisabled(), "no restore while running");
+    assert.ok(await page.locator("#backups-list button", { hasText: "복원" }).first().isDisabled(), "no restore while running");
     await waitText(page.locator("#schedule-next"), "다음 자동 백업:");
-    assert.equal(await page.locator("#schedule-every").inputValue(), "6");
+    assert.deepEqual([await page.locator("#schedule-every-on").isChecked(), await page.locator("#schedule-every").inputValue()], [true, "6"]);
+    assert.deepEqual([await page.locator("#schedule-cap-on").isChecked(), await page.locator("#schedule-cap").isDisabled()], [false, true], "no limit: its field waits for the switch");
     await page.locator("#schedule-keep").fill("3");
+    await page.locator("#schedule-cap-on").check();
     await page.locator("#schedule-cap").fill("20");
     await page.locator("#schedule-on-stop").check();
     await page.locator("#schedule-save").click();
     await waitText(info, "자동 백업 설정을 저장했습니다.");
     const plan = await call("backupSchedule", { id: firstId });
     assert.deepEqual([plan.everyHours, plan.keep, plan.maxTotalMb, plan.onStop], [6, 3, 20 * 1024, true]);
-    await page.locator("#backups-list button", { hasText: "고정" }).first().click();
-    await waitText(page.locator("#backups-list td"), "직접 만든 백업 · 고정");
+    // Only automatic backups are ever cleared away, so only they can be pinned.
+    assert.equal(await page.locator("#backups-list tr", { hasText: "직접 만든 백업" }).locator("button", { hasText: "고정" }).count(), 0);
     await shot(page, "08-backups");
+    await page.locator("#schedule-every-on").uncheck();
+    assert.ok(await page.locator("#schedule-every").isDisabled());
+    await page.locator("#schedule-save").click();
+    await waitText(info, "자동 백업 설정을 저장했습니다.");
+    assert.equal((await call("backupSchedule", { id: firstId })).everyHours, 0, "the switch off is no interval");
+    assert.equal(await page.locator("#schedule-every").inputValue(), "6", "the interval stays for turning it on again");
   });
 
   await t.test("network and address: approval first, then the address for friends", async () => {
@@ -361,11 +369,20 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await shot(page, "10-hosting");
   });
 
-  await t.test("stopping from the header", async () => {
+  await t.test("stopping from the header takes the backup chosen for each stop, which can be pinned", async () => {
     await nav("console");
     await page.locator("#btn-stop").click();
     await waitText(page.locator("#status-badge"), "멈춤");
     await page.locator("#btn-start").waitFor();
+    await nav("backups");
+    const automatic = page.locator("#backups-list tr", { hasText: "자동 백업" });
+    for (let i = 0; i < 100 && !(await automatic.count()); i++) {
+      await new Promise((r) => setTimeout(r, 100));
+      await nav("files");
+      await nav("backups");
+    }
+    await automatic.locator("button", { hasText: "고정" }).click();
+    await waitText(page.locator("#backups-list td"), "자동 백업 · 고정");
   });
 
   assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
@@ -411,10 +428,11 @@ test("the first hour: create, with the Java it needs fetched alongside, start, o
 });
 
 test("a crash shows as a countdown with 재시작 취소, then as what happened, until dismissed", { timeout: 60000 }, async () => {
-  const page = await openPage();
   const s = (await call("state")).servers.find((x) => x.name === "처음 서버");
   await call("select", { id: s.id });
   await call("start", { id: s.id });
+  const page = await openPage();
+  await page.locator("#page-sub").filter({ hasText: "처음 서버" }).waitFor();
   main.limits.crashRestartDelayMs = 60000;
   await page.locator('#nav button[data-page="players"]').click();
   await page.locator("#status-badge").filter({ hasText: "실행 중" }).waitFor();
@@ -459,10 +477,11 @@ test("the console follows its output, also after a visit to another page, unless
 });
 
 test("opening the port: working shown for its whole length, steps by hand when the router says no, no green above CGNAT", { timeout: 90000 }, async () => {
-  const page = await openPage();
   const s = (await call("state")).servers.find((x) => x.name === "처음 서버");
   await call("select", { id: s.id });
   if ((await call("state")).servers.find((x) => x.id === s.id).status === "stopped") await call("start", { id: s.id });
+  const page = await openPage();
+  await page.locator("#page-sub").filter({ hasText: "처음 서버" }).waitFor();
   await page.locator('#nav button[data-page="network"]').click();
   await page.locator("#status-badge").filter({ hasText: "실행 중" }).waitFor();
   const open = async () => {
@@ -482,7 +501,8 @@ test("opening the port: working shown for its whole length, steps by hand when t
     await new Promise((r) => setTimeout(r, 2200));
     assert.deepEqual([await page.locator("#net-open").isDisabled(), await page.locator("#net-close").isDisabled(), await page.locator("#net-working").isVisible()], [true, true, true]);
     await banner(page, "error").filter({ hasText: "포트를 자동으로 열지 못했습니다" }).waitFor({ timeout: 30000 });
-    assert.ok(await page.locator("#net-working").isHidden());
+    await page.locator("#net-working").waitFor({ state: "hidden" });
+    await page.locator("#net-open:enabled").waitFor();
     const manual = await page.locator("#net-manual").innerText();
     for (const part of ["http://192.0.2.1", "192.0.2.10", "TCP", `외부 포트\n${s.port}`, `내부 포트\n${s.port}`]) assert.ok(manual.includes(part), `${part} in: ${manual}`);
     const table = await page.locator(".net-table").innerText();
@@ -527,11 +547,12 @@ test("기존 서버 폴더 가져오기 brings in a folder made elsewhere, and s
 });
 
 test("players page while stopped: the game's lists, changed in its files, the empty whitelist warned of, bans undone", { timeout: 60000 }, async () => {
-  const page = await openPage();
   const s = (await call("state")).servers.find((x) => x.name === "손으로 만든 서버");
   // Without account checks the ids come from the names, so no account service is asked.
   fs.writeFileSync(path.join(s.folder, "server.properties"), "server-port=25590\nonline-mode=false\nwhite-list=false\n");
   await call("select", { id: s.id });
+  const page = await openPage();
+  await page.locator("#page-sub").filter({ hasText: "손으로 만든 서버" }).waitFor();
   await page.locator('#nav button[data-page="players"]').click();
   await page.locator("#whitelist-list").filter({ hasText: "아직 아무도 없습니다." }).waitFor();
   await page.locator("#whitelist-on").check();

@@ -39,7 +39,7 @@ function server(id) {
   settings.servers.push(s);
   return s;
 }
-const crash = (/** @type {any} */ s) => serverEvents.emit("ended", s, { unrequested: true, lastLines: [] });
+const crash = (/** @type {any} */ s) => serverEvents.emit("ended", s, { unrequested: true, cameUp: true, lastLines: [] });
 /** @param {import("node:test").TestContext} t @param {number} times */
 function pauses(t, times) {
   for (let i = 0; i < times; i++) t.mock.timers.tick(limits.crashRestartDelayMs);
@@ -49,7 +49,7 @@ test("a restart waits while a backup or restore runs, and past the limit says it
   t.mock.timers.enable({ apis: ["setTimeout"] });
   const waits = server("waits");
   crash(waits);
-  runtimeOf(waits.id).busy = "되살리기";
+  runtimeOf(waits.id).busy = "복원";
   pauses(t, 2);
   assert.deepEqual(started, [], "not during the restore");
   runtimeOf(waits.id).busy = "";
@@ -134,7 +134,7 @@ test("the pause is a state of its own: it counts down, goes when cancelled or un
 test("a server is not taken off the list while a restore or version change runs on it", async () => {
   const s = server("busy");
   const rt = runtimeOf(s.id);
-  for (const busy of ["되살리기", "버전 바꾸기"]) {
+  for (const busy of ["복원", "버전 바꾸기"]) {
     rt.busy = busy;
     await assert.rejects(removeServer(s, {}), { message: `${busy} 작업 중인 서버는 목록에서 뺄 수 없습니다. 작업이 끝난 뒤 다시 시도하세요.` });
     assert.ok(settings.servers.includes(s));

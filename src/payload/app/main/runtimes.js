@@ -43,7 +43,8 @@ const consoleLines = new EventEmitter();
 
 /**
  * A server's process starting and ending: "started" (server, { memoryMb }) and
- * "ended" (server, { unrequested, lastLines }), where unrequested means nobody asked it to stop.
+ * "ended" (server, { unrequested, cameUp, lastLines }), where unrequested means nobody asked it to stop
+ * and cameUp that it had finished starting.
  */
 const serverEvents = new EventEmitter();
 

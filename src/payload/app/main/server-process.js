@@ -104,12 +104,17 @@ function startServer(s) {
   let bindFailed = false;
   // An operator's stop typed in the game ends the server on purpose too.
   let stoppedInGame = false;
+  // Whether it ever finished starting: one that never did changed nothing worth a backup.
+  let cameUp = false;
   /** @param {string} line */
   const onLine = (line) => {
     rt.lastOutputAt = Date.now();
     appendLog(s, line);
     if (stopAnnounced(line)) stoppedInGame = true;
-    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) rt.status = "running";
+    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) {
+      rt.status = "running";
+      cameUp = true;
+    }
     if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
     if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
   };
@@ -133,7 +138,7 @@ function startServer(s) {
       releaseNetwork(s).catch(() => {});
       // A server that could not start at all would fail the same way again.
       const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
-      serverEvents.emit("ended", s, { unrequested, lastLines: rt.log.slice(-LAST_LINES) });
+      serverEvents.emit("ended", s, { unrequested, cameUp, lastLines: rt.log.slice(-LAST_LINES) });
       resolve();
     };
     proc.once("error", (err) => finish(null, null, err));

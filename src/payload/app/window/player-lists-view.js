@@ -16,6 +16,16 @@ export function isOperator(name) {
   return !!lists && lists.ops.some((n) => n.toLowerCase() === name.toLowerCase());
 }
 
+/** Turning the whitelist on with nobody on it locks everyone out but the operators: asked first. */
+export function confirmEmptyWhitelist() {
+  return confirmBox(
+    "화이트리스트 켜기",
+    "화이트리스트에 아무도 없습니다. 지금 켜면 관리자(OP)가 아닌 사람은 아무도 들어올 수 없습니다.\n먼저 '플레이어·상태'에서 친구들을 화이트리스트에 넣기를 권합니다.",
+    "그래도 켜기",
+    true,
+  );
+}
+
 /** @param {string} list @param {string[]} names @param {string} remove @param {string} empty */
 function renderList(list, names, remove, empty) {
   el(`${list}-count`).textContent = `${names.length}명`;
@@ -53,17 +63,9 @@ inputEl("whitelist-on").addEventListener("change", async () => {
   const box = inputEl("whitelist-on");
   const on = box.checked;
   if (!s) return;
-  if (on && lists && lists.whitelist.length === 0) {
-    const ok = await confirmBox(
-      "화이트리스트 켜기",
-      "화이트리스트에 아무도 없습니다. 지금 켜면 관리자(OP)가 아닌 사람은 아무도 들어올 수 없습니다.\n먼저 친구들을 화이트리스트에 넣기를 권합니다.",
-      "그래도 켜기",
-      true,
-    );
-    if (!ok) {
-      box.checked = false;
-      return;
-    }
+  if (on && lists && lists.whitelist.length === 0 && !(await confirmEmptyWhitelist())) {
+    box.checked = false;
+    return;
   }
   const done = await run(null, () => bridge.call("setWhitelist", { id: s.id, on }));
   if (done) showInfo(on ? "화이트리스트를 켰습니다. 목록에 있는 사람과 관리자만 들어올 수 있습니다." : "화이트리스트를 껐습니다. 누구나 들어올 수 있습니다.");
