@@ -225,6 +225,9 @@ test("the game server runs with the Java picked by its version, relays its conso
 
 test("starting needs the EULA, a jar and a Java runtime", async (t) => {
   const r = await call("createServer", { name: "조건 서버", software: "vanilla", gameVersion: "1.21.4", memoryMb: 1024 });
+  // No distributor answers here: the server is made all the same, and the fetch is offered again.
+  assert.match(r.note, /^Java 21 런타임을 받지 못했습니다: .+\n서버를 시작할 때 'Java 21 받기'로 다시 받을 수 있습니다\.$/);
+  assert.equal((await serverOf(r.id)).javaMissing, 21);
   await t.test("without the EULA", () => refused(call("start", { id: r.id }), /EULA/));
   await call("acceptEula", { id: r.id });
   assert.match(fs.readFileSync(path.join(r.folder, "eula.txt"), "utf8"), /^eula=true$/m);

@@ -61,6 +61,14 @@ async function shot(page, name) {
   await page.screenshot({ path: path.join(OUT, `${name}.png`) });
 }
 
+/** The page as it looks at the default size and at the smallest window the app allows. */
+async function shots(page, name) {
+  await shot(page, name);
+  await page.setViewportSize({ width: 980, height: 620 });
+  await shot(page, `${name}-980x620`);
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
 async function openPage({ clock = false } = {}) {
   const page = await context.newPage();
   pages.add(page);
@@ -268,7 +276,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#server-select").selectOption(paperId);
     await waitText(page.locator("#server-alert-act"), "Java 21 받기");
     assert.equal(await page.locator("#server-alert-text").textContent(), "이 서버를 켜려면 Java 21 런타임이 필요합니다. 받아서 설치하는 데 몇 분 걸립니다.");
-    await shot(page, "06b-java-offer");
+    await shots(page, "06b-java-offer");
     await page.locator("#server-select").selectOption(firstId);
     await waitText(page.locator("#page-sub"), "우리들의 야생 서버");
   });
@@ -315,7 +323,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     assert.deepEqual([plan.everyHours, plan.keep, plan.maxTotalMb, plan.onStop], [6, 3, 20 * 1024, true]);
     // Only automatic backups are ever cleared away, so only they can be pinned.
     assert.equal(await page.locator("#backups-list tr", { hasText: "직접 만든 백업" }).locator("button", { hasText: "고정" }).count(), 0);
-    await shot(page, "08-backups");
+    await shots(page, "08-backups");
     await page.locator("#schedule-every-on").uncheck();
     assert.ok(await page.locator("#schedule-every").isDisabled());
     await page.locator("#schedule-save").click();
@@ -440,7 +448,7 @@ test("a crash shows as a countdown with 재시작 취소, then as what happened,
   await page.locator("#status-badge").filter({ hasText: "재시작 대기" }).waitFor();
   assert.match(await page.locator("#server-alert-text").textContent(), /^서버가 예기치 않게 꺼졌습니다\. (60|59|58)초 뒤 다시 시작합니다\.$/);
   assert.ok(await page.locator("#btn-start").isHidden(), "no 시작 beside the countdown");
-  await shot(page, "12-crash-countdown");
+  await shots(page, "12-crash-countdown");
   await page.locator("#btn-cancel-restart").click();
   await banner(page, "server-alert").filter({ hasText: "예기치 않게 꺼졌습니다. 까닭은 콘솔 기록에서" }).waitFor();
   assert.equal(await page.locator("#status-badge").textContent(), "멈춤");
@@ -468,7 +476,7 @@ test("the console follows its output, also after a visit to another page, unless
   await page.locator("#console-bottom").waitFor();
   await push(20, "reading");
   assert.equal(await log.evaluate((e) => e.scrollTop), 0, "stays where the user reads");
-  await shot(page, "13-console-scrolled-up");
+  await shots(page, "13-console-scrolled-up");
   await page.locator("#console-bottom").click();
   assert.ok(await atBottom());
   await push(5, "after");
@@ -509,7 +517,7 @@ test("opening the port: working shown for its whole length, steps by hand when t
     assert.ok(!/E[A-Z]{4,}/.test(table), `no error codes: ${table}`);
     assert.match(table, /공유기에 자동으로 열기 \(PCP·NAT-PMP\)\s+안 됨\s+공유기\(192\.0\.2\.1\)에 연결하지 못했습니다: 공유기에 닿지 않습니다/);
     assert.match(table, /IPv6로 바로 들어오기\s+해당 없음/);
-    await shot(page, "14-port-by-hand");
+    await shots(page, "14-port-by-hand");
 
     // The router maps the port, but the provider shares one address among many (CGNAT).
     fakeNetwork.reset();
@@ -539,7 +547,7 @@ test("기존 서버 폴더 가져오기 brings in a folder made elsewhere, and s
   await banner(page, "info").filter({ hasText: "'손으로 만든 서버' 서버를 목록에 넣었습니다" }).waitFor();
   const card = page.locator(".server-card", { hasText: "손으로 만든 서버" });
   await card.filter({ hasText: "공식 서버 1.20.1" }).filter({ hasText: "포트 25590" }).waitFor();
-  await shot(page, "15-imported");
+  await shots(page, "15-imported");
   await page.locator("#import-server").click();
   await banner(page, "error").filter({ hasText: "이 폴더는 이미 목록의 '손으로 만든 서버' 서버가 쓰고 있습니다." }).waitFor();
   control.nextOpenDialog = { canceled: true, filePaths: [] };
@@ -571,7 +579,7 @@ test("players page while stopped: the game's lists, changed in its files, the em
   await page.locator("#whitelist-on").check();
   await banner(page, "info").filter({ hasText: "화이트리스트를 켰습니다." }).waitFor();
   assert.match(fs.readFileSync(path.join(s.folder, "server.properties"), "latin1"), /^white-list=true$/m);
-  await shot(page, "16-players-lists");
+  await shots(page, "16-players-lists");
   await page.locator("#bans-list tr", { hasText: "Steve" }).locator("button", { hasText: "차단 풀기" }).click();
   await page.locator("#modal-ok").click();
   await page.locator("#bans-list").filter({ hasText: "차단한 사람이 없습니다." }).waitFor();

@@ -76,7 +76,7 @@ async function createServer(v) {
   const javaMajor = missingJavaMajor(gameVersion);
   installs.set(key, { name, received: 0, total: 0, stage: "배포처 정보 받는 중", javaMajor });
   // A failed Java fetch leaves a server that the window offers to fetch for at its start; the jar is kept.
-  const javaFetched = javaMajor === null ? Promise.resolve("") : ensureJava(javaMajor).then(
+  const javaFetched = javaMajor === null ? Promise.resolve("") : Promise.resolve(javaMajor).then(ensureJava).then(
     () => "",
     (err) => `Java ${javaMajor} 런타임을 받지 못했습니다: ${errorText(err)}\n서버를 시작할 때 'Java ${javaMajor} 받기'로 다시 받을 수 있습니다.`,
   );
