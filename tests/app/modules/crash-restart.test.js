@@ -18,18 +18,18 @@ process.env.LOCALAPPDATA = path.join(ROOT, "Local");
 const { mainModule } = require("./main-module");
 
 // Starts and stops are only counted; taken before the modules below load them.
-const serverProcess = mainModule("server-process.js");
+const serverProcess = mainModule("servers/server-process.js");
 /** @type {string[]} */
 const started = [];
 serverProcess.startServer = (s) => void started.push(s.id);
 serverProcess.stopServer = async () => {};
-const { limits } = mainModule("limits.js");
+const { limits } = mainModule("platform/limits.js");
 limits.crashRestartBusyMs = 3 * limits.crashRestartDelayMs;
-const { settings } = mainModule("settings.js");
-const { runtimeOf, existingRuntime, serverEvents } = mainModule("runtimes.js");
-const crashRestart = mainModule("crash-restart.js");
-const { stopWithWarning } = mainModule("user-stop.js");
-const { removeServer } = mainModule("server-list.js");
+const { settings } = mainModule("servers/settings.js");
+const { runtimeOf, existingRuntime, serverEvents } = mainModule("servers/runtimes.js");
+const crashRestart = mainModule("servers/crash-restart.js");
+const { stopWithWarning } = mainModule("servers/user-stop.js");
+const { removeServer } = mainModule("servers/server-list.js");
 crashRestart.watchForCrashes();
 
 const MINUTE = 60 * 1000;
@@ -106,8 +106,8 @@ test("crashes leave the ten-minute window by elapsed time even when the PC's clo
 test("the pause is a state of its own: it counts down, goes when cancelled or unticked, and the restart says a crash came first", async (t) => {
   t.mock.timers.enable({ apis: ["setTimeout", "Date"], now: new Date("2030-01-01T12:00:00Z") });
   started.length = 0;
-  const { updateServer } = mainModule("server-list.js");
-  const { publicServer } = mainModule("window-state.js");
+  const { updateServer } = mainModule("servers/server-list.js");
+  const { publicServer } = mainModule("app/window-state.js");
   const cases = [
     ["cancelled", (/** @type {any} */ s) => crashRestart.cancelRestart(s)],
     ["restart unticked", (/** @type {any} */ s) => updateServer(s, { crashRestart: false })],

@@ -18,8 +18,8 @@ process.env.LOCALAPPDATA = path.join(ROOT, "Local");
 const { mainModule } = require("./main-module");
 const { usePublisherFixture } = require("../standin/load");
 const { certificate } = require("../lib/publishers");
-const { playerLists, changeList, setWhitelist, offlineUuid } = mainModule("player-lists.js");
-const { runtimeOf } = mainModule("runtimes.js");
+const { playerLists, changeList, setWhitelist, offlineUuid } = mainModule("servers/player-lists.js");
+const { runtimeOf } = mainModule("servers/runtimes.js");
 
 const STEVE = "8667ba71b85a4004af54457a9734eed7";
 /** @type {() => Promise<void>} */ let beforeAnswer = async () => {};

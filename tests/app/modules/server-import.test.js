@@ -17,10 +17,10 @@ test.after(() => fs.rmSync(ROOT, { recursive: true, force: true }));
 
 const { mainModule } = require("./main-module");
 const { makeZip } = require("../lib/zip");
-const { settings } = mainModule("settings.js");
-const { importFolder } = mainModule("server-import.js");
-const { removeServer } = mainModule("server-list.js");
-const { backupsRoot } = mainModule("paths.js");
+const { settings } = mainModule("servers/settings.js");
+const { importFolder } = mainModule("software/server-import.js");
+const { removeServer } = mainModule("servers/server-list.js");
+const { backupsRoot } = mainModule("platform/paths.js");
 
 /** @param {string} name @param {Record<string, Buffer | string>} files */
 function folderWith(name, files) {
