@@ -400,7 +400,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
 test("the first hour: create, with the Java it needs fetched alongside, start, open the port, copy the address", { timeout: 120000 }, async () => {
   // Java 21 runs 1.21.4; until now only Java 17 is installed. The fetched java.exe runs the machine's java.
   const { java } = installFakeJava(tempDir("wb-java17-"));
-  distributor = await startDistributor({ javaExe: { 21: `#!/bin/sh\nexec '${java}' "$@"\n` } });
+  distributor = await startDistributor({ javaExe: { 21: `#!/bin/sh\nexec '${java}' "$@"\n` }, archiveDelayMs: 3000 });
   routing.restore();
   routing = routeHttps((host) => (host === "api.adoptium.net" || host === "github.com" ? distributor : publishers));
   await context.grantPermissions(["clipboard-read", "clipboard-write"]);
@@ -411,6 +411,9 @@ test("the first hour: create, with the Java it needs fetched alongside, start, o
   await waitText(page.locator("#create-version option"), "1.21.4 (최신)");
   await page.locator("#create-version").selectOption("1.21.4");
   await page.locator("#create-submit").click();
+  // The Java it needs comes with it, its progress beside the jar's.
+  await waitText(page.locator("#create-java-progress-text"), "Java 21 런타임");
+  assert.ok(await page.locator("#create-progress").isVisible());
   await waitText(banner(page, "info"), "'처음 서버' 서버를 만들었습니다");
   const s = (await call("state")).servers.find((x) => x.name === "처음 서버");
   assert.equal(s.javaMissing, null, "the Java the server needs came with it");

@@ -27,8 +27,9 @@ const KINDS = {
 };
 
 /**
- * @param {{ javaExe?: Record<number, string> }} [opts] what bin\java.exe of a major's good archive
- *   holds instead of a stub: a script that runs the machine's java, for a server that really starts
+ * @param {{ javaExe?: Record<number, string>, archiveDelayMs?: number }} [opts] what bin\java.exe of a major's good archive
+ *   holds instead of a stub: a script that runs the machine's java, for a server that really starts;
+ *   how long an archive waits before it is sent, so that its fetch can be seen under way
  */
 async function startDistributor(opts = {}) {
   const kinds = { ...KINDS };
@@ -63,7 +64,7 @@ async function startDistributor(opts = {}) {
       if (k.cut) res.write(k.zip.subarray(0, k.zip.length >> 1), () => setTimeout(() => res.socket && res.socket.destroy(), 20));
       // Half, then nothing more until the client gives up.
       else if (k.endless) res.write(k.zip.subarray(0, k.zip.length >> 1));
-      else res.end(k.zip);
+      else setTimeout(() => res.end(k.zip), opts.archiveDelayMs || 0);
       return;
     }
     res.writeHead(404);
