@@ -26,8 +26,11 @@ const STEVE = "8667ba71b85a4004af54457a9734eed7";
 const asked = [];
 let closeAccounts = async () => {};
 let routing;
+// The fixture's certificate comes from openssl, which Windows' own Node under Wine cannot run.
+const withFixture = { skip: process.env.WB_UNDER_WINE === "1" && "openssl is a Linux program here" };
 
 test.before(async () => {
+  if (withFixture.skip) return;
   // The account service: Steve exists (under that spelling), nobody else.
   const tls = certificate();
   const server = https.createServer({ key: tls.key, cert: tls.cert }, async (req, res) => {
@@ -46,7 +49,7 @@ test.before(async () => {
   closeAccounts = () => new Promise((resolve) => server.close(() => resolve()));
 });
 test.after(async () => {
-  routing.restore();
+  if (routing) routing.restore();
   await closeAccounts();
   fs.rmSync(ROOT, { recursive: true, force: true });
 });
@@ -61,7 +64,7 @@ function stoppedServer(files = {}) {
 }
 const read = (s, file) => JSON.parse(fs.readFileSync(path.join(s.folder, file), "utf8"));
 
-test("adding while stopped writes each list in the game's form, with the account's id and spelling", async () => {
+test("adding while stopped writes each list in the game's form, with the account's id and spelling", withFixture, async () => {
   const s = stoppedServer({ "ops.json": JSON.stringify([{ uuid: "069a79f4-44e9-4726-a5be-fca90e38aaf5", name: "Notch", level: 3, bypassesPlayerLimit: true }]) });
   for (const action of ["whitelistAdd", "op", "ban"]) await changeList(s, action, "steve");
   const steve = { uuid: "8667ba71-b85a-4004-af54-457a9734eed7", name: "Steve" };
@@ -96,31 +99,35 @@ test("a server without account checks gets the ids the game derives itself", asy
   assert.equal(asked.length, before, "no account service asked");
 });
 
-test("refused and nothing written: unknown account, broken file, left running outside, busy, started during the look-up", async (t) => {
+/** @param {string} what @param {(s: any) => unknown} act @param {RegExp} message @param {Record<string, string>} [files] */
+async function refusedUntouched(what, act, message, files = {}) {
+  const s = stoppedServer({ "ops.json": '[{"name":"Steve","uuid":"8667ba71-b85a-4004-af54-457a9734eed7","level":4}]', ...files });
+  const before = fs.readdirSync(s.folder).map((f) => [f, fs.readFileSync(path.join(s.folder, f), "utf8")]);
+  await assert.rejects(async () => act(s), message, what);
+  assert.deepEqual(fs.readdirSync(s.folder).map((f) => [f, fs.readFileSync(path.join(s.folder, f), "utf8")]), before, `${what}: files untouched`);
+}
+
+test("refused and nothing written: a broken file, a server left running outside, work under way", async () => {
   const cases = [
-    ["no such account", {}, () => changeList(stoppedServer(), "whitelistAdd", "Nobody_here"), /'Nobody_here' 닉네임의 마인크래프트 계정이 없습니다/],
-    ["a broken list", { "ops.json": "[{" }, (s) => changeList(s, "op", "Steve"), /ops\.json의 내용이 올바른 JSON이 아닙니다/],
-    ["left running outside the app", {}, (s) => ((runtimeOf(s.id).outside = { pid: 1, startedAt: 0, rconPort: 1 }), changeList(s, "deop", "Steve")), /앱 밖에서 아직 실행 중/],
-    ["a restore under way", {}, (s) => ((runtimeOf(s.id).busy = "복원"), setWhitelist(s, true)), /지금은 복원 중/],
+    ["a broken list", (s) => changeList(s, "deop", "Steve"), /ops\.json의 내용이 올바른 JSON이 아닙니다/, { "ops.json": "[{" }],
+    ["left running outside the app", (s) => ((runtimeOf(s.id).outside = { pid: 1, startedAt: 0, rconPort: 1 }), changeList(s, "deop", "Steve")), /앱 밖에서 아직 실행 중/],
+    ["a restore under way", (s) => ((runtimeOf(s.id).busy = "복원"), setWhitelist(s, true)), /지금은 복원 중/],
   ];
-  for (const [what, files, act, message] of cases) {
-    const s = stoppedServer({ "ops.json": '[{"name":"Steve","uuid":"8667ba71-b85a-4004-af54-457a9734eed7","level":4}]', ...files });
-    const before = fs.readdirSync(s.folder).map((f) => [f, fs.readFileSync(path.join(s.folder, f), "utf8")]);
-    await assert.rejects(async () => act(s), message, what);
-    assert.deepEqual(fs.readdirSync(s.folder).map((f) => [f, fs.readFileSync(path.join(s.folder, f), "utf8")]), before, `${what}: files untouched`);
+  for (const [what, act, message, files] of cases) await refusedUntouched(what, act, message, files);
+});
+
+test("refused and nothing written: an unknown account, a start while the account is looked up", withFixture, async () => {
+  await refusedUntouched("no such account", (s) => changeList(s, "whitelistAdd", "Nobody_here"), /'Nobody_here' 닉네임의 마인크래프트 계정이 없습니다/);
+  const s = stoppedServer();
+  beforeAnswer = async () => {
+    runtimeOf(s.id).proc = /** @type {any} */ ({});
+  };
+  try {
+    await assert.rejects(changeList(s, "whitelistAdd", "Steve"), /서버가 켜져 파일은 고치지 않았습니다/);
+  } finally {
+    beforeAnswer = async () => {};
   }
-  await t.test("started while the account was looked up", async () => {
-    const s = stoppedServer();
-    beforeAnswer = async () => {
-      runtimeOf(s.id).proc = /** @type {any} */ ({});
-    };
-    try {
-      await assert.rejects(changeList(s, "whitelistAdd", "Steve"), /서버가 켜져 파일은 고치지 않았습니다/);
-    } finally {
-      beforeAnswer = async () => {};
-    }
-    assert.ok(!fs.existsSync(path.join(s.folder, "whitelist.json")));
-  });
+  assert.ok(!fs.existsSync(path.join(s.folder, "whitelist.json")));
 });
 
 test("the whitelist switch while stopped is server.properties' white-list", () => {
