@@ -277,6 +277,15 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await waitText(page.locator("#server-alert-act"), "Java 21 받기");
     assert.equal(await page.locator("#server-alert-text").textContent(), "이 서버를 켜려면 Java 21 런타임이 필요합니다. 받아서 설치하는 데 몇 분 걸립니다.");
     await shots(page, "06b-java-offer");
+    // A start that fails says why on every page of the server, once, with the way out beside it.
+    await page.locator("#btn-start").click();
+    await page.locator("#modal-ok").click();
+    await waitText(page.locator("#server-alert-text"), "켜려면 Java 21 런타임이 필요합니다. 'Java 21 받기'를 누르면");
+    assert.equal(await page.locator("#server-alert-act").textContent(), "Java 21 받기");
+    assert.ok(await page.locator("#error").isHidden(), "not said twice");
+    await nav("files");
+    await waitText(page.locator("#server-alert-text"), "켜려면 Java 21 런타임이 필요합니다");
+    await nav("settings");
     await page.locator("#server-select").selectOption(firstId);
     await waitText(page.locator("#page-sub"), "우리들의 야생 서버");
   });
