@@ -234,6 +234,7 @@ test("starting needs the EULA, a jar and a Java runtime", async (t) => {
   await t.test("without a Java runtime for 1.21", async () => {
     // Said in the user's words, with the fetch offered, not the runtime's internal path.
     await refused(call("start", { id: r.id }), /^이 서버\(게임 버전 1\.21\.4\)를 켜려면 Java 21 런타임이 필요합니다\. 'Java 21 받기'를 누르면 받아서 설치합니다\.$/);
+    assert.match((await serverOf(r.id)).lastError, /Java 21 런타임이 필요합니다/, "kept for every page of the server");
   });
   await t.test("a program of the user's own must be an existing java.exe", async () => {
     await refused(call("updateServer", { id: r.id, javaPath: "java.exe" }), /전체 경로/);
@@ -241,6 +242,7 @@ test("starting needs the EULA, a jar and a Java runtime", async (t) => {
     await refused(call("updateServer", { id: r.id, javaPath: path.join(ROOT, "nope", "java.exe") }), /없습니다/);
     const updated = await call("updateServer", { id: r.id, javaPath: java.java });
     assert.equal(updated.java, java.java);
+    assert.equal(updated.lastError, "", "a missing Java's error goes once there is a Java");
   });
   await t.test("without a jar", async () => {
     fs.renameSync(path.join(r.folder, "server.jar"), path.join(r.folder, "server.jar.off"));

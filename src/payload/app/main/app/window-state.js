@@ -59,7 +59,8 @@ function publicServer(s) {
     busy: rt.busy,
     backingUp: rt.busy === BACKING_UP,
     startedAt: rt.startedAt,
-    lastError: rt.lastError,
+    // A start refused for want of Java says nothing once Java is there.
+    lastError: rt.lastErrorNeedsJava && java ? "" : rt.lastError,
     restartAt: rt.restartAt,
     crashedAt: rt.crashedAt,
     portOpen: rt.net.open,

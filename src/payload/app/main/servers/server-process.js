@@ -65,14 +65,16 @@ function startServer(s) {
   if (rt.outside) throw new Error(OUTSIDE_TEXT);
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중이라 시작할 수 없습니다.`);
   if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
-  /** @type {string} */ let jar;
-  /** @type {string} */ let java;
+  let jar = "";
+  let java = "";
   try {
     jar = jarOf(s);
     java = resolveJava(s);
   } catch (err) {
-    // Kept for every page of the server until a start succeeds or the user dismisses it.
+    // Kept for every page of the server until a start succeeds or the user dismisses it; a
+    // missing Java's, also until Java is there.
     rt.lastError = errorText(err);
+    rt.lastErrorNeedsJava = !!jar;
     throw err;
   }
   const args = [
@@ -98,6 +100,7 @@ function startServer(s) {
   rt.status = "starting";
   rt.startedAt = Date.now();
   rt.lastError = "";
+  rt.lastErrorNeedsJava = false;
   rt.crashedAt = null;
   rt.stopRequested = false;
   appendLog(s, `[Wrenbarrow] ${java} ${args.join(" ")}`);
