@@ -115,11 +115,11 @@ test("the pause is a state of its own: it counts down, goes when cancelled or un
   for (const [how, cancel] of cases) {
     const s = server(`pause-${how}`);
     crash(s);
-    const shown = publicServer(s);
+    const shown = await publicServer(s);
     assert.equal(shown.restartAt, Date.now() + limits.crashRestartDelayMs, how);
     assert.equal(shown.lastError, "", `${how}: no error beside the countdown`);
-    cancel(s);
-    assert.equal(publicServer(s).restartAt, null, how);
+    await cancel(s);
+    assert.equal((await publicServer(s)).restartAt, null, how);
     pauses(t, 2);
     assert.deepEqual(started, [], `${how}: no restart`);
   }
@@ -128,7 +128,8 @@ test("the pause is a state of its own: it counts down, goes when cancelled or un
   const crashedAt = Date.now();
   pauses(t, 1);
   assert.deepEqual(started, [back.id]);
-  assert.deepEqual([publicServer(back).restartAt, publicServer(back).crashedAt], [null, crashedAt], "the card can say when it crashed");
+  const after = await publicServer(back);
+  assert.deepEqual([after.restartAt, after.crashedAt], [null, crashedAt], "the card can say when it crashed");
 });
 
 test("a server is not taken off the list while a restore or version change runs on it", async () => {
