@@ -144,7 +144,8 @@ function askUser(options) {
 
 /** Windows' own file or folder picker; the path chosen, or null. @param {Electron.OpenDialogOptions} options */
 async function pickPath(options) {
-  const r = mainWindow ? await dialog.showOpenDialog(mainWindow, options) : await dialog.showOpenDialog(options);
+  const parent = dialogParent();
+  const r = parent ? await dialog.showOpenDialog(parent, options) : await dialog.showOpenDialog(options);
   return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
 }
 
