@@ -111,7 +111,7 @@ test("a second backup adds only what changed and keeps its note; altered, it is 
   const live = tree(s.folder);
   fs.chmodSync(shop, 0o644);
   fs.writeFileSync(shop, "db altered");
-  await assert.rejects(backups.restoreBackup(s, second), /^Error: 되살리지 못했습니다\. 서버 폴더는 바꾸지 않았습니다: 파일이 백업할 때와 다릅니다: plugins\/Shop\/shop\.db$/);
+  await assert.rejects(backups.restoreBackup(s, second), /^Error: 복원하지 못했습니다\. 서버 폴더는 바꾸지 않았습니다: 파일이 백업할 때와 다릅니다: plugins\/Shop\/shop\.db$/);
   assert.deepEqual(tree(s.folder), live);
   const { problems } = await backups.verifyBackup(s, second);
   assert.deepEqual(problems.map((p) => p.rel), ["plugins/Shop/shop.db"]);

@@ -19,6 +19,7 @@ const { installsInProgress } = require("../software/create-server");
 const { versionChangesInProgress } = require("../software/version-change");
 const { recoveryNotices, backupsHomeOf } = require("../worlds/backups");
 const { heldRule } = require("../network/firewall");
+const { quitStatus } = require("./quit-status");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -69,7 +70,10 @@ async function publicServer(s, javaExists) {
     backupsFolder: backupsHomeOf(s),
     syncedBy: syncRootOf(s.folder) ?? syncRootOf(backupsHomeOf(s)),
     startedAt: rt.startedAt,
-    lastError: rt.lastError,
+    // A start refused for want of Java says nothing once Java is there.
+    lastError: rt.lastErrorNeedsJava && java ? "" : rt.lastError,
+    restartAt: rt.restartAt,
+    crashedAt: rt.crashedAt,
     portOpen: rt.net.open,
     firewallRule: !!heldRule(s, { port, javaExists: exists }),
     shareAddress: shareAddress(s, port),
@@ -97,6 +101,7 @@ async function publicState() {
     versionChanges: versionChangesInProgress(),
     properties: propertyForm(),
     servers: await Promise.all(settings.servers.map((s) => publicServer(s, javaExists))),
+    quitting: quitStatus(),
   };
 }
 

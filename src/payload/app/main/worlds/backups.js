@@ -202,12 +202,12 @@ async function restoreBackup(s, name) {
   const backup = /** @type {string} */ (name);
   const r = await replaceFolder(
     s,
-    "되살리기",
-    "서버가 실행 중일 때는 되살릴 수 없습니다. 먼저 서버를 멈추세요.",
-    (job, rt) => worldRestore.restoreBackup({ ...job, source, backup, copyOut: (to) => copyOutVerified(source, to, showProgressOf(rt, "되살리기")) }),
+    "복원",
+    "서버가 실행 중일 때는 복원할 수 없습니다. 먼저 서버를 멈추세요.",
+    (job, rt) => worldRestore.restoreBackup({ ...job, source, backup, copyOut: (to) => copyOutVerified(source, to, showProgressOf(rt, "복원")) }),
     async () => ({ version: await restoreVersion(s, source).catch(() => null) }),
   );
-  appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다.${r.version ? ` 서버 버전도 백업 때의 ${r.version}(으)로 되돌렸습니다.` : ""} 되살리기 전 상태: ${r.kept ?? "(없음)"}`);
+  appendLog(s, `[Wrenbarrow] ${backup} 백업으로 복원했습니다.${r.version ? ` 서버 버전도 백업 때의 ${r.version}(으)로 되돌렸습니다.` : ""} 복원 전 상태: ${r.kept ?? "(없음)"}`);
   return r;
 }
 
