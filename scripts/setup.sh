@@ -25,11 +25,4 @@ if ((${#missing[@]})); then
   apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The bundler that builds the app's main.js and renderer.js, at the version its lockfile pins.
-# Its binary comes in a platform package of its own, so no install script is needed.
-tools=src/payload/tools
-if ! cmp -s "$tools/package-lock.json" "$tools/node_modules/.installed-lock.json"; then
-  echo "setup: installing the app's bundler"
-  npm ci --prefix "$tools" --ignore-scripts --no-audit --no-fund >/dev/null 2>&1
-  cp "$tools/package-lock.json" "$tools/node_modules/.installed-lock.json"
-fi
+"$(dirname "$0")/bundler.sh"
