@@ -9,6 +9,7 @@ packages=(
   wine64 wine xvfb xauth fonts-nanum xdotool
   liblnk-utils icoutils librsvg2-bin webp imagemagick
   zip unzip perl python3
+  osslsigncode libengine-pkcs11-openssl softhsm2
   chromium fonts-noto-cjk openssl default-jdk-headless dnsmasq-base iproute2 nftables miniupnpd-nftables
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
