@@ -55,9 +55,9 @@ fi
 # line that every process may list; printf is the shell's own, no process.
 password_file=
 trap '[[ -z $password_file ]] || rm -f "$password_file"' EXIT
+trap 'exit 1' INT TERM HUP
 if [[ -n ${WIZARD_SIGN_PASSWORD+set} ]]; then
-  password_file=$(mktemp)
-  chmod 600 "$password_file"
+  password_file=$(mktemp)  # made with mode 0600
   printf '%s' "$WIZARD_SIGN_PASSWORD" >"$password_file"
   arguments+=(-readpass "$password_file")
 fi
