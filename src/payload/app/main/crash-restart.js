@@ -24,7 +24,7 @@ function restartsOn(s) {
   return s.crashRestart !== false;
 }
 
-/** @param {Server} s @param {{ unrequested: boolean, lastLines: string[] }} end */
+/** @param {Server} s @param {{ unrequested: boolean, lastLines: string[], hung?: boolean }} end */
 function onServerEnded(s, end) {
   if (!end.unrequested || !restartsOn(s) || quitting) return;
   // The PC's clock may be set back; old crashes must still leave the window.
@@ -40,9 +40,11 @@ function onServerEnded(s, end) {
     return;
   }
   const seconds = Math.max(1, Math.round(limits.crashRestartDelayMs / 1000));
-  rt.lastError = `서버가 예기치 않게 종료되어 ${seconds}초 뒤 다시 시작합니다(10분 안에 ${recent.length}번째).`;
+  const why = end.hung ? "서버가 응답하지 않아 끝냈고" : "서버가 예기치 않게 종료되어";
+  rt.lastError = `${why} ${seconds}초 뒤 다시 시작합니다(10분 안에 ${recent.length}번째).`;
   appendLog(s, `[Wrenbarrow] ${rt.lastError}`);
-  notify(`'${s.name}' 서버가 예기치 않게 종료되었습니다`, `${seconds}초 뒤 다시 시작합니다.`);
+  // The watchdog has told of the hang already.
+  if (!end.hung) notify(`'${s.name}' 서버가 예기치 않게 종료되었습니다`, `${seconds}초 뒤 다시 시작합니다.`);
   armRestart(s, 0);
 }
 

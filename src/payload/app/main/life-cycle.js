@@ -21,6 +21,8 @@ const { watchPlayers } = require("./players");
 const { watchResources } = require("./resources");
 const { startedAtSignIn, startChosenServers } = require("./app-start");
 const { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups } = require("./backup-schedule");
+const { watchForHangs, stopHangWatch } = require("./hang-watchdog");
+const { watchHistory, stopHistory } = require("./history-sampler");
 
 let shutDown = false;
 /** @type {Promise<void> | null} */
@@ -32,6 +34,8 @@ function shutdown() {
   shuttingDown ??= (async () => {
     stopRestarts();
     stopBackupSchedule();
+    stopHangWatch();
+    stopHistory();
     const labels = pendingWork.pendingLabels();
     if (labels.length) {
       showWaiting(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`, showWindow);
@@ -75,6 +79,8 @@ function endWithSession() {
   sessionEnding = true;
   stopRestarts();
   stopBackupSchedule();
+  stopHangWatch();
+  stopHistory();
   for (const s of settings.servers) sendRaw(s, "stop");
   releaseAllNetwork();
 }
@@ -108,6 +114,8 @@ function startApp() {
   watchPlayers();
   watchResources();
   watchBackupSchedule();
+  watchForHangs();
+  watchHistory();
   // Nothing acts on a server before what an ended run left is put right.
   ipcMain.handle("action", async (event, name, value) => {
     await recovered;

@@ -18,6 +18,9 @@ const limits = {
   stopWarningMs: 5000,
   playerCheckMs: 5 * 60 * 1000,
   backupCheckMs: 60 * 1000,
+  hangCheckMs: 60 * 1000,
+  historySampleMs: 60 * 1000,
+  scheduleCheckMs: 15 * 1000,
 };
 
 module.exports = { limits };

@@ -13,7 +13,8 @@ const { EventEmitter } = require("node:events");
  *   proc: import("node:child_process").ChildProcess | null, status: string, log: string[],
  *   startedAt: number | null, lastError: string, stopRequested: boolean,
  *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
- *   net: NetState, busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null,
+ *   net: NetState, busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null, rconPort: number | null,
+ *   hungSince: number | null,
  * }} Runtime
  * @typedef {import("./server-records").ServerRecord} ServerRecord
  * @typedef {{
@@ -38,7 +39,8 @@ const consoleLines = new EventEmitter();
 
 /**
  * A server's process starting and ending: "started" (server, { memoryMb }) and
- * "ended" (server, { unrequested, lastLines }), where unrequested means nobody asked it to stop.
+ * "ended" (server, { unrequested, lastLines, hung }), where unrequested means nobody asked it to stop
+ * and hung that it was ended for not answering.
  */
 const serverEvents = new EventEmitter();
 
@@ -54,7 +56,7 @@ function emptyNet() {
 function runtimeOf(id) {
   let rt = runtimes.get(id);
   if (!rt) {
-    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null, port: null };
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null, port: null, rconPort: null, hungSince: null };
     runtimes.set(id, rt);
   }
   return rt;

@@ -2,7 +2,7 @@
 
 // Owns changes to a server's entry in the list: its name, memory and Java, and taking it off the list.
 
-const { textArg, memoryArg } = require("./input-checks");
+const { textArg, memoryArg, intArg } = require("./input-checks");
 const { settings, saveSettings } = require("./settings");
 const { checkJavaProgram } = require("./java");
 const { isRunning, runtimeOf, forgetRuntime } = require("./runtimes");
@@ -12,6 +12,8 @@ const { heldRule, firewallRuleName } = require("./firewall");
 const { publicServer } = require("./window-state");
 const { forgetCrashes } = require("./crash-restart");
 const { forgetSchedule } = require("./backup-schedule");
+const { forgetHistory } = require("./server-history");
+const { HANG_MINUTES } = require("./hang-watchdog");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -25,6 +27,7 @@ function updateServer(s, v) {
     if (v.javaPath !== "") checkJavaProgram(v.javaPath);
     Object.assign(changes, { javaPath: v.javaPath });
   }
+  if (v.hangMinutes !== undefined) Object.assign(changes, { hangMinutes: intArg(v.hangMinutes, "응답 없음으로 볼 시간(분)", ...HANG_MINUTES) });
   for (const key of ["crashRestart", "autoStart"]) {
     if (v[key] === undefined) continue;
     if (typeof v[key] !== "boolean") throw new Error("잘못된 요청입니다.");
@@ -62,6 +65,7 @@ async function removeServer(s, v) {
   forgetDomainToken(s.id);
   forgetCrashes(s);
   forgetSchedule(s);
+  forgetHistory(s.id);
   return { removed: true, folder: s.folder };
 }
 

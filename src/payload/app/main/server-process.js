@@ -86,6 +86,7 @@ function startServer(s) {
   rt.proc = proc;
   // server.properties may change while the game runs; what it listens on changes only at its next start.
   rt.port = port;
+  rt.rconPort = rconPort;
   if (proc.pid) keepRecord(s.id, { pid: proc.pid, startedAt: Date.now(), rconPort });
   rt.status = "starting";
   rt.startedAt = Date.now();
@@ -114,6 +115,7 @@ function startServer(s) {
       done = true;
       rt.proc = null;
       rt.port = null;
+      rt.rconPort = null;
       rt.status = "stopped";
       rt.startedAt = null;
       if (err) rt.lastError = `Java를 실행하지 못했습니다: ${describeFsError(err)}`;
@@ -124,7 +126,9 @@ function startServer(s) {
       releaseNetwork(s).catch(() => {});
       // A server that could not start at all would fail the same way again.
       const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
-      serverEvents.emit("ended", s, { unrequested, lastLines: rt.log.slice(-LAST_LINES) });
+      const hung = rt.hungSince !== null;
+      rt.hungSince = null;
+      serverEvents.emit("ended", s, { unrequested, lastLines: rt.log.slice(-LAST_LINES), hung });
       resolve();
     };
     proc.once("error", (err) => finish(null, null, err));
@@ -449,4 +453,4 @@ function sendRaw(s, line) {
   } catch {}
 }
 
-module.exports = { startServer, stopServer, findServersLeftRunning, sendCommand, waitForLine, sendRaw, refuseWhileBackingUp };
+module.exports = { startServer, stopServer, findServersLeftRunning, sendCommand, waitForLine, sendRaw, refuseWhileBackingUp, rconOf };

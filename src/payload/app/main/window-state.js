@@ -18,6 +18,7 @@ const { installsInProgress } = require("./create-server");
 const { versionChangesInProgress } = require("./version-change");
 const { recoveryNotices } = require("./backups");
 const { heldRule } = require("./firewall");
+const { hangMinutesOf } = require("./hang-watchdog");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -48,6 +49,7 @@ function publicServer(s) {
     javaPath: s.javaPath,
     crashRestart: s.crashRestart !== false,
     autoStart: s.autoStart === true,
+    hangMinutes: hangMinutesOf(s),
     java,
     javaError,
     // The major to offer fetching when the automatic choice found none.
@@ -59,6 +61,7 @@ function publicServer(s) {
     backingUp: rt.busy === BACKING_UP,
     startedAt: rt.startedAt,
     lastError: rt.lastError,
+    hungSince: rt.hungSince,
     portOpen: rt.net.open,
     firewallRule: !!heldRule(s),
     shareAddress: shareAddress(s),
