@@ -46,7 +46,8 @@ function checkServer(s) {
     const asked = w;
     askServer(s, "list", LIST_ANSWER, boundMs).then((answer) => {
       asked.asking = false;
-      if (answer === null || watched.get(s.id) !== asked) return;
+      // A remote console closed by the process's end answers with nothing.
+      if (answer === null || !LIST_ANSWER.test(answer) || watched.get(s.id) !== asked) return;
       asked.answeredAt = performance.now();
       if (rt.hungSince !== null) answersAgain(s);
     });

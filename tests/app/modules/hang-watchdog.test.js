@@ -1,0 +1,118 @@
+"use strict";
+
+// The hang watchdog against the game-server fake: a server slow to load its world is not hung;
+// one that stops answering while its process lives is shown hung, ended, counted like a crash
+// and started again; with crash restart off it is only shown hung until it answers again.
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+
+const ROOT = fs.mkdtempSync(path.join(os.tmpdir(), "wb-hang-"));
+process.env.WB_DOCUMENTS = path.join(ROOT, "Documents");
+process.env.WB_USER_DATA = path.join(ROOT, "userData");
+process.env.LOCALAPPDATA = path.join(ROOT, "Local");
+
+const { mainModule } = require("./main-module");
+const { installFakeJava, setFakeBehaviour } = require("../lib/java");
+
+const MINUTE = 60 * 1000;
+const withJava = { skip: process.env.WB_UNDER_WINE === "1" && "the game-server fake is built and run with the Linux JDK" };
+const { limits } = mainModule("limits.js");
+Object.assign(limits, { hangCheckMs: 50, crashRestartDelayMs: 100, rconMs: 2000 });
+const { settings } = mainModule("settings.js");
+const { runtimeOf } = mainModule("runtimes.js");
+const { startServer, stopServer } = mainModule("server-process.js");
+const { watchForHangs, stopHangWatch } = mainModule("hang-watchdog.js");
+const { watchForCrashes, stopRestarts } = mainModule("crash-restart.js");
+
+/** @param {string} id @param {number} port */
+function fakeServer(id, port) {
+  const java = installFakeJava(path.join(ROOT, id));
+  const folder = path.join(ROOT, "Documents", "Wrenbarrow", id);
+  fs.mkdirSync(folder, { recursive: true });
+  fs.copyFileSync(java.jar, path.join(folder, "server.jar"));
+  fs.writeFileSync(path.join(folder, "eula.txt"), "eula=true\n");
+  fs.writeFileSync(path.join(folder, "server.properties"), `server-port=${port}\n`);
+  const javaPath = path.join(ROOT, id, "Local", "Wrenbarrow", "java", "17", "bin", "java.exe");
+  const s = { id, name: id, folder, software: "vanilla", gameVersion: "1.20.1", build: null, jar: "server.jar", memoryMb: 512, javaPath, domainLabel: "", firewall: false, createdAt: "", hangMinutes: 2 };
+  settings.servers.push(s);
+  return s;
+}
+
+/** @param {() => boolean} ok @param {string} what */
+async function until(ok, what, ms = 20000) {
+  const end = Date.now() + ms;
+  while (!ok()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+test("a slow start is not a hang; silence past the bound is, and the server is ended, counted and started again", withJava, async (t) => {
+  // Elapsed time is the test's to move: minutes pass in an instant.
+  let elapsed = 0;
+  t.mock.method(performance, "now", () => elapsed);
+  const port = 21000 + (process.pid % 20000);
+  watchForHangs();
+  watchForCrashes();
+  t.after(() => {
+    stopHangWatch();
+    stopRestarts();
+  });
+
+  const s = fakeServer("hangs", port);
+  const rt = runtimeOf(s.id);
+  setFakeBehaviour(s.folder, { "start-delay-ms": 1500 });
+  startServer(s);
+  const firstPid = rt.proc?.pid;
+  await until(() => rt.status === "starting", "the start");
+  // Ten minutes of loading the world pass before its "Done".
+  elapsed += 10 * MINUTE;
+  await until(() => rt.status === "running", "Done");
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(rt.hungSince, null, "loading the world is not a hang");
+
+  elapsed += MINUTE;
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(rt.hungSince, null, "a running server that answers is not hung");
+
+  setFakeBehaviour(s.folder, { hang: true });
+  elapsed += MINUTE;
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(rt.hungSince, null, "within the bound");
+  elapsed += MINUTE + 1;
+  await until(() => rt.log.some((l) => l.includes("응답 없는 서버 프로세스를 끝냅니다")), "the hang");
+  setFakeBehaviour(s.folder, {});
+  const notice = () => rt.log.find((l) => l.includes("서버가 응답하지 않아 끝냈고"));
+  await until(() => !!notice(), "the restart's notice");
+  assert.match(/** @type {string} */ (notice()), /10분 안에 1번째/, "counted like a crash");
+  assert.ok(!rt.log.some((l) => l.includes("서버가 다시 대답합니다")), "the end of the process is no answer");
+  await until(() => rt.status === "running" && rt.proc?.pid !== firstPid, "the restarted server");
+  assert.equal(rt.hungSince, null, "the new process is not hung");
+  await stopServer(s);
+});
+
+test("with crash restart off a hang is only shown, and clears when the server answers again", withJava, async (t) => {
+  let elapsed = 0;
+  t.mock.method(performance, "now", () => elapsed);
+  watchForHangs();
+  t.after(stopHangWatch);
+  const s = fakeServer("shown", 22000 + (process.pid % 20000));
+  s.crashRestart = false;
+  const rt = runtimeOf(s.id);
+  startServer(s);
+  await until(() => rt.status === "running", "Done");
+  await new Promise((r) => setTimeout(r, 200));
+  setFakeBehaviour(s.folder, { hang: true });
+  const pid = rt.proc?.pid;
+  elapsed += 2 * MINUTE + 1;
+  await until(() => rt.hungSince !== null, "the hang");
+  assert.equal(rt.proc?.pid, pid, "the process is left alone");
+  setFakeBehaviour(s.folder, {});
+  await until(() => rt.hungSince === null, "the answer");
+  assert.ok(rt.log.some((l) => l.includes("서버가 다시 대답합니다")));
+  await stopServer(s);
+});
