@@ -16,10 +16,10 @@ process.env.WB_USER_DATA = path.join(ROOT, "userData");
 process.env.LOCALAPPDATA = path.join(ROOT, "Local");
 
 const { mainModule } = require("./main-module");
-const { installFakeJava, setFakeBehaviour } = require("../lib/java");
+const { setFakeBehaviour } = require("../lib/java");
+const { withJava, listedFakeServer, until } = require("../lib/listed-fake-server");
 
 const MINUTE = 60 * 1000;
-const withJava = { skip: process.env.WB_UNDER_WINE === "1" && "the game-server fake is built and run with the Linux JDK" };
 const { limits } = mainModule("limits.js");
 Object.assign(limits, { hangCheckMs: 50, crashRestartDelayMs: 100, rconMs: 2000 });
 const { settings } = mainModule("settings.js");
@@ -27,29 +27,6 @@ const { runtimeOf } = mainModule("runtimes.js");
 const { startServer, stopServer } = mainModule("server-process.js");
 const { watchForHangs, stopHangWatch } = mainModule("hang-watchdog.js");
 const { watchForCrashes, stopRestarts } = mainModule("crash-restart.js");
-
-/** @param {string} id @param {number} port */
-function fakeServer(id, port) {
-  const java = installFakeJava(path.join(ROOT, id));
-  const folder = path.join(ROOT, "Documents", "Wrenbarrow", id);
-  fs.mkdirSync(folder, { recursive: true });
-  fs.copyFileSync(java.jar, path.join(folder, "server.jar"));
-  fs.writeFileSync(path.join(folder, "eula.txt"), "eula=true\n");
-  fs.writeFileSync(path.join(folder, "server.properties"), `server-port=${port}\n`);
-  const javaPath = path.join(ROOT, id, "Local", "Wrenbarrow", "java", "17", "bin", "java.exe");
-  const s = { id, name: id, folder, software: "vanilla", gameVersion: "1.20.1", build: null, jar: "server.jar", memoryMb: 512, javaPath, domainLabel: "", firewall: false, createdAt: "", hangMinutes: 2 };
-  settings.servers.push(s);
-  return s;
-}
-
-/** @param {() => boolean} ok @param {string} what */
-async function until(ok, what, ms = 20000) {
-  const end = Date.now() + ms;
-  while (!ok()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}
 
 test("a slow start is not a hang; silence past the bound is, and the server is ended, counted and started again", withJava, async (t) => {
   // Elapsed time is the test's to move: minutes pass in an instant.
@@ -63,7 +40,8 @@ test("a slow start is not a hang; silence past the bound is, and the server is e
     stopRestarts();
   });
 
-  const s = fakeServer("hangs", port);
+  const s = listedFakeServer(settings, ROOT, "hangs", port);
+  s.hangMinutes = 2;
   const rt = runtimeOf(s.id);
   setFakeBehaviour(s.folder, { "start-delay-ms": 1500 });
   startServer(s);
@@ -100,7 +78,8 @@ test("with crash restart off a hang is only shown, and clears when the server an
   t.mock.method(performance, "now", () => elapsed);
   watchForHangs();
   t.after(stopHangWatch);
-  const s = fakeServer("shown", 22000 + (process.pid % 20000));
+  const s = listedFakeServer(settings, ROOT, "shown", 22000 + (process.pid % 20000));
+  s.hangMinutes = 2;
   s.crashRestart = false;
   const rt = runtimeOf(s.id);
   startServer(s);

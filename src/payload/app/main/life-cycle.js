@@ -23,6 +23,7 @@ const { startedAtSignIn, startChosenServers } = require("./app-start");
 const { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups } = require("./backup-schedule");
 const { watchForHangs, stopHangWatch } = require("./hang-watchdog");
 const { watchHistory, stopHistory } = require("./history-sampler");
+const { watchServerSchedules, stopServerSchedules } = require("./server-schedule");
 
 let shutDown = false;
 /** @type {Promise<void> | null} */
@@ -36,6 +37,7 @@ function shutdown() {
     stopBackupSchedule();
     stopHangWatch();
     stopHistory();
+    stopServerSchedules();
     const labels = pendingWork.pendingLabels();
     if (labels.length) {
       showWaiting(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`, showWindow);
@@ -81,6 +83,7 @@ function endWithSession() {
   stopBackupSchedule();
   stopHangWatch();
   stopHistory();
+  stopServerSchedules();
   for (const s of settings.servers) sendRaw(s, "stop");
   releaseAllNetwork();
 }
@@ -116,6 +119,7 @@ function startApp() {
   watchBackupSchedule();
   watchForHangs();
   watchHistory();
+  watchServerSchedules();
   // Nothing acts on a server before what an ended run left is put right.
   ipcMain.handle("action", async (event, name, value) => {
     await recovered;

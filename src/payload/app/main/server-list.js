@@ -13,6 +13,7 @@ const { publicServer } = require("./window-state");
 const { forgetCrashes } = require("./crash-restart");
 const { forgetSchedule } = require("./backup-schedule");
 const { forgetHistory } = require("./server-history");
+const { forgetServerSchedule } = require("./server-schedule");
 const { HANG_MINUTES } = require("./hang-watchdog");
 
 /** @typedef {import("./settings").Server} Server */
@@ -66,6 +67,7 @@ async function removeServer(s, v) {
   forgetCrashes(s);
   forgetSchedule(s);
   forgetHistory(s.id);
+  forgetServerSchedule(s);
   return { removed: true, folder: s.folder };
 }
 
