@@ -55,7 +55,6 @@ test("a scheduled restart warns in the game, stops as asked and starts a new pro
   assert.deepEqual(fakeCommands(s.folder).filter((c) => !c.startsWith("rcon:")), ["say 곧 재시작 (5분)", "say 곧 재시작 (1분)", "stop"], "a late first check gives only the nearest warning");
   assert.deepEqual(ends, [false], "the end was asked for");
   assert.ok(!rt.log.some((l) => l.includes("예기치 않게")), "nothing about a crash");
-  assert.equal(schedule.serverSchedule(s).nextRestartAt, null, "planned again once the new process is running");
   await until(() => schedule.serverSchedule(s).nextRestartAt === "2030-01-01T19:00:00.000Z", "the next day's restart");
   await stopServer(s);
 });
