@@ -31,7 +31,8 @@ const CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disabl
 /** @type {any} */ let main;
 let pageUrl = "";
 const calls = [];
-const hooks = { failState: 0 };
+/** history: what the main process's measurements give the window, where a test sets it */
+const hooks = { failState: 0, history: /** @type {any} */ (null) };
 /** @type {Set<import("playwright-core").Page>} */
 const pages = new Set();
 
@@ -95,6 +96,7 @@ test.before(async () => {
   });
   await context.exposeBinding("__wbInvoke", async (_source, action, value) => {
     calls.push({ action, at: Date.now() });
+    if (action === "history" && hooks.history) return { ok: true, value: hooks.history };
     if (action === "state" && hooks.failState > 0) {
       hooks.failState--;
       return { ok: false, message: `${PREFIX}앱이 아직 준비되지 않았습니다.` };
@@ -367,6 +369,79 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#btn-start").waitFor();
   });
 
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
+
+/** A day of one point a minute ending now: a stop of two hours, then a lag building up. */
+function dayOfHistory() {
+  const now = Date.now();
+  const h = { at: [], tickMs: [], memoryMb: [], players: [] };
+  for (let m = 24 * 60; m >= 0; m--) {
+    if (m > 600 && m < 720) continue;
+    const lag = m < 90 ? (90 - m) * 0.6 : 0;
+    h.at.push(now - m * 60000);
+    h.tickMs.push(m === 300 ? null : Math.round((4 + 3 * Math.sin(m / 40) + lag) * 10) / 10);
+    h.memoryMb.push(1400 + Math.round(300 * Math.sin(m / 200)) + (m < 90 ? 500 : 0));
+    h.players.push(Math.max(0, Math.round(3 + 3 * Math.sin(m / 120))));
+  }
+  return h;
+}
+
+test("care over days: the last day's graphs and the schedule, at the window's size and its smallest", { timeout: 120000 }, async () => {
+  const page = await openPage();
+  const nav = (name) => page.locator(`#nav button[data-page="${name}"]`).click();
+  const info = banner(page, "info");
+  const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
+  const id = (await call("state")).servers.find((s) => s.name === "우리들의 야생 서버").id;
+  await call("select", { id });
+  hooks.history = dayOfHistory();
+  try {
+    await nav("players");
+    await page.locator("#history-charts canvas").nth(2).waitFor();
+    assert.equal(await page.locator("#history-words").textContent(), "틱당 58ms: 게임이 느려지고 있습니다 (50ms 이하가 정상)");
+    assert.deepEqual(await page.locator(".history-chart h3").allTextContents(), ["틱 시간 (ms)", "메모리", "접속 인원"]);
+    await page.locator("#history-card").scrollIntoViewIfNeeded();
+    await shot(page, "20-history");
+    await page.setViewportSize({ width: 980, height: 620 });
+    await page.waitForFunction(() => document.querySelector("#history-charts canvas").getBoundingClientRect().right <= document.querySelector("#history-card").getBoundingClientRect().right);
+    await page.locator("#history-card").scrollIntoViewIfNeeded();
+    await shot(page, "20b-history-small");
+  } finally {
+    hooks.history = null;
+  }
+
+  await nav("settings");
+  await page.locator("#care-schedule-form").scrollIntoViewIfNeeded();
+  assert.ok(await page.locator("#restart-details").isHidden(), "nothing but the choice while restarts are off");
+  await page.locator("#restart-mode").selectOption("daily");
+  await page.locator("#restart-at").fill("04:30");
+  await page.locator("#restart-skip").check();
+  await page.locator("#schedule-command-add").click();
+  await page.locator('#schedule-commands input[aria-label="예약 명령"]').fill("/stop");
+  await page.locator("#care-schedule-save").click();
+  await waitText(banner(page, "error"), "서버를 멈추는 명령은 예약할 수 없습니다. 예약 재시작을 쓰세요.");
+  await page.locator('#schedule-commands input[aria-label="예약 명령"]').fill("/save-all");
+  await page.locator('#schedule-commands input[aria-label="명령 간격(분)"]').fill("45");
+  await page.locator("#care-schedule-save").click();
+  await waitText(info, "예약 재시작·명령을 저장했습니다.");
+  const plan = await call("serverSchedule", { id });
+  assert.deepEqual(
+    { mode: plan.restart.mode, at: plan.restart.at, skip: plan.restart.skipWhenPlayers, commands: plan.commands },
+    { mode: "daily", at: "04:30", skip: true, commands: [{ command: "save-all", mode: "every", at: "04:00", everyMinutes: 45 }] },
+  );
+  assert.equal(await page.locator("#restart-warning-0").inputValue(), "서버가 10분 뒤 다시 시작됩니다.");
+  await page.locator("#care-hang-minutes").fill("8");
+  await page.locator("#care-hang-save").click();
+  await waitText(info, "8분 동안 대답이 없으면 '응답 없음'으로 봅니다.");
+  assert.equal((await call("state")).servers.find((s) => s.id === id).hangMinutes, 8);
+  await page.locator("#care-schedule-form").scrollIntoViewIfNeeded();
+  await shot(page, "21-schedule-small");
+  await page.locator("#care-schedule-save").scrollIntoViewIfNeeded();
+  await shot(page, "21c-schedule-commands-small");
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.locator("#care-schedule-form").scrollIntoViewIfNeeded();
+  await shot(page, "21b-schedule");
   assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
   await page.close();
 });

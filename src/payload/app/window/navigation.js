@@ -16,6 +16,7 @@ import { loadBackups } from "./backups-page.js";
 import { loadNetwork } from "./network-page.js";
 import { loadPlayers } from "./players-page.js";
 import { renderServerCare } from "./server-care.js";
+import { loadServerSchedule } from "./server-schedule-page.js";
 
 const TITLES = {
   servers: "서버 목록", create: "새 서버", console: "콘솔", players: "플레이어·상태", settings: "설정·버전", files: "파일",
@@ -54,6 +55,7 @@ function enterPage() {
   if (page === "settings") {
     loadProperties();
     fillServerForm();
+    loadServerSchedule();
     const soft = s.software === "paper" ? "paper" : "vanilla";
     selectEl("version-software").value = soft;
     ensureVersions(soft, "version-select");

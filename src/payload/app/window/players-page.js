@@ -7,6 +7,7 @@ import { confirmBox, showError, showInfo } from "./banners.js";
 import { formatBytes, formatDuration } from "./format.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
+import { loadHistory } from "./history-graphs.js";
 
 /** What each command does, in the words of its confirmation. */
 const COMMANDS = /** @type {Record<string, { label: string, short?: string, title: string, text: (name: string) => string, done: (name: string) => string, danger?: boolean }>} */ ({
@@ -75,6 +76,7 @@ export async function loadPlayers() {
     if (selected()?.id !== s.id) return;
     renderPlayers(players);
     renderStatus(use);
+    await loadHistory(s.id);
   } catch (err) {
     showError(messageOf(err));
   }

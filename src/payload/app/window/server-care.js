@@ -1,5 +1,5 @@
-// Owns the settings page's care of a server: restarting after a crash, starting with the app,
-// fetching a Java that is missing, and a version change under way.
+// Owns the settings page's care of a server: restarting after a crash, starting with the app, when
+// a silent server counts as hung, fetching a Java that is missing, and a version change under way.
 
 import { el, inputEl, buttonEl } from "./dom.js";
 import { bridge, messageOf } from "./bridge.js";
@@ -12,6 +12,8 @@ import { showProgress } from "./progress.js";
 export function renderServerCare(s) {
   inputEl("care-crash-restart").checked = s.crashRestart;
   inputEl("care-auto-start").checked = s.autoStart;
+  const hang = inputEl("care-hang-minutes");
+  if (document.activeElement !== hang) hang.value = String(s.hangMinutes);
   const fetching = state.javaFetches.find((/** @type {any} */ j) => j.major === s.javaMissing);
   el("java-fetch").hidden = !s.javaMissing;
   buttonEl("java-fetch-start").textContent = `Java ${s.javaMissing} 받기`;
@@ -41,6 +43,16 @@ inputEl("care-crash-restart").addEventListener("change", () =>
 inputEl("care-auto-start").addEventListener("change", () =>
   saveChoice("autoStart", "Wrenbarrow가 켜질 때 이 서버도 시작합니다.", "Wrenbarrow가 켜져도 이 서버는 시작하지 않습니다."),
 );
+
+el("care-hang-save").addEventListener("click", () => {
+  const s = selected();
+  if (!s) return;
+  const hangMinutes = Number(inputEl("care-hang-minutes").value);
+  run(buttonEl("care-hang-save"), async () => {
+    await bridge.call("updateServer", { id: s.id, hangMinutes });
+    showInfo(`${hangMinutes}분 동안 대답이 없으면 '응답 없음'으로 봅니다.`);
+  });
+});
 
 el("java-fetch-start").addEventListener("click", async () => {
   const s = selected();
