@@ -388,7 +388,7 @@ function dayOfHistory() {
   return h;
 }
 
-test("care over days: the last day's graphs and the schedule, at the window's size and its smallest", { timeout: 120000 }, async () => {
+test("care over days: the last day's graphs, the schedule and the notices, at the window's size and its smallest", { timeout: 120000 }, async () => {
   const page = await openPage();
   const nav = (name) => page.locator(`#nav button[data-page="${name}"]`).click();
   const info = banner(page, "info");
@@ -442,6 +442,33 @@ test("care over days: the last day's graphs and the schedule, at the window's si
   await page.setViewportSize({ width: 1280, height: 800 });
   await page.locator("#care-schedule-form").scrollIntoViewIfNeeded();
   await shot(page, "21b-schedule");
+
+  // Notices: the address is kept sealed and never comes back to the page. Nothing is sent:
+  // the posts themselves go to a local fixture in the module's own test.
+  await nav("servers");
+  await page.locator("#notice-events tr").nth(5).waitFor();
+  await page.locator("#webhook-address").fill("https://discord.com.evil.example/api/webhooks/112233445566778899/" + "t".repeat(68));
+  await page.locator("#webhook-save").click();
+  await waitText(banner(page, "error"), "디스코드 웹후크 주소(https://discord.com/api/webhooks/...)만 쓸 수 있습니다.");
+  const token = "Zq8v3-T0kEn_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+  await page.locator("#webhook-address").fill(`https://discord.com/api/webhooks/112233445566778899/${token}`);
+  await page.locator("#webhook-save").click();
+  await waitText(info, "디스코드 웹후크 주소를 암호화해 저장했습니다.");
+  assert.equal(await page.locator("#webhook-address").inputValue(), "");
+  assert.equal(await page.locator("#webhook-current").textContent(), "저장된 주소: discord.com/api/webhooks/…8899/(숨김)");
+  assert.ok(!(await page.content()).includes(token));
+  await page.getByLabel("서버가 멈춤: 디스코드").uncheck();
+  await page.getByLabel("서버가 멈춤: 디스코드").isChecked().then((on) => assert.equal(on, false));
+  assert.equal((await call("notices")).discord.stopped, false);
+  await page.locator("#notices-card").scrollIntoViewIfNeeded();
+  await shot(page, "22-notices");
+  await page.setViewportSize({ width: 980, height: 620 });
+  await page.locator("#notices-card").scrollIntoViewIfNeeded();
+  await shot(page, "22b-notices-small");
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.locator("#webhook-forget").click();
+  await waitText(info, "디스코드 웹후크 주소를 지웠습니다.");
+  assert.equal((await call("notices")).webhook, "");
   assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
   await page.close();
 });

@@ -8,7 +8,7 @@ const { objectArg } = require("./input-checks");
 const { settings } = require("./settings");
 const { runtimeOf, appendLog } = require("./runtimes");
 const { startServer } = require("./server-process");
-const { notify } = require("./tray");
+const { tellUser } = require("./notifications");
 
 // Only the sign-in entry passes it, so a start by the user always shows the window.
 const SIGN_IN_FLAG = "--signed-in";
@@ -40,7 +40,7 @@ function startChosenServers() {
       appendLog(s, "[Wrenbarrow] 앱과 함께 서버를 시작했습니다.");
     } catch (err) {
       runtimeOf(s.id).lastError = `앱과 함께 시작하지 못했습니다: ${errorText(err)}`;
-      notify(`'${s.name}' 서버를 시작하지 못했습니다`, errorText(err));
+      tellUser("crashed", `'${s.name}' 서버를 시작하지 못했습니다`, errorText(err));
     }
   }
 }

@@ -10,7 +10,7 @@ const { settings, saveSettings } = require("./settings");
 const { appendLog, serverEvents, existingRuntime } = require("./runtimes");
 const { backupServer, listBackups, deleteBackup } = require("./backups");
 const { backupsToDelete } = require("./backup-retention");
-const { notify } = require("./tray");
+const { tellUser } = require("./notifications");
 
 /**
  * @typedef {import("./settings").Server} Server
@@ -80,7 +80,7 @@ async function backUpAndPrune(s) {
     // A failed backup deletes nothing: the older ones may be all there is.
     lastRun.set(s.id, { at: new Date().toISOString(), ok: false, message: errorText(err) });
     appendLog(s, `[Wrenbarrow] 자동 백업을 하지 못했습니다: ${errorText(err)}`);
-    notify(`'${s.name}' 서버를 자동으로 백업하지 못했습니다`, errorText(err));
+    tellUser("backupFailed", `'${s.name}' 서버를 자동으로 백업하지 못했습니다`, errorText(err));
     return;
   }
   s.automaticBackups = [...namesOf(s, "automaticBackups"), name];

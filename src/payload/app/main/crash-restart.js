@@ -7,7 +7,7 @@ const { errorText } = require("./error-text");
 const { settings } = require("./settings");
 const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { startServer } = require("./server-process");
-const { notify } = require("./tray");
+const { tellUser } = require("./notifications");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -36,7 +36,7 @@ function onServerEnded(s, end) {
   if (recent.length > MAX_RESTARTS) {
     rt.lastError = `10분 안에 ${recent.length}번 예기치 않게 종료되어 다시 시작하지 않았습니다. 마지막 콘솔 기록:\n${end.lastLines.join("\n")}`;
     appendLog(s, "[Wrenbarrow] 10분 안에 너무 자주 종료되어 자동으로 다시 시작하지 않습니다.");
-    notify(`'${s.name}' 서버가 멈췄습니다`, "10분 안에 너무 자주 종료되어 다시 시작하지 않았습니다. 콘솔 기록을 확인하세요.");
+    tellUser("crashed", `'${s.name}' 서버가 멈췄습니다`, "10분 안에 너무 자주 종료되어 다시 시작하지 않았습니다. 콘솔 기록을 확인하세요.");
     return;
   }
   const seconds = Math.max(1, Math.round(limits.crashRestartDelayMs / 1000));
@@ -44,7 +44,7 @@ function onServerEnded(s, end) {
   rt.lastError = `${why} ${seconds}초 뒤 다시 시작합니다(10분 안에 ${recent.length}번째).`;
   appendLog(s, `[Wrenbarrow] ${rt.lastError}`);
   // The watchdog has told of the hang already.
-  if (!end.hung) notify(`'${s.name}' 서버가 예기치 않게 종료되었습니다`, `${seconds}초 뒤 다시 시작합니다.`);
+  if (!end.hung) tellUser("crashed", `'${s.name}' 서버가 예기치 않게 종료되었습니다`, `${seconds}초 뒤 다시 시작합니다.`);
   armRestart(s, 0);
 }
 
@@ -71,15 +71,16 @@ function restart(s, busyTries) {
     }
     rt.lastError = `${rt.busy} 작업이 끝나지 않아 서버를 다시 시작하지 않았습니다. 작업이 끝난 뒤 직접 시작하세요.`;
     appendLog(s, `[Wrenbarrow] ${rt.lastError}`);
-    notify(`'${s.name}' 서버를 다시 시작하지 않았습니다`, `${rt.busy} 작업이 끝나지 않았습니다.`);
+    tellUser("restarted", `'${s.name}' 서버를 다시 시작하지 않았습니다`, `${rt.busy} 작업이 끝나지 않았습니다.`);
     return;
   }
   try {
     startServer(s);
     appendLog(s, "[Wrenbarrow] 서버를 다시 시작했습니다.");
+    tellUser("restarted", `'${s.name}' 서버를 다시 시작했습니다`, "예기치 않게 끝난 뒤 다시 시작했습니다.");
   } catch (err) {
     rt.lastError = `서버를 다시 시작하지 못했습니다: ${errorText(err)}`;
-    notify(`'${s.name}' 서버를 다시 시작하지 못했습니다`, errorText(err));
+    tellUser("restarted", `'${s.name}' 서버를 다시 시작하지 못했습니다`, errorText(err));
   }
 }
 

@@ -8,7 +8,7 @@ const { limits } = require("./limits");
 const { settings } = require("./settings");
 const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { askServer } = require("./server-question");
-const { notify } = require("./tray");
+const { tellUser } = require("./notifications");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -62,7 +62,8 @@ function onHang(s, boundMs) {
   const minutes = Math.round(boundMs / 60000);
   const restarts = s.crashRestart !== false && !!rt.proc;
   appendLog(s, `[Wrenbarrow] 서버가 ${minutes}분 넘게 대답하지 않습니다(응답 없음). 프로세스는 살아 있습니다.`);
-  notify(
+  tellUser(
+    "hang",
     `'${s.name}' 서버가 응답하지 않습니다`,
     restarts ? `${minutes}분 넘게 대답이 없어 서버를 끝내고 다시 시작합니다.` : `${minutes}분 넘게 대답이 없습니다. 콘솔 기록을 확인하세요.`,
   );

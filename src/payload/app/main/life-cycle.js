@@ -24,6 +24,7 @@ const { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups } = requ
 const { watchForHangs, stopHangWatch } = require("./hang-watchdog");
 const { watchHistory, stopHistory } = require("./history-sampler");
 const { watchServerSchedules, stopServerSchedules } = require("./server-schedule");
+const { watchForNotices, stopNotices } = require("./notifications");
 
 let shutDown = false;
 /** @type {Promise<void> | null} */
@@ -38,6 +39,7 @@ function shutdown() {
     stopHangWatch();
     stopHistory();
     stopServerSchedules();
+    stopNotices();
     const labels = pendingWork.pendingLabels();
     if (labels.length) {
       showWaiting(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`, showWindow);
@@ -84,6 +86,7 @@ function endWithSession() {
   stopHangWatch();
   stopHistory();
   stopServerSchedules();
+  stopNotices();
   for (const s of settings.servers) sendRaw(s, "stop");
   releaseAllNetwork();
 }
@@ -120,6 +123,7 @@ function startApp() {
   watchForHangs();
   watchHistory();
   watchServerSchedules();
+  watchForNotices();
   // Nothing acts on a server before what an ended run left is put right.
   ipcMain.handle("action", async (event, name, value) => {
     await recovered;

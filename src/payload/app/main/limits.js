@@ -21,6 +21,9 @@ const limits = {
   hangCheckMs: 60 * 1000,
   historySampleMs: 60 * 1000,
   scheduleCheckMs: 15 * 1000,
+  webhookTimeoutMs: 15000,
+  webhookGapMs: 1000,
+  webhookRetryMs: 5000,
 };
 
 module.exports = { limits };

@@ -38,7 +38,8 @@ const runtimes = new Map();
 const consoleLines = new EventEmitter();
 
 /**
- * A server's process starting and ending: "started" (server, { memoryMb }) and
+ * A server's process starting and ending: "started" (server, { memoryMb }), "running" (server) at its
+ * "Done" line, and
  * "ended" (server, { unrequested, lastLines, hung }), where unrequested means nobody asked it to stop
  * and hung that it was ended for not answering.
  */

@@ -101,7 +101,10 @@ function startServer(s) {
     rt.lastOutputAt = Date.now();
     appendLog(s, line);
     if (stopAnnounced(line)) stoppedInGame = true;
-    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) rt.status = "running";
+    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) {
+      rt.status = "running";
+      serverEvents.emit("running", s);
+    }
     if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
     if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
   };

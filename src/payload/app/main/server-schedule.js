@@ -10,7 +10,7 @@ const { settings, saveSettings } = require("./settings");
 const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { startServer, stopServer, sendCommand, sendRaw } = require("./server-process");
 const { onlinePlayers } = require("./players");
-const { notify } = require("./tray");
+const { tellUser } = require("./notifications");
 const { WARNING_MINUTES, planOf, planFromInput } = require("./server-schedule-plan");
 const { MINUTE_MS, nextDailyAt, nextOnGrid } = require("./schedule-times");
 
@@ -140,10 +140,11 @@ async function restart(s, d) {
   try {
     startServer(s);
     appendLog(s, "[Wrenbarrow] 예약된 재시작으로 서버를 다시 시작했습니다.");
+    tellUser("restarted", `'${s.name}' 서버를 다시 시작했습니다`, "예약된 재시작입니다.");
   } catch (err) {
     rt.lastError = `예약된 재시작 뒤 서버를 시작하지 못했습니다: ${errorText(err)}`;
     appendLog(s, `[Wrenbarrow] ${rt.lastError}`);
-    notify(`'${s.name}' 서버를 다시 시작하지 못했습니다`, errorText(err));
+    tellUser("restarted", `'${s.name}' 서버를 다시 시작하지 못했습니다`, errorText(err));
   }
 }
 

@@ -45,8 +45,8 @@ function showWaiting(text, showWindow) {
   );
 }
 
-/** A notice from the tray icon; Windows shows it as a balloon, other systems have none. @param {string} title @param {string} content */
-function notify(title, content) {
+/** A notice from the tray icon, where a notification cannot show; Windows shows it as a balloon, other systems have none. @param {string} title @param {string} content */
+function balloon(title, content) {
   if (tray && !tray.isDestroyed() && typeof tray.displayBalloon === "function") tray.displayBalloon({ title, content, iconType: "warning" });
 }
 
@@ -54,4 +54,4 @@ function removeTray() {
   if (tray && !tray.isDestroyed()) tray.destroy();
 }
 
-module.exports = { createTray, showWaiting, notify, removeTray };
+module.exports = { createTray, showWaiting, balloon, removeTray };

@@ -17,6 +17,7 @@ import { loadNetwork } from "./network-page.js";
 import { loadPlayers } from "./players-page.js";
 import { renderServerCare } from "./server-care.js";
 import { loadServerSchedule } from "./server-schedule-page.js";
+import { loadNotices } from "./notices-card.js";
 
 const TITLES = {
   servers: "서버 목록", create: "새 서버", console: "콘솔", players: "플레이어·상태", settings: "설정·버전", files: "파일",
@@ -51,6 +52,7 @@ el("empty-create").addEventListener("click", () => showPage("create"));
 function enterPage() {
   const s = selected();
   if (page === "create") ensureVersions(selectedSoftware(), "create-version");
+  if (page === "servers") loadNotices();
   if (!s) return;
   if (page === "settings") {
     loadProperties();
