@@ -154,6 +154,16 @@ test("Windows notifications under the app's id; the tray's balloon where a toast
   control.notificationsSupported = true;
   notices.setNoticeSettings({ windows: { stopped: false } });
   notices.tellUser("stopped", "꺼 둔 알림", "");
-  assert.deepEqual(kinds().slice(before), ["notification: 토스트", "tray-balloon: 실패한 토스트", "tray-balloon: 토스트 없는 시스템"]);
+  const { serverEvents } = mainModule("runtimes.js");
+  const server = { id: "joined", name: "야생" };
+  serverEvents.emit("players", server, { joined: ["Steve"], left: [] });
+  notices.setNoticeSettings({ windows: { players: true } });
+  serverEvents.emit("players", server, { joined: [], left: ["Steve", "alex_2"] });
+  assert.deepEqual(kinds().slice(before), [
+    "notification: 토스트",
+    "tray-balloon: 실패한 토스트",
+    "tray-balloon: 토스트 없는 시스템",
+    "notification: '야생' 서버에서 Steve, alex_2 님이 나갔습니다",
+  ], "joins and leaves only once chosen");
   assert.equal(require("electron").app.appUserModelId, "app.wrenbarrow.desktop");
 });

@@ -18,7 +18,9 @@ const { webhookHint, keepWebhookAddress } = require("./webhook-address");
 const APP_USER_MODEL_ID = "app.wrenbarrow.desktop";
 
 /** The events the user may be told of, in the window's order. */
-const EVENTS = /** @type {const} */ (["started", "stopped", "crashed", "restarted", "hang", "backupFailed"]);
+const EVENTS = /** @type {const} */ (["started", "stopped", "crashed", "restarted", "hang", "backupFailed", "players"]);
+// Joins and leaves come often; they are told only when asked for.
+const OFF_UNTIL_CHOSEN = ["players"];
 /** @typedef {typeof EVENTS[number]} NoticeKind */
 
 /** Notifications alive until shown or failed; one collected by the garbage collector never shows. @type {Set<Electron.Notification>} */
@@ -28,9 +30,8 @@ let quitting = false;
 /** @returns {{ windows: Record<string, boolean>, discord: Record<string, boolean> }} */
 function choices() {
   const n = isObject(settings.extra.notifications) ? settings.extra.notifications : {};
-  /** @param {unknown} v @param {boolean} fallback */
-  const pick = (v, fallback) => Object.fromEntries(EVENTS.map((e) => [e, isObject(v) && typeof v[e] === "boolean" ? v[e] : fallback]));
-  return { windows: pick(n.windows, true), discord: pick(n.discord, true) };
+  const pick = (/** @type {unknown} */ v) => Object.fromEntries(EVENTS.map((e) => [e, isObject(v) && typeof v[e] === "boolean" ? v[e] : !OFF_UNTIL_CHOSEN.includes(e)]));
+  return { windows: pick(n.windows), discord: pick(n.discord) };
 }
 
 /** @param {string} title @param {string} body */
@@ -66,6 +67,10 @@ function watchForNotices() {
   serverEvents.on("ended", (/** @type {Server} */ s, /** @type {{ unrequested: boolean }} */ end) => {
     // An unasked end is told by the crash restart, with what it does about it.
     if (!end.unrequested) tellUser("stopped", `'${s.name}' 서버가 멈췄습니다`, "요청한 대로 저장하고 멈췄습니다.");
+  });
+  serverEvents.on("players", (/** @type {Server} */ s, /** @type {{ joined: string[], left: string[] }} */ change) => {
+    if (change.joined.length) tellUser("players", `'${s.name}' 서버에 ${change.joined.join(", ")} 님이 들어왔습니다`, "");
+    if (change.left.length) tellUser("players", `'${s.name}' 서버에서 ${change.left.join(", ")} 님이 나갔습니다`, "");
   });
 }
 

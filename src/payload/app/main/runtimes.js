@@ -41,7 +41,7 @@ const consoleLines = new EventEmitter();
  * A server's process starting and ending: "started" (server, { memoryMb }), "running" (server) at its
  * "Done" line, and
  * "ended" (server, { unrequested, lastLines, hung }), where unrequested means nobody asked it to stop
- * and hung that it was ended for not answering.
+ * and hung that it was ended for not answering; "players" (server, { joined, left }) as names come and go.
  */
 const serverEvents = new EventEmitter();
 

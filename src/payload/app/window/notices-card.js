@@ -13,6 +13,7 @@ const EVENT_NAMES = {
   restarted: "다시 시작",
   hang: "응답 없음",
   backupFailed: "자동 백업 실패",
+  players: "플레이어가 들어옴·나감",
 };
 
 /** @param {string} target "windows" | "discord" @param {string} event @param {boolean} on */
