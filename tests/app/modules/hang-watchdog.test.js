@@ -2,7 +2,8 @@
 
 // The hang watchdog against the game-server fake: a server slow to load its world is not hung;
 // one that stops answering while its process lives is shown hung, ended, counted like a crash
-// and started again; with crash restart off it is only shown hung until it answers again.
+// and started again; with crash restart off, or left running by an ended app (asked over its remote
+// console), it is only shown hung until it answers again.
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -58,6 +59,8 @@ test("a slow start is not a hang; silence past the bound is, and the server is e
   assert.equal(rt.hungSince, null, "a running server that answers is not hung");
 
   setFakeBehaviour(s.folder, { hang: true });
+  // An answer to a question already on its way counts; the next ones go unanswered.
+  await new Promise((r) => setTimeout(r, 300));
   elapsed += MINUTE;
   await new Promise((r) => setTimeout(r, 300));
   assert.equal(rt.hungSince, null, "within the bound");
@@ -87,6 +90,7 @@ test("with crash restart off a hang is only shown, and clears when the server an
   await new Promise((r) => setTimeout(r, 200));
   setFakeBehaviour(s.folder, { hang: true });
   const pid = rt.proc?.pid;
+  await new Promise((r) => setTimeout(r, 300));
   elapsed += 2 * MINUTE + 1;
   await until(() => rt.hungSince !== null, "the hang");
   assert.equal(rt.proc?.pid, pid, "the process is left alone");
@@ -94,4 +98,33 @@ test("with crash restart off a hang is only shown, and clears when the server an
   await until(() => rt.hungSince === null, "the answer");
   assert.ok(rt.log.some((l) => l.includes("서버가 다시 대답합니다")));
   await stopServer(s);
+});
+
+test("a server an ended app left running is asked over its remote console, and a hang is only shown", withJava, async (t) => {
+  let elapsed = 0;
+  t.mock.method(performance, "now", () => elapsed);
+  watchForHangs();
+  t.after(stopHangWatch);
+  const s = listedFakeServer(settings, ROOT, "left", 25000 + (process.pid % 20000));
+  s.hangMinutes = 2;
+  const rt = runtimeOf(s.id);
+  startServer(s);
+  await until(() => rt.status === "running", "Done");
+  const pid = /** @type {number} */ (rt.proc?.pid);
+  t.after(() => process.kill(pid));
+  // As the next run of the app finds it: no console, only the record of its start.
+  Object.assign(rt, { outside: { pid, startedAt: Date.now(), rconPort: rt.rconPort }, proc: null, rconPort: null, status: "outside" });
+  await new Promise((r) => setTimeout(r, 300));
+  elapsed += 2 * MINUTE + 1;
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(rt.hungSince, null, "it answers over the remote console");
+  setFakeBehaviour(s.folder, { hang: true });
+  // An answer to a question already on its way counts; the next ones go unanswered.
+  await new Promise((r) => setTimeout(r, 300));
+  elapsed += 2 * MINUTE + 1;
+  await until(() => rt.hungSince !== null, "the hang");
+  assert.ok(rt.log.some((l) => l.includes("대답하지 않습니다(응답 없음)")));
+  assert.ok(!rt.log.some((l) => l.includes("서버 프로세스를 끝냅니다")), "not ended: the app cannot start it again");
+  setFakeBehaviour(s.folder, {});
+  await until(() => rt.hungSince === null, "the answer");
 });

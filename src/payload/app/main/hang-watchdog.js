@@ -30,8 +30,9 @@ function hangMinutesOf(s) {
 /** @param {Server} s */
 function checkServer(s) {
   const rt = runtimeOf(s.id);
-  // Starting (loading or generating the world) and stopping (saving it) may take long without answers.
-  if (rt.status !== "running" || !(rt.proc || rt.outside)) {
+  // Starting (loading or generating the world) and stopping (saving it) may take long without answers;
+  // a server an ended app left running was up long before.
+  if (!((rt.status === "running" && rt.proc) || (rt.status === "outside" && rt.outside))) {
     watched.delete(s.id);
     return;
   }

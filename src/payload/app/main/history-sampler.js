@@ -26,7 +26,7 @@ let samplesSinceSave = 0;
 async function sample(s) {
   const rt = runtimeOf(s.id);
   const pid = rt.proc?.pid ?? rt.outside?.pid;
-  if (!pid || rt.status !== "running" || rt.hungSince !== null) return;
+  if (!pid || !["running", "outside"].includes(rt.status) || rt.hungSince !== null) return;
   const at = Date.now();
   const command = tickCommand(s);
   const [answer, memoryBytes] = await Promise.all([
