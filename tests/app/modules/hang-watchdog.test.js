@@ -21,13 +21,13 @@ const { setFakeBehaviour } = require("../lib/java");
 const { withJava, listedFakeServer, until } = require("../lib/listed-fake-server");
 
 const MINUTE = 60 * 1000;
-const { limits } = mainModule("limits.js");
+const { limits } = mainModule("platform/limits.js");
 Object.assign(limits, { hangCheckMs: 50, crashRestartDelayMs: 100, rconMs: 2000 });
-const { settings } = mainModule("settings.js");
-const { runtimeOf } = mainModule("runtimes.js");
-const { startServer, stopServer } = mainModule("server-process.js");
-const { watchForHangs, stopHangWatch } = mainModule("hang-watchdog.js");
-const { watchForCrashes, stopRestarts } = mainModule("crash-restart.js");
+const { settings } = mainModule("servers/settings.js");
+const { runtimeOf } = mainModule("servers/runtimes.js");
+const { startServer, stopServer } = mainModule("servers/server-process.js");
+const { watchForHangs, stopHangWatch } = mainModule("care/hang-watchdog.js");
+const { watchForCrashes, stopRestarts } = mainModule("servers/crash-restart.js");
 
 test("a slow start is not a hang; silence past the bound is, and the server is ended, counted and started again", withJava, async (t) => {
   // Elapsed time is the test's to move: minutes pass in an instant.

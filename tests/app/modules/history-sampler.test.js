@@ -18,14 +18,14 @@ const { mainModule } = require("./main-module");
 const { setFakeBehaviour } = require("../lib/java");
 const { withJava, listedFakeServer, until } = require("../lib/listed-fake-server");
 
-const { limits } = mainModule("limits.js");
+const { limits } = mainModule("platform/limits.js");
 Object.assign(limits, { historySampleMs: 100 });
-const { settings } = mainModule("settings.js");
-const { runtimeOf, serverEvents } = mainModule("runtimes.js");
-const { startServer, stopServer, sendCommand } = mainModule("server-process.js");
-const { watchPlayers } = mainModule("players.js");
-const { watchHistory, stopHistory } = mainModule("history-sampler.js");
-const { historyOf, loadHistory } = mainModule("server-history.js");
+const { settings } = mainModule("servers/settings.js");
+const { runtimeOf, serverEvents } = mainModule("servers/runtimes.js");
+const { startServer, stopServer, sendCommand } = mainModule("servers/server-process.js");
+const { watchPlayers } = mainModule("servers/players.js");
+const { watchHistory, stopHistory } = mainModule("care/history-sampler.js");
+const { historyOf, loadHistory } = mainModule("care/server-history.js");
 
 test("a running server's tick time, memory and players are measured, joins and leaves told, and all kept at the end", withJava, async (t) => {
   watchPlayers();

@@ -21,12 +21,12 @@ const { mainModule } = require("./main-module");
 const { certificate } = require("../lib/publishers");
 const { __control: control } = require("electron");
 
-const { limits } = mainModule("limits.js");
+const { limits } = mainModule("platform/limits.js");
 Object.assign(limits, { webhookGapMs: 10, webhookRetryMs: 20 });
-const { settings } = mainModule("settings.js");
-const { createTray } = mainModule("tray.js");
-const notices = mainModule("notifications.js");
-const { checkWebhookAddress } = mainModule("webhook-address.js");
+const { settings } = mainModule("servers/settings.js");
+const { createTray } = mainModule("app/tray.js");
+const notices = mainModule("notices/notifications.js");
+const { checkWebhookAddress } = mainModule("notices/webhook-address.js");
 
 const TOKEN = "Zq8v3-T0kEn_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
 const ADDRESS = `https://discord.com/api/webhooks/112233445566778899/${TOKEN}`;
@@ -154,7 +154,7 @@ test("Windows notifications under the app's id; the tray's balloon where a toast
   control.notificationsSupported = true;
   notices.setNoticeSettings({ windows: { stopped: false } });
   notices.tellUser("stopped", "꺼 둔 알림", "");
-  const { serverEvents } = mainModule("runtimes.js");
+  const { serverEvents } = mainModule("servers/runtimes.js");
   const server = { id: "joined", name: "야생" };
   serverEvents.emit("players", server, { joined: ["Steve"], left: [] });
   notices.setNoticeSettings({ windows: { players: true } });

@@ -18,13 +18,13 @@ process.env.LOCALAPPDATA = path.join(ROOT, "Local");
 const { mainModule } = require("./main-module");
 const { withJava, listedFakeServer, fakeCommands, until } = require("../lib/listed-fake-server");
 
-const { limits } = mainModule("limits.js");
+const { limits } = mainModule("platform/limits.js");
 Object.assign(limits, { scheduleCheckMs: 50, crashRestartDelayMs: 100, stopWarningMs: 0 });
-const { settings } = mainModule("settings.js");
-const { runtimeOf, serverEvents } = mainModule("runtimes.js");
-const { startServer, stopServer } = mainModule("server-process.js");
-const { watchForCrashes, stopRestarts } = mainModule("crash-restart.js");
-const schedule = mainModule("server-schedule.js");
+const { settings } = mainModule("servers/settings.js");
+const { runtimeOf, serverEvents } = mainModule("servers/runtimes.js");
+const { startServer, stopServer } = mainModule("servers/server-process.js");
+const { watchForCrashes, stopRestarts } = mainModule("servers/crash-restart.js");
+const schedule = mainModule("care/server-schedule.js");
 
 test("a scheduled restart warns in the game, stops as asked and starts a new process", withJava, async (t) => {
   // Only the PC's clock is the test's; the game and the checks run in real time.

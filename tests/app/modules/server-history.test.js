@@ -13,7 +13,7 @@ const ROOT = fs.mkdtempSync(path.join(os.tmpdir(), "wb-history-"));
 process.env.WB_USER_DATA = path.join(ROOT, "userData");
 
 const { mainModule } = require("./main-module");
-const { loadHistory, recordPoint, historyOf, forgetHistory, saveHistory } = mainModule("server-history.js");
+const { loadHistory, recordPoint, historyOf, forgetHistory, saveHistory } = mainModule("care/server-history.js");
 
 const MINUTE = 60 * 1000;
 const DAY = 24 * 60 * MINUTE;

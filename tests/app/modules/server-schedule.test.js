@@ -26,8 +26,8 @@ const clock = () => new Date().toTimeString().slice(0, 8);
 let online = [];
 
 // The server's process is played here; taken before the schedule loads them.
-const serverProcess = mainModule("server-process.js");
-const { runtimeOf } = mainModule("runtimes.js");
+const serverProcess = mainModule("servers/server-process.js");
+const { runtimeOf } = mainModule("servers/runtimes.js");
 const running = (/** @type {any} */ s) => Object.assign(runtimeOf(s.id), { proc: {}, status: "running", startedAt: Date.now() });
 serverProcess.sendRaw = (s, line) => void events.push(`${clock()} ${line}`);
 serverProcess.sendCommand = (s, line) => {
@@ -42,10 +42,10 @@ serverProcess.startServer = (s) => {
   events.push(`${clock()} start`);
   running(s);
 };
-mainModule("players.js").onlinePlayers = () => ({ running: true, names: online });
-const { limits } = mainModule("limits.js");
-const { settings } = mainModule("settings.js");
-const schedule = mainModule("server-schedule.js");
+mainModule("servers/players.js").onlinePlayers = () => ({ running: true, names: online });
+const { limits } = mainModule("platform/limits.js");
+const { settings } = mainModule("servers/settings.js");
+const schedule = mainModule("care/server-schedule.js");
 
 const MINUTE = 60 * 1000;
 const WARNINGS = ["10분 뒤 재시작", "5분 뒤 재시작", "1분 뒤 재시작"];

@@ -7,7 +7,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { tickCommand, parseTickReport } = mainModule("tick-reports.js");
+const { tickCommand, parseTickReport } = mainModule("care/tick-reports.js");
 
 test("tick time is read from each version's answer, on the console and over the remote console", () => {
   const cases = [
