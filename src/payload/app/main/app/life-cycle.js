@@ -32,14 +32,19 @@ let shuttingDown = null;
 /** Once Windows ends the session nobody is there to answer a question. */
 let sessionEnding = false;
 
+/** Nothing falls due, starts again or is told once the app is on its way out; the history is kept. */
+function stopTimedWork() {
+  stopRestarts();
+  stopBackupSchedule();
+  stopHangWatch();
+  stopHistory();
+  stopServerSchedules();
+  stopNotices();
+}
+
 function shutdown() {
   shuttingDown ??= (async () => {
-    stopRestarts();
-    stopBackupSchedule();
-    stopHangWatch();
-    stopHistory();
-    stopServerSchedules();
-    stopNotices();
+    stopTimedWork();
     const labels = pendingWork.pendingLabels();
     if (labels.length) {
       showWaiting(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`, showWindow);
@@ -81,12 +86,7 @@ function holdSessionEnd(event) {
  */
 function endWithSession() {
   sessionEnding = true;
-  stopRestarts();
-  stopBackupSchedule();
-  stopHangWatch();
-  stopHistory();
-  stopServerSchedules();
-  stopNotices();
+  stopTimedWork();
   for (const s of settings.servers) sendRaw(s, "stop");
   releaseAllNetwork();
 }

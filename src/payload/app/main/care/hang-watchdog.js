@@ -10,7 +10,7 @@ const { runtimeOf, appendLog, serverEvents } = require("../servers/runtimes");
 const { askServer } = require("./server-question");
 const { tellUser } = require("../notices/notifications");
 
-/** @typedef {import("./settings").Server} Server */
+/** @typedef {import("../servers/settings").Server} Server */
 
 const DEFAULT_HANG_MINUTES = 5;
 const HANG_MINUTES = /** @type {const} */ ([2, 60]);

@@ -12,7 +12,7 @@ const { processMemory } = require("../servers/resources");
 const { onlinePlayers } = require("../servers/players");
 const { loadHistory, recordPoint, saveHistory } = require("./server-history");
 
-/** @typedef {import("./settings").Server} Server */
+/** @typedef {import("../servers/settings").Server} Server */
 
 // Each sample writes little; a write every ten keeps the disk quiet and loses at most ten minutes.
 const SAMPLES_PER_SAVE = 10;

@@ -8,7 +8,7 @@ const { runtimeOf } = require("../servers/runtimes");
 const { rconOf, sendRaw } = require("../servers/server-process");
 const { rconCommand } = require("../servers/rcon");
 
-/** @typedef {import("./settings").Server} Server */
+/** @typedef {import("../servers/settings").Server} Server */
 
 /**
  * The server's answer, or null when none came within timeoutMs or the server is not running.

@@ -7,7 +7,7 @@ const { isObject, objectArg, textArg, intArg } = require("../platform/input-chec
 const { minutesOfDay } = require("./schedule-times");
 
 /**
- * @typedef {import("./settings").Server} Server
+ * @typedef {import("../servers/settings").Server} Server
  * @typedef {{ mode: "off" | "daily" | "every", at: string, everyHours: number, skipWhenPlayers: boolean, warnings: string[] }} RestartPlan
  *   warnings: the in-game texts, in the order of WARNING_MINUTES
  * @typedef {{ command: string, mode: "daily" | "every", at: string, everyMinutes: number }} CommandPlan

@@ -15,7 +15,7 @@ const { WARNING_MINUTES, planOf, planFromInput } = require("./server-schedule-pl
 const { MINUTE_MS, nextDailyAt, nextOnGrid } = require("./schedule-times");
 
 /**
- * @typedef {import("./settings").Server} Server
+ * @typedef {import("../servers/settings").Server} Server
  * @typedef {import("./server-schedule-plan").SchedulePlan} SchedulePlan
  * @typedef {import("./server-schedule-plan").CommandPlan} CommandPlan
  * @typedef {{ armedAt: number, restartAt: number | null, warned: Set<number>, commandsAt: number[], restarting: boolean, waitNoted: boolean }} Due

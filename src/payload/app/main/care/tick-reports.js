@@ -4,7 +4,7 @@
 
 const { serverMessage } = require("../servers/console-lines");
 
-/** @typedef {import("./settings").Server} Server */
+/** @typedef {import("../servers/settings").Server} Server */
 
 /**
  * The command that reports tick time, or null where the game has none: Paper and its forks

@@ -12,7 +12,7 @@ const { balloon } = require("../app/tray");
 const { postNotice, webhookNote } = require("./discord-webhook");
 const { webhookHint, keepWebhookAddress } = require("./webhook-address");
 
-/** @typedef {import("./settings").Server} Server */
+/** @typedef {import("../servers/settings").Server} Server */
 
 // The same as the installer's appId: Windows shows a toast only for a known AppUserModelID.
 const APP_USER_MODEL_ID = "app.wrenbarrow.desktop";
