@@ -466,6 +466,8 @@ test("starting the app at sign-in is the system's login item, hidden in the tray
 test("a backup of a running server is taken with saving off, after the game confirms its save", async (t) => {
   const { id, folder } = await gameServer("켜진 백업 서버");
   const commands = () => fs.readFileSync(path.join(folder, "commands.log"), "utf8").trim().split("\n");
+  // The backup has sent save-on when it returns; the game may log it a moment later.
+  const saveOnArrived = () => waitFor("save-on at the game", async () => commands().at(-1) === "save-on");
   setFakeBehaviour(folder, { "start-delay-ms": 1500 });
   await call("start", { id });
   await waitFor("starting", async () => (await serverOf(id)).status === "starting");
@@ -479,6 +481,7 @@ test("a backup of a running server is taken with saving off, after the game conf
     assert.ok(fs.existsSync(path.join(folder, "world", "session.lock")));
     assert.ok(!fs.existsSync(path.join(backup, "world", "session.lock")));
     assert.equal(fs.readFileSync(path.join(backup, "world", "region", "r.0.0.mca"), "utf8"), fs.readFileSync(path.join(folder, "world", "region", "r.0.0.mca"), "utf8"), "the world as just saved");
+    await saveOnArrived();
     assert.deepEqual(commands(), ["save-off", "save-all flush", "save-on"]);
   });
 
@@ -492,6 +495,7 @@ test("a backup of a running server is taken with saving off, after the game conf
       main.limits.saveWaitMs = 4000;
     }
     assert.deepEqual(await call("backups", { id }), before);
+    await saveOnArrived();
     assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
     assert.equal((await serverOf(id)).busy, "");
   });
@@ -504,6 +508,7 @@ test("a backup of a running server is taken with saving off, after the game conf
     await refused(call("command", { id, text: "save-on" }), /^지금은 백업 중입니다/);
     await backup;
     assert.equal((await serverOf(id)).status, "running");
+    await saveOnArrived();
     assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
   });
   setFakeBehaviour(folder, {});

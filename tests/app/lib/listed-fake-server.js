@@ -36,11 +36,15 @@ function fakeCommands(folder) {
   }
 }
 
-/** Waits on real time for a condition. @param {() => boolean} ok @param {string} what */
+/**
+ * Waits on real time for a condition; the tests move Date and performance.now, so the limit
+ * is kept by the process's own clock.
+ * @param {() => boolean} ok @param {string} what
+ */
 async function until(ok, what, ms = 20000) {
-  const end = Date.now() + ms;
+  const end = process.hrtime.bigint() + BigInt(ms) * 1000000n;
   while (!ok()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    if (process.hrtime.bigint() > end) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 20));
   }
 }

@@ -1,8 +1,9 @@
 "use strict";
 
 // Owns noticing a server that stopped answering while its process lives: after its "Done" line a
-// cheap question every minute, and past a generous, settable bound a hang that the card and a
-// notice tell; with crash restart on, the server is ended and started again like after a crash.
+// cheap question every minute (`list`; over the remote console for a server an ended app left
+// running), and past a generous, settable bound a hang that the card and a notice tell; with
+// crash restart on, the server is ended and started again like after a crash.
 
 const { limits } = require("../platform/limits");
 const { settings } = require("../servers/settings");
@@ -45,7 +46,8 @@ function checkServer(s) {
   if (!w.asking) {
     w.asking = true;
     const asked = w;
-    askServer(s, "list", LIST_ANSWER, boundMs).then((answer) => {
+    // One line a minute in the console, and its answer keeps the list of players right.
+    askServer(s, "list", LIST_ANSWER, boundMs, { consoleFirst: true }).then((answer) => {
       asked.asking = false;
       // A remote console closed by the process's end answers with nothing.
       if (answer === null || !LIST_ANSWER.test(answer) || watched.get(s.id) !== asked) return;

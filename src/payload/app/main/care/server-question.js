@@ -1,8 +1,8 @@
 "use strict";
 
-// Owns asking a running server one question and waiting for its answer: over the remote console
-// where it listens, so the answers stay out of the console the user reads, else over the console.
-// The game runs both consoles' commands on its main thread only, so no answer means the game is stuck.
+// Owns asking a running server one question and waiting for its answer, over the console the app
+// holds or the remote console. The game runs both consoles' commands on its main thread only, so
+// no answer means the game is stuck.
 
 const { runtimeOf } = require("../servers/runtimes");
 const { rconOf, sendRaw } = require("../servers/server-process");
@@ -12,15 +12,18 @@ const { rconCommand } = require("../servers/rcon");
 
 /**
  * The server's answer, or null when none came within timeoutMs or the server is not running.
+ * Over the remote console by default: its answer stays out of the console the user reads, though
+ * the game logs each connection there. With consoleFirst the console the app holds is asked.
  * @param {Server} s @param {string} command
  * @param {RegExp} consoleAnswer the console line that answers, when the question goes over the console
  * @param {number} timeoutMs
+ * @param {{ consoleFirst?: boolean }} [how]
  * @returns {Promise<string | null>}
  */
-async function askServer(s, command, consoleAnswer, timeoutMs) {
+async function askServer(s, command, consoleAnswer, timeoutMs, { consoleFirst = false } = {}) {
   const rt = runtimeOf(s.id);
   const rconPort = rt.rconPort ?? rt.outside?.rconPort ?? null;
-  if (rconPort) {
+  if (rconPort && !(consoleFirst && rt.proc)) {
     try {
       return await rconCommand({ ...rconOf(s, rconPort), command, timeoutMs });
     } catch (err) {
