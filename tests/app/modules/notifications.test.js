@@ -141,6 +141,8 @@ test("Discord posts: the message, a 429 waited out, a refused address and failin
 
 test("Windows notifications under the app's id; the tray's balloon where a toast cannot show", async () => {
   notices.watchForNotices();
+  // A tray icon can be made only once the runtime is ready.
+  await require("electron").app.whenReady();
   createTray(() => {});
   const kinds = () => control.events.filter((e) => e.type === "notification" || e.type === "tray-balloon" || e.type === "notification-without-app-id").map((e) => `${e.type}: ${e.title}`);
   const before = kinds().length;
