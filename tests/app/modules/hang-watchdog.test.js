@@ -24,6 +24,8 @@ const MINUTE = 60 * 1000;
 const { limits } = mainModule("platform/limits.js");
 Object.assign(limits, { hangCheckMs: 50, crashRestartDelayMs: 100, rconMs: 2000 });
 const { settings } = mainModule("servers/settings.js");
+// The user has let the app turn the game's remote console on.
+settings.remoteConsoleConsent = true;
 const { runtimeOf } = mainModule("servers/runtimes.js");
 const { startServer, stopServer } = mainModule("servers/server-process.js");
 const { watchForHangs, stopHangWatch } = mainModule("care/hang-watchdog.js");

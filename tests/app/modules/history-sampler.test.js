@@ -21,6 +21,8 @@ const { withJava, listedFakeServer, until } = require("../lib/listed-fake-server
 const { limits } = mainModule("platform/limits.js");
 Object.assign(limits, { historySampleMs: 100 });
 const { settings } = mainModule("servers/settings.js");
+// The user has let the app turn the game's remote console on.
+settings.remoteConsoleConsent = true;
 const { runtimeOf, serverEvents } = mainModule("servers/runtimes.js");
 const { startServer, stopServer, sendCommand } = mainModule("servers/server-process.js");
 const { watchPlayers } = mainModule("servers/players.js");
