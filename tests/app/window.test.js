@@ -102,7 +102,9 @@ test.before(async () => {
       return { ok: false, message: `${PREFIX}앱이 아직 준비되지 않았습니다.` };
     }
     try {
-      return { ok: true, value: await call(action, value) };
+      const answer = await call(action, value);
+      if (action === "state") calls.push({ action: "state answered", at: Date.now() });
+      return { ok: true, value: answer };
     } catch (err) {
       return { ok: false, message: err.message };
     }
@@ -541,6 +543,8 @@ test("startupReady is sent once, and only after a state fetch succeeded", { time
   assert.deepEqual(order, ["state", "state", "startupReady"]);
   await page.locator("#error").waitFor({ state: "hidden" });
   for (let i = 0; i < 4; i++) {
+    // The page sets its next refresh once the last answer is in; the clock moves on only then.
+    await until(`answer ${i + 2}`, () => count("state answered") === i + 1);
     await page.clock.runFor(2000);
     await until(`refresh ${i + 3}`, () => count("state") === i + 3);
   }
