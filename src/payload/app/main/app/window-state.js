@@ -19,6 +19,7 @@ const { versionChangesInProgress } = require("../software/version-change");
 const { recoveryNotices } = require("../worlds/backups");
 const { heldRule } = require("../network/firewall");
 const { hangMinutesOf } = require("../care/hang-watchdog");
+const { quitStatus } = require("./quit-status");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -67,8 +68,11 @@ async function publicServer(s, javaExists) {
     busy: rt.busy,
     backingUp: rt.busy === BACKING_UP,
     startedAt: rt.startedAt,
-    lastError: rt.lastError,
+    // A start refused for want of Java says nothing once Java is there.
+    lastError: rt.lastErrorNeedsJava && java ? "" : rt.lastError,
     hungSince: rt.hungSince,
+    restartAt: rt.restartAt,
+    crashedAt: rt.crashedAt,
     portOpen: rt.net.open,
     firewallRule: !!heldRule(s, { port, javaExists: exists }),
     shareAddress: shareAddress(s, port),
@@ -95,6 +99,7 @@ async function publicState() {
     versionChanges: versionChangesInProgress(),
     properties: propertyForm(),
     servers: await Promise.all(settings.servers.map((s) => publicServer(s, javaExists))),
+    quitting: quitStatus(),
   };
 }
 

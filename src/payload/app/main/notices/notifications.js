@@ -8,7 +8,7 @@ const { app, Notification } = require("electron");
 const { settings, saveSettings } = require("../servers/settings");
 const { isObject, objectArg } = require("../platform/input-checks");
 const { serverEvents } = require("../servers/runtimes");
-const { balloon } = require("../app/tray");
+const { notify } = require("../app/tray");
 const { postNotice, webhookNote } = require("./discord-webhook");
 const { webhookHint, keepWebhookAddress } = require("./webhook-address");
 
@@ -37,7 +37,7 @@ function choices() {
 /** @param {string} title @param {string} body */
 function showOnWindows(title, body) {
   if (!Notification.isSupported()) {
-    balloon(title, body);
+    notify(title, body);
     return;
   }
   const n = new Notification({ title, body });
@@ -45,7 +45,7 @@ function showOnWindows(title, body) {
   n.on("show", () => showing.delete(n));
   n.on("failed", () => {
     showing.delete(n);
-    balloon(title, body);
+    notify(title, body);
   });
   n.show();
 }
