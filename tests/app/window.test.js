@@ -550,6 +550,9 @@ test("care over days: the last day's graphs, the schedule and the notices, at th
   await page.locator("#webhook-forget").click();
   await waitText(info, "디스코드 웹후크 주소를 지웠습니다.");
   assert.equal((await call("notices")).webhook, "");
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
 
 test("the first hour: create, with the Java it needs fetched alongside, start, open the port, copy the address", { timeout: 120000 }, async () => {
   // Java 21 runs 1.21.4; until now only Java 17 is installed. The fetched java.exe runs the machine's java.
