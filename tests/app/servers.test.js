@@ -311,7 +311,7 @@ const restarts = (log) => log.filter((l) => l === "[Wrenbarrow] 서버를 다시
 
 test("a server that ends by itself is started again, at most three times in ten minutes", async () => {
   const { id } = await gameServer("충돌 서버");
-  const balloons = () => control.events.filter((e) => e.type === "tray-balloon" && e.title.includes("충돌 서버"));
+  const crashNotices = () => control.events.filter((e) => e.type === "notification" && /^'충돌 서버' 서버가 (예기치 않게 종료되었습니다|멈췄습니다)$/.test(e.title));
   await call("start", { id });
   for (let crash = 1; crash <= 3; crash++) {
     await waitFor("running", async () => (await serverOf(id)).status === "running");
@@ -328,8 +328,8 @@ test("a server that ends by itself is started again, at most three times in ten 
   await delay(300);
   assert.equal((await serverOf(id)).status, "stopped", "stays down");
   assert.equal(restarts(await call("consoleLog", { id })), 3);
-  assert.equal(balloons().length, 4, "each crash shows as a tray notice");
-  assert.match(balloons()[3].content, /다시 시작하지 않았습니다/);
+  assert.equal(crashNotices().length, 4, "each crash shows as a Windows notification");
+  assert.match(crashNotices()[3].body, /다시 시작하지 않았습니다/);
 });
 
 test("a server that was asked to stop, or may not restart, stays down", async (t) => {

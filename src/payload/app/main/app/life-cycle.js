@@ -26,6 +26,10 @@ const { watchKeepAwake } = require("../servers/keep-awake");
 const { watchResources } = require("../servers/resources");
 const { startedAtSignIn, startChosenServers } = require("./app-start");
 const { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups } = require("../worlds/backup-schedule");
+const { watchForHangs, stopHangWatch } = require("../care/hang-watchdog");
+const { watchHistory, stopHistory } = require("../care/history-sampler");
+const { watchServerSchedules, stopServerSchedules } = require("../care/server-schedule");
+const { watchForNotices, stopNotices } = require("../notices/notifications");
 
 let shutDown = false;
 /** @type {Promise<void> | null} */
@@ -33,10 +37,19 @@ let shuttingDown = null;
 /** Once Windows ends the session nobody is there to answer a question. */
 let sessionEnding = false;
 
+/** Nothing falls due, starts again or is told once the app is on its way out; the history is kept. */
+function stopTimedWork() {
+  stopRestarts();
+  stopBackupSchedule();
+  stopHangWatch();
+  stopHistory();
+  stopServerSchedules();
+  stopNotices();
+}
+
 function shutdown() {
   shuttingDown ??= (async () => {
-    stopRestarts();
-    stopBackupSchedule();
+    stopTimedWork();
     const labels = pendingWork.pendingLabels();
     if (labels.length) {
       announceQuit(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`);
@@ -115,8 +128,7 @@ function holdSessionEnd(event) {
  */
 function endWithSession() {
   sessionEnding = true;
-  stopRestarts();
-  stopBackupSchedule();
+  stopTimedWork();
   for (const s of settings.servers) sendRaw(s, "stop");
   releaseAllNetwork();
 }
@@ -154,6 +166,10 @@ function startApp() {
   watchKeepAwake();
   watchResources();
   watchBackupSchedule();
+  watchForHangs();
+  watchHistory();
+  watchServerSchedules();
+  watchForNotices();
   // Nothing acts on a server before what an ended run left is put right.
   ipcMain.handle("action", async (event, name, value) => {
     await recovered;

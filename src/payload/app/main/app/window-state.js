@@ -19,6 +19,7 @@ const { installsInProgress } = require("../software/create-server");
 const { versionChangesInProgress } = require("../software/version-change");
 const { recoveryNotices, backupsHomeOf } = require("../worlds/backups");
 const { heldRule } = require("../network/firewall");
+const { hangMinutesOf } = require("../care/hang-watchdog");
 const { quitStatus } = require("./quit-status");
 
 /** @typedef {import("../servers/settings").Server} Server */
@@ -58,6 +59,7 @@ async function publicServer(s, javaExists) {
     javaPath: s.javaPath,
     crashRestart: s.crashRestart !== false,
     autoStart: s.autoStart === true,
+    hangMinutes: hangMinutesOf(s),
     java,
     javaError,
     javaMissing: javaError && !s.javaPath ? javaMajorsFor(s.gameVersion)?.[0] ?? null : null,
@@ -72,6 +74,7 @@ async function publicServer(s, javaExists) {
     startedAt: rt.startedAt,
     // A start refused for want of Java says nothing once Java is there.
     lastError: rt.lastErrorNeedsJava && java ? "" : rt.lastError,
+    hungSince: rt.hungSince,
     restartAt: rt.restartAt,
     crashedAt: rt.crashedAt,
     portOpen: rt.net.open,

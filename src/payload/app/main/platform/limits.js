@@ -19,6 +19,12 @@ const limits = {
   playerCheckMs: 5 * 60 * 1000,
   backupCheckMs: 60 * 1000,
   firstBackupCheckMs: 60 * 60 * 1000,
+  hangCheckMs: 60 * 1000,
+  historySampleMs: 60 * 1000,
+  scheduleCheckMs: 15 * 1000,
+  webhookTimeoutMs: 15000,
+  webhookGapMs: 1000,
+  webhookRetryMs: 5000,
 };
 
 module.exports = { limits };

@@ -13,8 +13,8 @@ const { EventEmitter } = require("node:events");
  *   proc: import("node:child_process").ChildProcess | null, status: string, log: string[],
  *   startedAt: number | null, lastError: string, stopRequested: boolean,
  *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
- *   net: NetState, busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null,
- *   restartAt: number | null, crashedAt: number | null, lastErrorNeedsJava: boolean, progress: WorkProgress | null,
+ *   net: NetState, busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null, rconPort: number | null,
+ *   hungSince: number | null, restartAt: number | null, crashedAt: number | null, lastErrorNeedsJava: boolean, progress: WorkProgress | null,
  * }} Runtime
  * restartAt: when a restart after a crash is due (epoch ms); crashedAt: when the server last ended
  * by itself and was started again, until the user starts or stops it; lastErrorNeedsJava: the last
@@ -44,9 +44,10 @@ const runtimes = new Map();
 const consoleLines = new EventEmitter();
 
 /**
- * A server's process starting and ending: "started" (server, { memoryMb }) and
- * "ended" (server, { unrequested, cameUp, lastLines }), where unrequested means nobody asked it to stop
- * and cameUp that it had finished starting.
+ * A server's process starting and ending: "started" (server, { memoryMb }), "running" (server) at its
+ * "Done" line, and "ended" (server, { unrequested, cameUp, lastLines, hung }), where unrequested means
+ * nobody asked it to stop, cameUp that it had finished starting and hung that it was ended for not
+ * answering; "players" (server, { joined, left }) as names come and go.
  */
 const serverEvents = new EventEmitter();
 
@@ -63,7 +64,7 @@ function emptyNet() {
 function runtimeOf(id) {
   let rt = runtimes.get(id);
   if (!rt) {
-    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null, port: null, restartAt: null, crashedAt: null, lastErrorNeedsJava: false, progress: null };
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null, port: null, rconPort: null, hungSince: null, restartAt: null, crashedAt: null, lastErrorNeedsJava: false, progress: null };
     runtimes.set(id, rt);
   }
   return rt;

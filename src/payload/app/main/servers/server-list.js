@@ -2,7 +2,7 @@
 
 // Owns changes to a server's entry in the list: its name, memory and Java, and taking it off the list.
 
-const { textArg, memoryArg } = require("../platform/input-checks");
+const { textArg, memoryArg, intArg } = require("../platform/input-checks");
 const { settings, saveSettings } = require("./settings");
 const { javaChoice } = require("../java/java-choice");
 const { isRunning, runtimeOf, forgetRuntime } = require("./runtimes");
@@ -12,6 +12,9 @@ const { heldRule, firewallRuleName } = require("../network/firewall");
 const { publicServer } = require("../app/window-state");
 const { forgetCrashes, cancelRestart } = require("./crash-restart");
 const { forgetSchedule } = require("../worlds/backup-schedule");
+const { forgetHistory } = require("../care/server-history");
+const { forgetServerSchedule } = require("../care/server-schedule");
+const { HANG_MINUTES } = require("../care/hang-watchdog");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -21,6 +24,7 @@ function updateServer(s, v) {
   if (v.name !== undefined) Object.assign(changes, { name: textArg(v.name, "서버 이름", 40) });
   if (v.memoryMb !== undefined) Object.assign(changes, { memoryMb: memoryArg(v.memoryMb) });
   if (v.javaPath !== undefined) Object.assign(changes, { javaPath: javaChoice(s, v.javaPath) });
+  if (v.hangMinutes !== undefined) Object.assign(changes, { hangMinutes: intArg(v.hangMinutes, "응답 없음으로 볼 시간(분)", ...HANG_MINUTES) });
   for (const key of ["crashRestart", "autoStart"]) {
     if (v[key] === undefined) continue;
     if (typeof v[key] !== "boolean") throw new Error("잘못된 요청입니다.");
@@ -60,6 +64,8 @@ async function removeServer(s, v) {
   forgetDomainToken(s.id);
   forgetCrashes(s);
   forgetSchedule(s);
+  forgetHistory(s.id);
+  forgetServerSchedule(s);
   return { removed: true, folder: s.folder };
 }
 

@@ -97,6 +97,7 @@ function startServer(s) {
   rt.proc = proc;
   // server.properties may change while the game runs; what it listens on changes only at its next start.
   rt.port = port;
+  rt.rconPort = rconPort;
   if (proc.pid) keepRecord(s.id, { pid: proc.pid, startedAt: Date.now(), rconPort });
   rt.status = "starting";
   rt.startedAt = Date.now();
@@ -118,6 +119,7 @@ function startServer(s) {
     if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) {
       rt.status = "running";
       cameUp = true;
+      serverEvents.emit("running", s);
     }
     if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
     if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
@@ -132,6 +134,7 @@ function startServer(s) {
       done = true;
       rt.proc = null;
       rt.port = null;
+      rt.rconPort = null;
       rt.status = "stopped";
       rt.startedAt = null;
       if (err) rt.lastError = `Java를 실행하지 못했습니다: ${describeFsError(err)}`;
@@ -142,7 +145,9 @@ function startServer(s) {
       releaseNetwork(s).catch(() => {});
       // A server that could not start at all would fail the same way again.
       const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
-      serverEvents.emit("ended", s, { unrequested, cameUp, lastLines: rt.log.slice(-LAST_LINES) });
+      const hung = rt.hungSince !== null;
+      rt.hungSince = null;
+      serverEvents.emit("ended", s, { unrequested, cameUp, lastLines: rt.log.slice(-LAST_LINES), hung });
       resolve();
     };
     proc.once("error", (err) => finish(null, null, err));
@@ -442,4 +447,4 @@ function sendRaw(s, line) {
   } catch {}
 }
 
-module.exports = { startServer, stopServer, findServersLeftRunning, sendCommand, waitForLine, sendRaw, refuseWhileBackingUp };
+module.exports = { startServer, stopServer, findServersLeftRunning, sendCommand, waitForLine, sendRaw, refuseWhileBackingUp, rconOf };
