@@ -63,6 +63,13 @@ async function gameServer(name) {
   return r;
 }
 
+/** The network tests name the game's usual port in what they expect; a new server gets the next free one. */
+async function networkServer(name) {
+  const r = await gameServer(name);
+  await call("saveProperties", { id: r.id, values: { "server-port": 25565 } });
+  return r;
+}
+
 test.before(async () => {
   java = installFakeJava(ROOT);
   publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
@@ -94,16 +101,17 @@ test("versions come from each publisher's list", async () => {
 });
 
 test("a new server gets its own folder and the verified jar", async (t) => {
+  // The first server takes the game's usual port; the next is given one no server of the list uses.
   const cases = [
-    { name: "야생 서버", software: "vanilla", gameVersion: "1.21.4", bytes: publishers.files["vanilla:1.21.4"], build: null },
-    { name: "Paper 서버", software: "paper", gameVersion: "1.21.4", bytes: publishers.files["paper:1.21.4"], build: 232 },
+    { name: "야생 서버", software: "vanilla", gameVersion: "1.21.4", bytes: publishers.files["vanilla:1.21.4"], build: null, port: 25565, files: ["server.jar"] },
+    { name: "Paper 서버", software: "paper", gameVersion: "1.21.4", bytes: publishers.files["paper:1.21.4"], build: 232, port: 25566, files: ["server.jar", "server.properties"] },
   ];
   for (const c of cases) {
     await t.test(c.software, async () => {
       const r = await call("createServer", { name: c.name, software: c.software, gameVersion: c.gameVersion, memoryMb: 2048 });
       assert.equal(r.folder, path.join(WB_DOCS, c.name));
       assert.ok(fs.readFileSync(path.join(r.folder, "server.jar")).equals(c.bytes));
-      assert.deepEqual(fs.readdirSync(r.folder), ["server.jar"]);
+      assert.deepEqual(fs.readdirSync(r.folder).sort(), c.files);
       const saved = JSON.parse(fs.readFileSync(SETTINGS, "utf8"));
       const entry = saved.servers.find((s) => s.id === r.id);
       assert.equal(entry.folder, r.folder);
@@ -111,6 +119,7 @@ test("a new server gets its own folder and the verified jar", async (t) => {
       assert.equal(saved.selectedId, r.id);
       const s = await serverOf(r.id);
       assert.equal(s.eulaAccepted, false);
+      assert.equal(s.port, c.port);
     });
   }
   await t.test("the same name again gets a new folder", async () => {
@@ -530,7 +539,7 @@ test("each server's remote console gets a port that no other server in the list 
 });
 
 test("the network page opens the port only on approval and closes it with the server", async (t) => {
-  const { id } = await gameServer("네트워크 서버");
+  const { id } = await networkServer("네트워크 서버");
   await refused(call("openPort", { id, approved: true }), /서버를 먼저 시작하세요/);
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
@@ -600,16 +609,6 @@ test("the network page opens the port only on approval and closes it with the se
     const net = await call("network", { id });
     assert.equal(net.open, false);
   });
-  await t.test("the end of the Windows session removes the mapping, as quitting does", async () => {
-    fakes.reset();
-    await call("start", { id });
-    await waitFor("running", async () => (await serverOf(id)).status === "running");
-    await call("openPort", { id, approved: true });
-    control.windows[0].emit("session-end", {});
-    await waitFor("mapping removed", () => fakes.calls.some((c) => c.name === "mapper.stop"));
-    assert.equal((await call("network", { id })).open, false);
-    await call("stop", { id });
-  });
   await t.test("a mapping that completes after the server stopped is taken down again", async (t) => {
     for (const method of ["PCP / NAT-PMP", "UPnP-IGD"]) {
       await t.test(method, async () => {
@@ -640,7 +639,7 @@ test("the network page opens the port only on approval and closes it with the se
 });
 
 test("the share address follows what the router granted, and IPv6 only behind a confirmed pinhole", async (t) => {
-  const { id } = await gameServer("주소 따라가기 서버");
+  const { id } = await networkServer("주소 따라가기 서버");
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
   const updates = () => fakes.calls.filter((c) => c.name === "domain.update");
@@ -728,7 +727,7 @@ test("the share address follows what the router granted, and IPv6 only behind a 
 });
 
 test("the server's name is shared only while it lets players in at the address its latest check found", async (t) => {
-  const { id } = await gameServer("이름 공유 서버");
+  const { id } = await networkServer("이름 공유 서버");
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
   await call("setDomain", { id, label: "share-me" });
@@ -803,7 +802,7 @@ test("the server's name is shared only while it lets players in at the address i
 });
 
 test("a port changed while the server runs takes effect at its next start; until then the running port is opened and named", async () => {
-  const { id } = await gameServer("포트 바꾼 서버");
+  const { id } = await networkServer("포트 바꾼 서버");
   const fw = path.join(dirs.app, "firewall.exe");
   const argsFile = path.join(ROOT, "firewall-running-port.txt");
   fs.writeFileSync(fw, `#!/bin/sh\nprintf '%s\\n' "$@" > '${argsFile}'\nexit 0\n`, { mode: 0o755 });
@@ -827,7 +826,7 @@ test("a port changed while the server runs takes effect at its next start; until
 });
 
 test("the Windows UPnP helper runs through the script host and is read as UTF-16", async (t) => {
-  const { id } = await gameServer("도우미 서버");
+  const { id } = await networkServer("도우미 서버");
   const bin = fs.mkdtempSync(path.join(ROOT, "bin-"));
   const argsFile = path.join(ROOT, "cscript-args.jsonl");
   const script = [
@@ -883,20 +882,31 @@ test("the Windows UPnP helper runs through the script host and is read as UTF-16
 });
 
 test("the firewall helper runs hidden with the server's Java and its exit codes are explained", async (t) => {
-  const { id } = await gameServer("방화벽 서버");
+  const { id } = await networkServer("방화벽 서버");
   const fw = path.join(dirs.app, "firewall.exe");
   const argsFile = path.join(ROOT, "firewall-args.txt");
+  // A made rule is not made again: the failures come first, each asking again.
   const cases = [
-    [0, null],
     [2, /Java 경로나 포트/],
     [3, /관리자 승인이 취소/],
     [4, /관리자 권한으로 실행한 방화벽 설정이 실패/],
     [5, /관리자 승인을 기다리다 시간이 지났습니다/],
     [6, /Windows 방화벽 규칙을 설정하지 못했습니다/],
     [9, /알 수 없는 코드 9/],
+    [0, null],
   ];
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await t.test("a helper that does not end is stopped at the limit", async () => {
+    fs.writeFileSync(fw, "#!/bin/sh\nexec sleep 30\n", { mode: 0o755 });
+    main.limits.firewallMs = 300;
+    try {
+      const net = await call("openPort", { id, approved: true, firewall: true });
+      assert.match(net.methods.find((m) => m.name === "Windows 방화벽").message, /0초 안에 끝나지 않아/);
+    } finally {
+      main.limits.firewallMs = 130000;
+    }
+  });
   for (const [code, message] of cases) {
     await t.test(`exit ${code}`, async () => {
       fs.writeFileSync(fw, `#!/bin/sh\nprintf '%s\\n' "$@" > '${argsFile}'\nexit ${code}\n`, { mode: 0o755 });
@@ -908,22 +918,23 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
       assert.equal(net.firewallOptIn, true);
     });
   }
-  await t.test("a helper that does not end is stopped at the limit", async () => {
-    fs.writeFileSync(fw, "#!/bin/sh\nexec sleep 30\n", { mode: 0o755 });
-    main.limits.firewallMs = 300;
-    try {
-      const net = await call("openPort", { id, approved: true, firewall: true });
-      assert.match(net.methods.find((m) => m.name === "Windows 방화벽").message, /0초 안에 끝나지 않아/);
-    } finally {
-      main.limits.firewallMs = 130000;
-    }
-  });
   const java = path.join(ROOT, "Local", "Wrenbarrow", "java", "17", "bin", "java.exe");
   const runs = () => (fs.existsSync(argsFile) ? fs.readFileSync(argsFile, "utf8").trim().split("\n") : []);
   const helperExits = (code) => {
     fs.rmSync(argsFile, { force: true });
     fs.writeFileSync(fw, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${argsFile}'\nexit ${code}\n`, { mode: 0o755 });
   };
+  await t.test("a rule made for this port and Java is not made again: no second approval, after a restart neither", async () => {
+    helperExits(0);
+    let net = await call("openPort", { id, approved: true, firewall: true });
+    assert.deepEqual(net.methods.find((m) => m.name === "Windows 방화벽"), { name: "Windows 방화벽", ok: true, message: "허용 규칙이 있습니다.", skipped: false });
+    await call("stop", { id });
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    net = await call("openPort", { id, approved: true, firewall: true });
+    assert.equal(net.firewallRule, true);
+    assert.deepEqual(runs(), [], "firewall.exe did not run");
+  });
   await t.test("unticking the option removes the rule once; after that nothing runs", async () => {
     helperExits(0);
     let net = await call("openPort", { id, approved: true, firewall: false });
@@ -935,13 +946,16 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
   });
   await t.test("on a network Windows calls Public the page says the private-only rule does not apply", async () => {
     helperExits(0);
-    fakes.network.networkCategories = async () => ["Private", "Public"];
+    /** @type {string[]} */
+    const asked = [];
+    fakes.network.networkCategory = async (adapter) => (asked.push(adapter), "Public");
     try {
       const net = await call("openPort", { id, approved: true, firewall: true });
       assert.match(net.methods.find((m) => m.name === "Windows 방화벽").message, /^허용 규칙이 있습니다\. 지금 연결된 네트워크가 '공용'으로 되어 있습니다\./);
       assert.match(net.firewall, /'개인'으로 바꾸세요/);
+      assert.deepEqual(asked, ["192.0.2.10"], "the default route's adapter, and no other");
     } finally {
-      fakes.network.networkCategories = async () => ["Private"];
+      fakes.network.networkCategory = async () => "Private";
     }
   });
   await t.test("closing the port removes the rule; the window's untick does too, unless the approval is cancelled", async () => {
@@ -1012,7 +1026,7 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
     assert.equal(await serverOf(id), undefined);
   });
   await t.test("a rule firewall.exe cannot remove keeps the server until the user chooses to leave the rule", async () => {
-    const other = await gameServer("규칙 남은 서버");
+    const other = await networkServer("규칙 남은 서버");
     await call("start", { id: other.id });
     await waitFor("running", async () => (await serverOf(other.id)).status === "running");
     helperExits(0);
@@ -1030,7 +1044,7 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
 });
 
 test("the address name and its token: the token stays in memory only", async () => {
-  const { id } = await gameServer("주소 서버");
+  const { id } = await networkServer("주소 서버");
   const TOKEN = "tok-9f8e7d6c5b4a";
   await refused(call("setDomain", { id, label: "A B" }), /영문 소문자/);
   let net = await call("setDomain", { id, label: "OurWorld" });

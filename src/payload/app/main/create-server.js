@@ -11,6 +11,8 @@ const { textArg, gameVersionArg, memoryArg } = require("./input-checks");
 const { settings, saveSettings } = require("./settings");
 const { fetchServerJar } = require("./publishers");
 const { appendLog } = require("./runtimes");
+const { setProperties } = require("./properties");
+const { GAME_PORT, freeGamePort } = require("./server-ports");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -65,8 +67,11 @@ async function createServer(v) {
     /** @type {Server} */
     const s = {
       id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: "server.jar", memoryMb,
-      javaPath: "", domainLabel: "", firewall: false, createdAt: new Date().toISOString(),
+      javaPath: "", domainLabel: "", firewall: false, firewallRule: null, createdAt: new Date().toISOString(),
     };
+    // The game takes its usual port unless told otherwise; one that another server of the list uses is told so.
+    const port = freeGamePort();
+    if (port !== GAME_PORT) setProperties(s, { "server-port": String(port) });
     settings.servers.push(s);
     settings.selectedId = s.id;
     try {

@@ -7,7 +7,8 @@
 const { startupFailure, markSetUpDone } = require("./startup-report");
 const { app, ipcMain } = require("electron");
 const { settings, loadSettings } = require("./settings");
-const { isRunning, runtimeOf } = require("./runtimes");
+const { isRunning } = require("./runtimes");
+const { portView } = require("./port-state");
 const { stopServer, findServersLeftRunning, sendRaw } = require("./server-process");
 const { recoverBackups } = require("./backups");
 const { removeDownloadLeftovers } = require("./version-change");
@@ -16,7 +17,9 @@ const { handleAction } = require("./actions");
 const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle } = require("./main-window");
 const { createTray, showWaiting, removeTray } = require("./tray");
 const pendingWork = require("./pending-work");
+const { markQuitting } = require("./quitting");
 const { watchForCrashes, stopRestarts } = require("./crash-restart");
+const { followStarts } = require("./port-follow");
 const { watchPlayers } = require("./players");
 const { watchResources } = require("./resources");
 const { startedAtSignIn, startChosenServers } = require("./app-start");
@@ -30,6 +33,7 @@ let sessionEnding = false;
 
 function shutdown() {
   shuttingDown ??= (async () => {
+    markQuitting();
     stopRestarts();
     stopBackupSchedule();
     const labels = pendingWork.pendingLabels();
@@ -53,7 +57,7 @@ function releaseAllNetwork() {
 
 /** Whether quitting now would cut something short. */
 function workLeft() {
-  return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || runtimeOf(s.id).net.open);
+  return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || portView(s.id).open);
 }
 
 /** Windows asks before it shuts down or signs the user out: the end waits while the servers save. */
@@ -73,6 +77,7 @@ function holdSessionEnd(event) {
  */
 function endWithSession() {
   sessionEnding = true;
+  markQuitting();
   stopRestarts();
   stopBackupSchedule();
   for (const s of settings.servers) sendRaw(s, "stop");
@@ -105,6 +110,7 @@ function startApp() {
   const recovered = recoverFromEndedRun().catch(() => {});
   relayConsole();
   watchForCrashes();
+  followStarts();
   watchPlayers();
   watchResources();
   watchBackupSchedule();

@@ -3,23 +3,16 @@
 // Owns what the network page shows of a server: the address to share and how the port was opened.
 
 const { domain } = require("./address-modules");
-const { serverPort } = require("./properties");
-const { runtimeOf } = require("./runtimes");
+const { listeningPort } = require("./server-ports");
 const { hasDomainToken } = require("./domain-tokens");
 const { heldRule } = require("./firewall");
+const { IPV6, portView } = require("./port-state");
 
 /** @typedef {import("./settings").Server} Server */
 
-const IPV6 = "IPv6 직접 연결";
-
-/** Where the game listens: the port its process was started with, while it runs. @param {Server} s */
-function listeningPort(s) {
-  return runtimeOf(s.id).port ?? serverPort(s);
-}
-
 /** @param {Server} s */
 function shareAddress(s) {
-  const net = runtimeOf(s.id).net;
+  const net = portView(s.id);
   const port = listeningPort(s);
   // Over IPv4 players come in through the port the router gave out.
   const outerPort = net.open && net.externalPort ? net.externalPort : port;
@@ -38,8 +31,7 @@ function shareAddress(s) {
 
 /** @param {Server} s */
 function publicNet(s) {
-  const rt = runtimeOf(s.id);
-  const n = rt.net;
+  const n = portView(s.id);
   return {
     open: n.open,
     method: n.method,
@@ -66,4 +58,4 @@ function publicNet(s) {
   };
 }
 
-module.exports = { IPV6, listeningPort, shareAddress, publicNet };
+module.exports = { shareAddress, publicNet };

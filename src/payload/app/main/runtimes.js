@@ -1,28 +1,18 @@
 "use strict";
 
-// Owns what the app knows of each server while it runs (never saved): process, status, console, busy work, port state.
+// Owns what the app knows of each server while it runs (never saved): process, status, console, busy work.
 
 const { EventEmitter } = require("node:events");
 
 /**
  * @typedef {import("./settings").Server} Server
- * @typedef {import("./address-modules").PortMapper} PortMapper
- * @typedef {import("./address-modules").Lease} Lease
- * @typedef {import("./address-modules").DomainCheck} DomainCheck
  * @typedef {{
  *   proc: import("node:child_process").ChildProcess | null, status: string, log: string[],
  *   startedAt: number | null, lastError: string, stopRequested: boolean,
  *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
- *   net: NetState, busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null,
+ *   busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null,
  * }} Runtime
  * @typedef {import("./server-records").ServerRecord} ServerRecord
- * @typedef {{
- *   mapper: PortMapper | null, lease: Lease | null, helper: { port: number, ownerTag: string, localIPv4: string } | null,
- *   pinhole: PortMapper | Lease | null,
- *   methods: { name: string, ok: boolean, message: string, skipped?: boolean }[], externalAddress: string | null, externalPort: number | null,
- *   method: string, addressNote: string, ipv6: string | null, ipv6Open: boolean, open: boolean,
- *   domainCheck: DomainCheck | null, domainError: string, domainUpdate: string, firewall: string, checkedAt: string,
- * }} NetState
  */
 
 const LOG_LINES = 2000;
@@ -42,19 +32,11 @@ const consoleLines = new EventEmitter();
  */
 const serverEvents = new EventEmitter();
 
-/** @returns {NetState} */
-function emptyNet() {
-  return {
-    mapper: null, lease: null, helper: null, pinhole: null, methods: [], externalAddress: null, externalPort: null, method: "",
-    addressNote: "", ipv6: null, ipv6Open: false, open: false, domainCheck: null, domainError: "", domainUpdate: "", firewall: "", checkedAt: "",
-  };
-}
-
 /** @param {string} id @returns {Runtime} */
 function runtimeOf(id) {
   let rt = runtimes.get(id);
   if (!rt) {
-    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null, port: null };
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), busy: "", lastOutputAt: 0, outside: null, port: null };
     runtimes.set(id, rt);
   }
   return rt;
@@ -85,4 +67,4 @@ function appendLog(s, line) {
   for (const w of rt.lineWaiters) w(line);
 }
 
-module.exports = { BACKING_UP, consoleLines, serverEvents, emptyNet, runtimeOf, existingRuntime, forgetRuntime, isRunning, appendLog };
+module.exports = { BACKING_UP, consoleLines, serverEvents, runtimeOf, existingRuntime, forgetRuntime, isRunning, appendLog };

@@ -7,8 +7,8 @@ const { settings, saveSettings } = require("./settings");
 const { checkJavaProgram } = require("./java");
 const { isRunning, runtimeOf, forgetRuntime } = require("./runtimes");
 const { forgetDomainToken } = require("./domain-tokens");
-const { dropFirewallRule } = require("./port-opening");
-const { heldRule, firewallRuleName } = require("./firewall");
+const { heldRule, firewallRuleName, dropFirewallRule } = require("./firewall");
+const { portView, forgetPortState } = require("./port-state");
 const { publicServer } = require("./window-state");
 const { forgetCrashes } = require("./crash-restart");
 const { forgetSchedule } = require("./backup-schedule");
@@ -51,7 +51,7 @@ async function removeServer(s, v) {
   refuseWhileBusy();
   const rule = heldRule(s);
   if (v.keepFirewallRule !== true && rule && !(await dropFirewallRule(s))) {
-    return { removed: false, firewallError: runtimeOf(s.id).net.firewall, ruleName: firewallRuleName(rule.port) };
+    return { removed: false, firewallError: portView(s.id).firewall, ruleName: firewallRuleName(rule.port) };
   }
   // The administrator's approval takes a while.
   refuseWhileBusy();
@@ -59,6 +59,7 @@ async function removeServer(s, v) {
   if (settings.selectedId === s.id) settings.selectedId = settings.servers[0]?.id ?? null;
   saveSettings();
   forgetRuntime(s.id);
+  forgetPortState(s.id);
   forgetDomainToken(s.id);
   forgetCrashes(s);
   forgetSchedule(s);

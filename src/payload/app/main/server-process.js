@@ -26,6 +26,8 @@ const { imageQuery, parseImage } = require("./process-memory");
 const { fileOps, isHeld } = require("./file-ops");
 const { settings } = require("./settings");
 const { dialogParent } = require("./main-window");
+const { refuseWhileQuitting } = require("./quitting");
+const { portsTaken, portHolder } = require("./server-ports");
 
 /** @typedef {import("./server-records").ServerRecord} ServerRecord */
 
@@ -65,6 +67,7 @@ function startServer(s) {
   if (rt.outside) throw new Error(OUTSIDE_TEXT);
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중이라 시작할 수 없습니다.`);
   if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
+  refuseWhileQuitting();
   const jar = jarOf(s);
   const java = resolveJava(s);
   const args = [
@@ -78,6 +81,8 @@ function startServer(s) {
     "nogui",
   ];
   const port = serverPort(s);
+  const holder = portHolder(s, port);
+  if (holder) throw new Error(`'${holder.name}' 서버가 포트 ${port}번을 쓰고 있어 시작하지 않았습니다. 그 서버를 멈추거나 이 서버의 포트를 바꾸세요.`);
   const rconPort = enableRcon(s);
   // Detached: Windows puts every other child of the app into a job that ends it with the app, so a
   // crash, Task Manager or the end of the session would end the game mid-save; a server that
@@ -100,7 +105,10 @@ function startServer(s) {
     rt.lastOutputAt = Date.now();
     appendLog(s, line);
     if (stopAnnounced(line)) stoppedInGame = true;
-    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) rt.status = "running";
+    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) {
+      rt.status = "running";
+      serverEvents.emit("ready", s);
+    }
     if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
     if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
   };
@@ -114,14 +122,19 @@ function startServer(s) {
       done = true;
       rt.proc = null;
       rt.port = null;
-      rt.status = "stopped";
+      // Stopped only once its port is closed: a start meanwhile must not find the mapping still held.
+      rt.status = "stopping";
       rt.startedAt = null;
       if (err) rt.lastError = `Java를 실행하지 못했습니다: ${describeFsError(err)}`;
       else if (bindFailed) rt.lastError = `다른 프로그램이 포트 ${port}번을 쓰고 있어 서버가 열리지 않았습니다.`;
       else if (!rt.stopRequested && code !== 0) rt.lastError ||= `서버가 예기치 않게 종료되었습니다(종료 코드 ${code ?? signal}). 콘솔 기록을 확인하세요.`;
       appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
       keepRecord(s.id, null);
-      releaseNetwork(s).catch(() => {});
+      releaseNetwork(s)
+        .catch(() => {})
+        .finally(() => {
+          if (!rt.proc) rt.status = "stopped";
+        });
       // A server that could not start at all would fail the same way again.
       const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
       serverEvents.emit("ended", s, { unrequested, lastLines: rt.log.slice(-LAST_LINES) });
@@ -166,16 +179,7 @@ function enableRcon(s) {
 /** A port near the game's that no server in the list uses for its game or its console. @param {Server} s */
 function freeRconPort(s) {
   const game = serverPort(s);
-  const taken = new Set([game]);
-  for (const other of settings.servers) {
-    if (other.id === s.id) continue;
-    try {
-      taken.add(serverPort(other));
-      taken.add(Number(propertyValue(other, "rcon.port")));
-    } catch {
-      // Another server's unreadable settings do not keep this one from starting.
-    }
-  }
+  const taken = portsTaken(s).add(game);
   for (let offset = 10; ; offset++) {
     for (const port of [game + offset, game - offset]) if (port >= 1 && port <= 65535 && !taken.has(port)) return port;
   }

@@ -13,7 +13,9 @@ const { startsAtSignIn } = require("./app-start");
 const { propertyForm } = require("./properties");
 const { EULA_URL, eulaAccepted } = require("./eula");
 const { BACKING_UP, runtimeOf } = require("./runtimes");
-const { shareAddress, listeningPort } = require("./network-state");
+const { shareAddress } = require("./network-state");
+const { listeningPort } = require("./server-ports");
+const { portView } = require("./port-state");
 const { installsInProgress } = require("./create-server");
 const { versionChangesInProgress } = require("./version-change");
 const { recoveryNotices } = require("./backups");
@@ -59,7 +61,8 @@ function publicServer(s) {
     backingUp: rt.busy === BACKING_UP,
     startedAt: rt.startedAt,
     lastError: rt.lastError,
-    portOpen: rt.net.open,
+    portOpen: portView(s.id).open,
+    portError: portView(s.id).reopenError,
     firewallRule: !!heldRule(s),
     shareAddress: shareAddress(s),
   };

@@ -31,6 +31,7 @@ export function renderServers() {
         h("div", { class: "meta", text: s.folder }),
         !s.folderExists && h("div", { class: "warnbox", text: "서버 폴더가 없습니다. 폴더를 옮겼다면 원래 자리로 돌려 놓으세요." }),
         s.lastError && h("div", { class: "warnbox", text: s.lastError }),
+        s.portError && h("div", { class: "warnbox", text: s.portError }),
         s.shareAddress && h("div", { class: "meta", text: `친구용 주소: ${s.shareAddress}` }),
         h(
           "div",
