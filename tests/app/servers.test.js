@@ -801,6 +801,107 @@ test("the server's name is shared only while it lets players in at the address i
   });
 });
 
+test("an approved port opens again at every start, after a crash too, until the user closes it", async (t) => {
+  const { id } = await networkServer("다시 여는 서버");
+  const balloons = () => control.events.filter((e) => e.type === "tray-balloon" && e.title.includes("다시 여는 서버"));
+  fakes.reset();
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await call("openPort", { id, approved: true });
+  assert.equal(savedEntry(id).keepPortOpen, true, "the approval is kept with the server");
+
+  await t.test("after a crash the restarted server has its port and share address back", async () => {
+    fakes.reset();
+    await call("command", { id, text: "crash" });
+    await waitFor("mapping removed", () => fakes.calls.some((c) => c.name === "mapper.stop"));
+    await waitFor("restarted", async () => (await serverOf(id)).startedAt !== null);
+    await waitFor("the port open again", async () => (await serverOf(id)).portOpen);
+    const s = await serverOf(id);
+    assert.deepEqual([s.portOpen, s.shareAddress, s.portError], [true, "203.0.113.7", ""]);
+    assert.equal(fakes.calls.filter((c) => c.name === "mapper.start").length, 1);
+  });
+  await t.test("a port that does not open again shows on the card and in the tray", async () => {
+    fakes.reset();
+    fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("PCP 실패"); }, stop: async () => {}, on() {} });
+    const before = balloons().length;
+    await call("stop", { id });
+    await call("start", { id });
+    await waitFor("the failure shown", async () => (await serverOf(id)).portError !== "");
+    const s = await serverOf(id);
+    assert.equal(s.portOpen, false);
+    assert.match(s.portError, /^포트를 다시 열지 못해 친구가 들어올 수 없습니다\. PCP \/ NAT-PMP: PCP 실패 \/ UPnP-IGD: .* \/ Windows UPnP 도우미: /);
+    assert.deepEqual(balloons().slice(before).map((b) => b.title), ["'다시 여는 서버' 서버의 포트를 다시 열지 못했습니다"]);
+    // The user's own opening that works clears it.
+    fakes.reset();
+    await call("openPort", { id, approved: true });
+    assert.equal((await serverOf(id)).portError, "");
+  });
+  await t.test("closed by the user, it stays closed at the next start", async () => {
+    await call("closePort", { id });
+    assert.equal(savedEntry(id).keepPortOpen, false);
+    await call("stop", { id });
+    fakes.reset();
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    await delay(300);
+    assert.deepEqual(fakes.calls.filter((c) => c.name === "createPortMapper"), []);
+  });
+  await call("stop", { id });
+});
+
+test("the status says stopped only once the mapping is removed", async () => {
+  const { id } = await networkServer("늦게 닫히는 서버");
+  fakes.reset();
+  /** @type {() => void} */
+  let removed = () => {};
+  const mapper = fakes.network.createPortMapper;
+  fakes.network.createPortMapper = (options) => ({ ...mapper(options), stop: () => new Promise((resolve) => (removed = () => resolve(undefined))) });
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await call("openPort", { id, approved: true });
+  await call("command", { id, text: "crash" });
+  await call("updateServer", { id, crashRestart: false });
+  await waitFor("the process ended", async () => (await serverOf(id)).startedAt === null);
+  await delay(200);
+  assert.equal((await serverOf(id)).status, "stopping", "the router still holds the mapping");
+  removed();
+  await waitFor("stopped", async () => (await serverOf(id)).status === "stopped");
+  await call("closePort", { id });
+});
+
+test("two servers of the list never share a port: a start names the server that holds it", async (t) => {
+  const first = await networkServer("먼저 켠 서버");
+  const second = await networkServer("나중 서버");
+  await call("start", { id: first.id });
+  await waitFor("running", async () => (await serverOf(first.id)).status === "running");
+  await t.test("the window is told which server holds the port, with a free one to offer", async () => {
+    const r = await call("start", { id: second.id });
+    const taken = new Set((await state()).servers.filter((s) => s.id !== second.id).map((s) => s.port));
+    assert.deepEqual({ ...r, freePort: taken.has(r.freePort) }, { started: false, port: 25565, portHeldBy: { id: first.id, name: "먼저 켠 서버" }, freePort: false });
+    assert.equal((await serverOf(second.id)).status, "stopped");
+  });
+  await call("stop", { id: first.id });
+  await t.test("with the holder stopped the start goes ahead", async () => {
+    assert.deepEqual(await call("start", { id: second.id }), { started: true });
+    await waitFor("running", async () => (await serverOf(second.id)).status === "running");
+  });
+  await t.test("a restart after a crash that finds the port taken in its pause names the holder, on the card and in the tray", async () => {
+    main.limits.crashRestartDelayMs = 1500;
+    try {
+      await call("command", { id: second.id, text: "crash" });
+      await waitFor("ended", async () => (await serverOf(second.id)).status === "stopped");
+      await call("start", { id: first.id });
+      const text = "서버를 다시 시작하지 못했습니다: '먼저 켠 서버' 서버가 포트 25565번을 쓰고 있어 시작하지 않았습니다. 그 서버를 멈추거나 이 서버의 포트를 바꾸세요.";
+      await waitFor("the restart refused", async () => (await serverOf(second.id)).lastError === text);
+      const balloon = control.events.filter((e) => e.type === "tray-balloon" && e.title === "'나중 서버' 서버를 다시 시작하지 못했습니다").pop();
+      assert.equal(balloon?.content, "'먼저 켠 서버' 서버가 포트 25565번을 쓰고 있어 시작하지 않았습니다. 그 서버를 멈추거나 이 서버의 포트를 바꾸세요.");
+    } finally {
+      main.limits.crashRestartDelayMs = 100;
+    }
+  });
+  await call("stop", { id: first.id });
+});
+
 test("a port changed while the server runs takes effect at its next start; until then the running port is opened and named", async () => {
   const { id } = await networkServer("포트 바꾼 서버");
   const fw = path.join(dirs.app, "firewall.exe");
