@@ -789,6 +789,35 @@ test("the server's name is shared only while it lets players in at the address i
     assert.equal(net.domain.check, null);
     assert.equal(net.shareAddress, "203.0.113.7:40006");
   });
+  await t.test("a new address from the router: the name waits for a check against it", async () => {
+    fakes.reset();
+    /** @type {Record<string, Function[]>} */
+    const listeners = {};
+    fakes.network.createPortMapper = () => ({
+      start: async () => ({ method: "pcp", externalAddress: "203.0.113.7", externalPort: 25565, lifetime: 120 }),
+      stop: async () => {},
+      on: (event, listener) => (listeners[event] ||= []).push(listener),
+    });
+    await call("openPort", { id, approved: true });
+    checked({ a: true });
+    assert.equal((await call("checkDomain", { id })).shareAddress, NAME);
+    listeners.changed[0]({ method: "pcp", externalAddress: "198.51.100.23", externalPort: 25565, lifetime: 120 });
+    const net = await call("network", { id });
+    assert.deepEqual([net.shareAddress, net.domain.check], ["198.51.100.23", null], "the record may still point at the old address");
+    assert.equal((await call("checkDomain", { id })).shareAddress, NAME);
+  });
+  await t.test("opened, but the router did not say at which address: an update keeps the record and says so", async () => {
+    fakes.reset();
+    fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("PCP 실패"); }, stop: async () => {}, on() {} });
+    fakes.igd.discover = async () => ({ gateway: "192.0.2.1", location: "", controlURL: "" });
+    const lease = fakes.igd.createLease;
+    fakes.igd.createLease = (device, options) => ({ ...lease(device, options), start: async () => ({ externalPort: 25565, leaseSeconds: 120, externalAddress: null }) });
+    const opened = await call("openPort", { id, approved: true });
+    assert.deepEqual([opened.open, opened.externalAddress], [true, null]);
+    const net = await call("updateDomain", { id, token: "tok-keep-9z8y7x" });
+    assert.deepEqual(fakes.calls.filter((c) => c.name === "domain.update"), [], "the service was not asked to clear it");
+    assert.equal(net.domain.updateNote, "공유기가 공인 주소를 알려 주지 않아 주소 서비스의 기록을 바꾸지 않고 그대로 두었습니다.");
+  });
   await t.test("a stopped server's name is not shared", async () => {
     fakes.reset();
     router("203.0.113.7");
