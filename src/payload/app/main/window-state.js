@@ -26,6 +26,7 @@ const { heldRule } = require("./firewall");
 /** @param {Server} s */
 function publicServer(s) {
   const rt = runtimeOf(s.id);
+  const net = portView(s.id);
   let java = "";
   let javaError = "";
   try {
@@ -61,8 +62,8 @@ function publicServer(s) {
     backingUp: rt.busy === BACKING_UP,
     startedAt: rt.startedAt,
     lastError: rt.lastError,
-    portOpen: portView(s.id).open,
-    portError: portView(s.id).reopenError,
+    portOpen: net.open,
+    portError: net.reopenError,
     firewallRule: !!heldRule(s),
     shareAddress: shareAddress(s),
   };
