@@ -117,6 +117,8 @@ async function mapPort(s, firewall, how) {
     /** @type {Device | null} */
     let device = null;
     let open = false;
+    // Once the server stopped or the port was closed meanwhile, nothing more is tried.
+    const goOn = () => !open && ports.isCurrent(s.id, session);
     /** @param {string} method @param {string | null} externalAddress @param {number} externalPort */
     const opened = (method, externalAddress, externalPort) => {
       open = true;
@@ -133,7 +135,7 @@ async function mapPort(s, firewall, how) {
       } catch (err) {
         note("PCP / NAT-PMP", false, errorText(err));
       }
-      if (!open) {
+      if (goOn()) {
         try {
           device = await igd.discover({ gateway: route.gateway, timeoutMs: 3000 });
           if (!device) throw new Error("공유기가 UPnP 요청에 답하지 않았습니다.");
@@ -146,7 +148,7 @@ async function mapPort(s, firewall, how) {
           note("UPnP-IGD", false, errorText(err));
         }
       }
-      if (!open) {
+      if (goOn()) {
         try {
           const helper = createHelperMapping({ port, ownerTag, localIPv4: route.interface });
           const started = await helper.start();
@@ -161,7 +163,7 @@ async function mapPort(s, firewall, how) {
       note("기본 경로", false, "기본 게이트웨이를 찾지 못했습니다. 네트워크 연결을 확인하세요.");
     }
 
-    await openIpv6(s, session, port, route, device, note, hold);
+    if (ports.isCurrent(s.id, session)) await openIpv6(s, session, port, route, device, note, hold);
     if (!ports.isCurrent(s.id, session)) {
       // The server stopped or the port was closed meanwhile; what was mapped went with that.
       throw new Error("포트를 여는 동안 서버가 멈추거나 포트가 닫혀, 방금 연 포트를 다시 닫았습니다.");
