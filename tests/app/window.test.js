@@ -430,7 +430,18 @@ test("a start on a port another server runs on offers a free port or to stop tha
       fakes.reset();
     }
   });
-  await call("stop", { id: guest });
+  await t.test("with the server stopped, closing the port still stops it from opening at the next start", async () => {
+    await call("stop", { id: guest });
+    await call("select", { id: guest });
+    await page.locator('#nav button[data-page="network"]').click();
+    await page.locator("#status-badge").filter({ hasText: "멈춤" }).waitFor();
+    await page.locator("#net-close:enabled").waitFor();
+    await shot(page, "13-network-stopped-980x620");
+    await page.locator("#net-close").click();
+    await banner(page, "info").filter({ hasText: "서버를 다시 시작해도 포트를 열지 않습니다." }).waitFor();
+    assert.equal((await call("network", { id: guest })).reopensAtStart, false);
+    await page.locator("#net-close:disabled").waitFor();
+  });
   assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
   await page.close();
 });

@@ -41,6 +41,7 @@ function publicNet(s) {
     addressNote: n.addressNote,
     ipv6: n.ipv6,
     ipv6Open: n.ipv6Open,
+    reopensAtStart: s.keepPortOpen === true,
     firewallOptIn: s.firewall,
     firewallRule: !!heldRule(s),
     firewall: n.firewall,

@@ -46,7 +46,8 @@ function renderNetwork(net, first) {
       ? `${hint} 서버 주소 이름(${net.domain.fullName})은 '주소 확인'에서 지금 열린 주소를 가리키는 것이 확인되면 알려 드립니다.`
       : hint;
   buttonEl("net-open").disabled = !s || s.status === "stopped";
-  buttonEl("net-close").disabled = !net.open && net.methods.length === 0;
+  // Closing also stops the port from opening again at the next start.
+  buttonEl("net-close").disabled = !net.open && net.methods.length === 0 && !net.reopensAtStart;
   el("net-result").hidden = net.methods.length === 0 && !net.open;
   el("net-note").hidden = !net.addressNote;
   el("net-note").textContent = net.addressNote;
@@ -102,7 +103,7 @@ el("net-close").addEventListener("click", async () => {
   const net = await run(buttonEl("net-close"), () => bridge.call("closePort", { id: s.id }));
   if (net) {
     renderNetwork(net, false);
-    showInfo("열었던 포트를 닫았습니다.");
+    showInfo("열었던 포트를 닫았습니다. 서버를 다시 시작해도 포트를 열지 않습니다.");
   }
 });
 inputEl("net-firewall").addEventListener("change", async () => {
