@@ -9,7 +9,7 @@ const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
 // The helper as the tests play it; put in before helper-mapping.js takes it.
-const windowsUpnp = mainModule("windows-upnp.js");
+const windowsUpnp = mainModule("network/windows-upnp.js");
 /** @type {string[]} */
 let runs = [];
 /** @type {(mode: string) => Promise<string>} */
@@ -26,8 +26,8 @@ const answering = (answers) => async (/** @type {string} */ mode) => {
   return answer;
 };
 const settle = () => new Promise((resolve) => setImmediate(resolve));
-const { limits } = mainModule("limits.js");
-const { createHelperMapping } = mainModule("helper-mapping.js");
+const { limits } = mainModule("platform/limits.js");
+const { createHelperMapping } = mainModule("network/helper-mapping.js");
 
 const taken = Object.assign(new Error("다른 프로그램이 이 포트를 이미 쓰고 있습니다."), { code: "taken" });
 const noRouter = Object.assign(new Error("공유기가 UPnP에 답하지 않습니다."), { code: "nonat" });

@@ -7,7 +7,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const ports = mainModule("port-state.js");
+const ports = mainModule("network/port-state.js");
 
 /** A mapping as the owner sees it: only its identity matters here. */
 const mapping = () => /** @type {any} */ ({ stop: async () => {}, on() {} });
