@@ -831,7 +831,7 @@ test("the server's name is shared only while it lets players in at the address i
 });
 
 test("an approved port opens again at every start, after a crash too, until the user closes it", async (t) => {
-  const { id } = await networkServer("다시 여는 서버");
+  const { id, folder } = await networkServer("다시 여는 서버");
   const balloons = () => control.events.filter((e) => e.type === "tray-balloon" && e.title.includes("다시 여는 서버"));
   fakes.reset();
   await call("start", { id });
@@ -864,6 +864,21 @@ test("an approved port opens again at every start, after a crash too, until the 
     fakes.reset();
     await call("openPort", { id, approved: true });
     assert.equal((await serverOf(id)).portError, "");
+  });
+  await t.test("opened by the user before the game was up: not opened a second time", async () => {
+    await call("stop", { id });
+    fakes.reset();
+    setFakeBehaviour(folder, { "start-delay-ms": 1000 });
+    try {
+      await call("start", { id });
+      await call("openPort", { id, approved: true });
+      await waitFor("running", async () => (await serverOf(id)).status === "running");
+      await delay(300);
+      assert.equal(fakes.calls.filter((c) => c.name === "mapper.start").length, 1);
+      assert.equal((await serverOf(id)).portOpen, true);
+    } finally {
+      setFakeBehaviour(folder, {});
+    }
   });
   await t.test("closed by the user, it stays closed at the next start", async () => {
     await call("closePort", { id });

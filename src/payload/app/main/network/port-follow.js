@@ -40,6 +40,8 @@ async function reopen(s) {
     setTimeout(() => rt.proc === proc && reopen(s).catch(() => {}), BUSY_RETRY_MS);
     return;
   }
+  // The user opened it since the start, before the game was up.
+  if (portView(s.id).checkedAt) return;
   let problem;
   try {
     await trackedMapPort(s, s.firewall === true, { mayAsk: false });
