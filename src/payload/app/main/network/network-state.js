@@ -10,10 +10,9 @@ const { IPV6, portView } = require("./port-state");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
-/** @param {Server} s */
-function shareAddress(s) {
+/** @param {Server} s @param {number} [port] where the game listens, when the caller already read it */
+function shareAddress(s, port = listeningPort(s)) {
   const net = portView(s.id);
-  const port = listeningPort(s);
   // Over IPv4 players come in through the port the router gave out.
   const outerPort = net.open && net.externalPort ? net.externalPort : port;
   const ipv4Open = net.open && net.method !== IPV6 && !net.addressNote;
