@@ -1,9 +1,9 @@
 // Owns starting and stopping a server from the window, with the end-user agreement asked for first.
 
-import { bridge } from "./bridge.js";
-import { confirmBox, chooseBox, clearBanners } from "./banners.js";
+import { bridge, messageOf } from "./bridge.js";
+import { confirmBox, chooseBox, clearBanners, showError } from "./banners.js";
 import { state, page } from "./store.js";
-import { run } from "./refresh.js";
+import { run, refreshNow } from "./refresh.js";
 import { showPage } from "./navigation.js";
 
 /** @param {any} s @param {HTMLButtonElement} button */
@@ -16,18 +16,34 @@ export async function startServer(s, button) {
     );
     if (!ok) return;
   }
-  const r = await run(button, async () => {
+  const r = await attempt(button, s, async () => {
     if (!s.eulaAccepted) await bridge.call("acceptEula", { id: s.id });
     if (state.selectedId !== s.id) await bridge.call("select", { id: s.id });
     return bridge.call("start", { id: s.id });
   });
   if (r && r.portHeldBy) await settlePortClash(s, r, button);
-  else if (r) started();
+  else if (r && page === "servers") showPage("console");
 }
 
-function started() {
+/**
+ * Runs a start with its button held down. A failure the server keeps shows on each of its pages
+ * already, with what to do about it; any other shows in the banner.
+ * @param {HTMLButtonElement} button @param {any} s @param {() => Promise<any>} work
+ */
+async function attempt(button, s, work) {
+  button.disabled = true;
   clearBanners();
-  if (page === "servers") showPage("console");
+  try {
+    return await work();
+  } catch (err) {
+    await refreshNow();
+    const kept = state.servers.find((/** @type {any} */ x) => x.id === s.id)?.lastError;
+    if (kept !== messageOf(err)) showError(messageOf(err));
+    return undefined;
+  } finally {
+    button.disabled = false;
+    refreshNow();
+  }
 }
 
 /**
@@ -42,13 +58,13 @@ async function settlePortClash(s, clash, button) {
     [`포트를 ${clash.freePort}번으로 바꾸고 시작`, `'${holder.name}' 멈추고 시작`],
   );
   if (choice < 0) return;
-  const r = await run(button, async () => {
+  const r = await attempt(button, s, async () => {
     if (choice === 1) await bridge.call("stop", { id: holder.id });
     else await bridge.call("saveProperties", { id: s.id, values: { "server-port": clash.freePort } });
     return bridge.call("start", { id: s.id });
   });
   if (r && r.portHeldBy) await settlePortClash(s, r, button);
-  else if (r) started();
+  else if (r && page === "servers") showPage("console");
 }
 
 /** @param {any} s @param {HTMLButtonElement} button */

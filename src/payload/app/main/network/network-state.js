@@ -41,6 +41,8 @@ function publicNet(s) {
     ipv6: n.ipv6,
     ipv6Open: n.ipv6Open,
     reopensAtStart: s.keepPortOpen === true,
+    gateway: n.gateway,
+    localAddress: n.localAddress,
     firewallOptIn: s.firewall,
     firewallRule: !!heldRule(s),
     firewall: n.firewall,

@@ -111,9 +111,9 @@ async function mapPort(s, firewall, how) {
       routeProblem = errorText(err);
     }
     const route = routes[0];
-    await followFirewallChoice(s, firewall, port, route ? route.interface : null, note, how);
-    if (routeProblem) note("기본 경로", false, routeProblem);
-
+  if (route) ports.showFound(s.id, session, { gateway: route.gateway, localAddress: route.interface });
+  await followFirewallChoice(s, firewall, port, route ? route.interface : null, note, how);
+  if (routeProblem) note("기본 경로", false, routeProblem);
     /** @type {Device | null} */
     let device = null;
     let open = false;

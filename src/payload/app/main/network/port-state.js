@@ -12,7 +12,9 @@
  *   open: boolean, method: string, methods: MethodRow[], externalAddress: string | null, externalPort: number | null,
  *   addressNote: string, ipv6: string | null, ipv6Open: boolean, checkedAt: string,
  *   domainCheck: DomainCheck | null, domainError: string, domainUpdate: string, firewall: string, reopenError: string,
+ *   gateway: string | null, localAddress: string | null,
  * }} PortView
+ * gateway, localAddress: the router and this PC's address on the way to it, for opening the port by hand.
  * @typedef {{ session: number, ipv4: Mapping[], pinhole: Mapping | null, view: PortView }} PortState
  */
 
@@ -27,7 +29,7 @@ let sessions = 0;
 function blankView(keep = {}) {
   return {
     open: false, method: "", methods: [], externalAddress: null, externalPort: null, addressNote: "", ipv6: null, ipv6Open: false,
-    checkedAt: "", domainCheck: null, domainError: "", domainUpdate: "", firewall: "", reopenError: "", ...keep,
+    checkedAt: "", domainCheck: null, domainError: "", domainUpdate: "", firewall: "", reopenError: "", gateway: null, localAddress: null, ...keep,
   };
 }
 
@@ -98,7 +100,7 @@ function noteMethod(id, session, row) {
 /**
  * What an opening found: the way the port was opened and the address it gave, or IPv6's state.
  * @param {string} id @param {number} session
- * @param {Partial<Pick<PortView, "open" | "method" | "externalAddress" | "externalPort" | "addressNote" | "ipv6" | "ipv6Open" | "checkedAt">>} found
+ * @param {Partial<Pick<PortView, "open" | "method" | "externalAddress" | "externalPort" | "addressNote" | "ipv6" | "ipv6Open" | "checkedAt" | "gateway" | "localAddress">>} found
  */
 function showFound(id, session, found) {
   if (isCurrent(id, session)) Object.assign(stateOf(id).view, found);

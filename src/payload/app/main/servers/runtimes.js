@@ -11,7 +11,11 @@ const { EventEmitter } = require("node:events");
  *   startedAt: number | null, lastError: string, stopRequested: boolean,
  *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
  *   busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null,
+ *   restartAt: number | null, crashedAt: number | null, lastErrorNeedsJava: boolean,
  * }} Runtime
+ * restartAt: when a restart after a crash is due (epoch ms); crashedAt: when the server last ended
+ * by itself and was started again, until the user starts or stops it; lastErrorNeedsJava: the last
+ * error is a start refused for want of a Java runtime.
  * @typedef {import("./server-records").ServerRecord} ServerRecord
  */
 
@@ -28,7 +32,8 @@ const consoleLines = new EventEmitter();
 
 /**
  * A server's process starting and ending: "started" (server, { memoryMb }) and
- * "ended" (server, { unrequested, lastLines }), where unrequested means nobody asked it to stop.
+ * "ended" (server, { unrequested, cameUp, lastLines }), where unrequested means nobody asked it to stop
+ * and cameUp that it had finished starting.
  */
 const serverEvents = new EventEmitter();
 
@@ -36,7 +41,7 @@ const serverEvents = new EventEmitter();
 function runtimeOf(id) {
   let rt = runtimes.get(id);
   if (!rt) {
-    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), busy: "", lastOutputAt: 0, outside: null, port: null };
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), busy: "", lastOutputAt: 0, outside: null, port: null, restartAt: null, crashedAt: null, lastErrorNeedsJava: false };
     runtimes.set(id, rt);
   }
   return rt;
@@ -58,6 +63,14 @@ function isRunning(s) {
   return !!(rt && (rt.proc || rt.outside));
 }
 
+/** The user has read the server's last error or crash notice. @param {Server} s */
+function dismissNotice(s) {
+  const rt = runtimeOf(s.id);
+  rt.lastError = "";
+  rt.crashedAt = null;
+  return true;
+}
+
 /** @param {Server} s @param {string} line */
 function appendLog(s, line) {
   const rt = runtimeOf(s.id);
@@ -67,4 +80,4 @@ function appendLog(s, line) {
   for (const w of rt.lineWaiters) w(line);
 }
 
-module.exports = { BACKING_UP, consoleLines, serverEvents, runtimeOf, existingRuntime, forgetRuntime, isRunning, appendLog };
+module.exports = { BACKING_UP, consoleLines, serverEvents, runtimeOf, existingRuntime, forgetRuntime, isRunning, dismissNotice, appendLog };
