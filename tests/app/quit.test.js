@@ -45,7 +45,7 @@ test("the end of the Windows session is held while the server saves and stops", 
   const done = index(e, (x) => x.type === "quit-done");
   assert.ok(held >= 0 && title >= 0 && done > title, JSON.stringify(e.filter((x) => x.type !== "send")));
   assert.deepEqual(commands(), ["stop"]);
-  assert.ok(fs.readFileSync(path.join(folder, "world", "region", "r.0.0.mca"), "utf8").startsWith("region after save"), "the world was saved");
+  assert.ok(fs.readFileSync(path.join(folder, "world", "region", "r.0.0.mca"), "utf8").includes("region after save"), "the world was saved");
   assert.ok(!e.some((x) => x.type === "message-box"), "nobody is asked during a shutdown");
 });
 

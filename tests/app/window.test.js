@@ -374,6 +374,40 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await waitText(info, "자동 백업 설정을 저장했습니다.");
     const plan = await call("backupSchedule", { id: firstId });
     assert.deepEqual([plan.everyHours, plan.keep, plan.maxTotalMb, plan.onStop], [6, 3, 20 * 1024, true]);
+    await page.locator("#backup-note").fill("레드스톤 공장 완성 전");
+    await page.locator("#backup-now").click();
+    await waitText(page.locator("#backups-list td"), "레드스톤 공장 완성 전");
+    assert.equal(await page.locator("#backup-note").inputValue(), "", "the note goes with the backup made");
+    // Two backups within one minute are told apart to the second; otherwise the minute will do.
+    const made = await call("backups", { id: firstId });
+    const sameMinute = made[0].createdAt.slice(0, 16) === made[1].createdAt.slice(0, 16);
+    const times = await page.locator("#backups-list tr td:first-child").allTextContents();
+    assert.equal(times.slice(0, 2).every((t) => /\d:\d\d:\d\d/.test(t)), sameMinute, times.join(" | "));
+    await page.locator("#backups-list button", { hasText: "검사" }).first().click();
+    await waitText(info, "모두 백업할 때 그대로입니다");
+    // A second place on a drive that is not there: the backup is made, the page says the mirror failed.
+    await page.locator("#mirror-folder").fill(path.join(tempDir("wb-drive-"), "빠진 드라이브", "백업"));
+    await page.locator("#mirror-save").click();
+    await waitText(info, "두 번째 보관 위치를 정했습니다");
+    fs.rmSync(path.dirname(path.dirname(await page.locator("#mirror-folder").inputValue())), { recursive: true });
+    fs.writeFileSync(path.dirname(path.dirname(await page.locator("#mirror-folder").inputValue())), "a file where the drive was");
+    await page.locator("#backup-now").click();
+    await waitText(page.locator("#mirror-status"), "에 백업을 옮기지 못했습니다. 다음 백업 때 다시 시도합니다");
+    // Documents synced by OneDrive: the page says so and offers the move, which waits for the server to stop.
+    process.env.OneDrive = path.dirname(path.dirname(folder));
+    try {
+      await page.locator("#backup-synced").waitFor();
+      await waitText(page.locator("#backup-synced-text"), `동기화 프로그램의 폴더(${process.env.OneDrive})`);
+      assert.ok(await page.locator("#backup-move").isDisabled(), "no move while the server runs");
+      await shots(page, "08-backups-synced");
+    } finally {
+      delete process.env.OneDrive;
+    }
+    // A backup's world goes out as a zip where the user says.
+    control.nextSaveDialog = { canceled: false, filePath: path.join(tempDir("wb-export-"), "우리 월드.zip") };
+    await page.locator("#backups-list button", { hasText: "내보내기" }).first().click();
+    await waitText(info, `월드를 내보냈습니다: ${control.nextSaveDialog.filePath}`);
+    assert.ok(fs.statSync(control.nextSaveDialog.filePath).size > 0);
     // Only automatic backups are ever cleared away, so only they can be pinned.
     assert.equal(await page.locator("#backups-list tr", { hasText: "직접 만든 백업" }).locator("button", { hasText: "고정" }).count(), 0);
     await shots(page, "08-backups");

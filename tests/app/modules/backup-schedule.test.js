@@ -68,6 +68,16 @@ test("the schedule backs up every N hours while running, prunes after success on
   assert.equal(info.automatic.length, 2, "keeps the newest two automatic backups");
   assert.deepEqual((await names()).sort(), [...info.automatic, manual].sort(), "the oldest automatic one went, the user's own stayed");
 
+  await t.test("from an hour after the start, once a day, the newest backup is read back and a damaged world reported", async () => {
+    // The listed server's level.dat is not the game's compressed format.
+    const check = schedule.backupSchedule(s).lastCheck;
+    assert.equal(check.ok, false);
+    assert.match(check.message, /level\.dat의 압축을 풀 수 없습니다: world\/level\.dat/);
+    await advance(2 * HOUR);
+    assert.equal(schedule.backupSchedule(s).lastCheck.at, check.at, "not again within the day");
+    info = schedule.backupSchedule(s);
+  });
+
   await t.test("a pinned backup outlives the retention", async () => {
     const pinned = info.automatic[0];
     await schedule.pinBackup(s, { name: pinned, pinned: true });

@@ -12,7 +12,7 @@ import { ensureVersions } from "./versions.js";
 import { loadConsole, showConsole } from "./console-page.js";
 import { loadProperties, fillServerForm } from "./settings-page.js";
 import { showFiles, resetFiles, leaveEditor } from "./files-page.js";
-import { loadBackups } from "./backups-page.js";
+import { loadBackups, renderBackupState } from "./backups-page.js";
 import { loadNetwork } from "./network-page.js";
 import { loadPlayers } from "./players-page.js";
 import { renderServerCare } from "./server-care.js";
@@ -111,7 +111,8 @@ export function render() {
     el("version-app").textContent = state.version;
     buttonEl("version-change").disabled = s.status !== "stopped";
     renderServerCare(s);
-    el("backups-where").textContent = `백업은 ${state.backups} 폴더에 서버별로 보관합니다. 서버가 켜져 있어도 월드 저장을 잠시 멈추고 백업합니다.`;
+    renderBackupState(s);
+    el("backups-where").textContent = `백업은 ${s.backupsFolder} 폴더에 서버별로 보관합니다. 서버가 켜져 있어도 월드 저장을 잠시 멈추고 백업하고, 바뀌지 않은 파일은 이전 백업과 함께 써서 공간을 아낍니다.`;
     el("net-port").textContent = String(s.port);
   }
   buttonEl("hosting-open").disabled = !state.hostingUrl && !inputEl("hosting-url").value.trim();

@@ -24,17 +24,20 @@ const { resourceUse } = require("../servers/resources");
 const { fetchJava, cancelJavaFetch } = require("../java/java-fetch");
 const { setStartAtSignIn } = require("./app-start");
 const { setSleepWhenEmpty } = require("../servers/keep-awake");
-const { backupSchedule, setBackupSchedule, pinBackup } = require("../worlds/backup-schedule");
+const { backupSchedule, setBackupSchedule, backupFates, pinBackup } = require("../worlds/backup-schedule");
 const { readProperties, saveProperties } = require("../servers/properties");
 const { changeVersion, cancelVersionChange } = require("../software/version-change");
 const { listFiles, readTextFile, writeTextFile, openServerFolder } = require("../servers/server-files");
-const { listBackups, backupServer, restoreBackup, deleteBackup, openBackupsFolder } = require("../worlds/backups");
+const { moveServerOutOfSync } = require("../worlds/server-move");
+const { backupMirror, setBackupMirror } = require("../worlds/backup-mirror");
+const { backupsHomeOf, listBackups, backupServer, restoreBackup, importWorldZip, exportWorldZip, deleteBackup, verifyBackup, openBackupsFolder } = require("../worlds/backups");
 const { publicNet } = require("../network/network-state");
 const { openPort, closePort, removeFirewallRule } = require("../network/port-opening");
 const { setDomain, checkDomain, updateDomain } = require("../network/server-domain");
 const { openExternal } = require("./outside-links");
 const { reportWindowReady, isFromOurWindow } = require("./main-window");
 const { pickJavaProgram } = require("../java/java-choice");
+const { pickZipToOpen, pickZipToSave } = require("./zip-pickers");
 
 /** @type {Record<string, (value: any) => unknown>} */
 const actions = {
@@ -69,13 +72,31 @@ const actions = {
   writeFile: (v) => writeTextFile(serverArg(v), v.path, v.text, v.version),
   openFolder: (v) => openServerFolder(serverArg(v), v.path),
   backups: (v) => listBackups(serverArg(v)),
-  backup: (v) => backupServer(serverArg(v)),
+  backup: (v) => backupServer(serverArg(v), "", v.note),
+  verifyBackup: (v) => verifyBackup(serverArg(v), v.name),
   restore: (v) => restoreBackup(serverArg(v), v.name),
   deleteBackup: (v) => deleteBackup(serverArg(v), v.name),
   openBackups: (v) => openBackupsFolder(serverArg(v)),
   backupSchedule: (v) => backupSchedule(serverArg(v)),
   setBackupSchedule: (v) => setBackupSchedule(serverArg(v), v),
   pinBackup: (v) => pinBackup(serverArg(v), v),
+  backupFates: (v) => backupFates(serverArg(v)),
+  moveServerOutOfSync: (v) => moveServerOutOfSync(serverArg(v)),
+  importWorld: async (v) => {
+    const s = serverArg(v);
+    const zip = await pickZipToOpen();
+    return zip ? importWorldZip(s, zip) : null;
+  },
+  exportWorld: async (v) => {
+    const s = serverArg(v);
+    const zip = await pickZipToSave(`${s.name}.zip`);
+    return zip ? exportWorldZip(s, v.name, zip) : null;
+  },
+  backupMirror: (v) => backupMirror(serverArg(v)),
+  setBackupMirror: (v) => {
+    const s = serverArg(v);
+    return setBackupMirror(s, v, backupsHomeOf(s));
+  },
   network: (v) => publicNet(serverArg(v)),
   openPort: (v) => openPort(serverArg(v), v),
   closePort: (v) => closePort(serverArg(v)),

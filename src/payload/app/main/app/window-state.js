@@ -4,7 +4,8 @@
 
 const fsp = require("node:fs/promises");
 const { errorText } = require("../platform/error-text");
-const { documentsRoot, backupsRoot } = require("../platform/paths");
+const { documentsRoot, serversRoot } = require("../platform/paths");
+const { syncRootOf } = require("../platform/synced-folders");
 const { VERSION } = require("../platform/version");
 const { SOFTWARE, settings, settingsStatus } = require("../servers/settings");
 const { javaPrograms, resolveJava, javaRoot, installedMajors, javaMajorsFor } = require("../java/java");
@@ -17,7 +18,7 @@ const { shareAddress } = require("../network/network-state");
 const { portView } = require("../network/port-state");
 const { installsInProgress } = require("../software/create-server");
 const { versionChangesInProgress } = require("../software/version-change");
-const { recoveryNotices } = require("../worlds/backups");
+const { recoveryNotices, backupsHomeOf } = require("../worlds/backups");
 const { heldRule } = require("../network/firewall");
 const { quitStatus } = require("./quit-status");
 
@@ -67,6 +68,9 @@ async function publicServer(s, javaExists) {
     status: rt.status,
     busy: rt.busy,
     backingUp: rt.busy === BACKING_UP,
+    progress: rt.progress,
+    backupsFolder: backupsHomeOf(s),
+    syncedBy: syncRootOf(s.folder) ?? syncRootOf(backupsHomeOf(s)),
     startedAt: rt.startedAt,
     // A start refused for want of Java says nothing once Java is there.
     lastError: rt.lastErrorNeedsJava && java ? "" : rt.lastError,
@@ -84,7 +88,8 @@ async function publicState() {
   return {
     version: VERSION,
     documents: documentsRoot(),
-    backups: backupsRoot(),
+    newServersFolder: serversRoot(),
+    newServersSynced: syncRootOf(documentsRoot()),
     javaRoot: javaRoot(),
     javaInstalled: installedMajors(javaExists),
     javaFetches: javaFetchesInProgress(),

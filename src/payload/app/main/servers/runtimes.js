@@ -11,11 +11,12 @@ const { EventEmitter } = require("node:events");
  *   startedAt: number | null, lastError: string, stopRequested: boolean,
  *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
  *   busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null,
- *   restartAt: number | null, crashedAt: number | null, lastErrorNeedsJava: boolean,
+ *   restartAt: number | null, crashedAt: number | null, lastErrorNeedsJava: boolean, progress: WorkProgress | null,
  * }} Runtime
  * restartAt: when a restart after a crash is due (epoch ms); crashedAt: when the server last ended
  * by itself and was started again, until the user starts or stops it; lastErrorNeedsJava: the last
  * error is a start refused for want of a Java runtime.
+ * @typedef {{ work: string, files: number, bytes: number, totalFiles: number, totalBytes: number }} WorkProgress how far a backup or restore has come
  * @typedef {import("./server-records").ServerRecord} ServerRecord
  */
 
@@ -41,7 +42,7 @@ const serverEvents = new EventEmitter();
 function runtimeOf(id) {
   let rt = runtimes.get(id);
   if (!rt) {
-    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), busy: "", lastOutputAt: 0, outside: null, port: null, restartAt: null, crashedAt: null, lastErrorNeedsJava: false };
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), busy: "", lastOutputAt: 0, outside: null, port: null, restartAt: null, crashedAt: null, lastErrorNeedsJava: false, progress: null };
     runtimes.set(id, rt);
   }
   return rt;

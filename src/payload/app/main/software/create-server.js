@@ -6,7 +6,7 @@
 const fs = require("node:fs");
 const path = require("node:path");
 const crypto = require("node:crypto");
-const { documentsRoot, backupsRoot } = require("../platform/paths");
+const { documentsRoot, serversRoot } = require("../platform/paths");
 const { describeFsError, errorText } = require("../platform/error-text");
 const { textArg, gameVersionArg, memoryArg } = require("../platform/input-checks");
 const { settings, saveSettings } = require("../servers/settings");
@@ -54,18 +54,19 @@ async function createServer(v) {
   if (software !== "vanilla" && software !== "paper") throw new Error("서버 종류를 골라 주세요.");
   const gameVersion = gameVersionArg(v.gameVersion);
   const memoryMb = memoryArg(v.memoryMb ?? 2048);
-  const root = documentsRoot();
+  const root = serversRoot();
+  const backupsFolder = path.join(root, "backups");
   try {
     fs.mkdirSync(root, { recursive: true });
   } catch (err) {
-    throw new Error(`문서 폴더에 Wrenbarrow 폴더를 만들지 못했습니다: ${describeFsError(err)}`);
+    throw new Error(`서버를 둘 폴더를 만들지 못했습니다: ${describeFsError(err)}`);
   }
   const base = folderNameFor(name);
   let folder = "";
   for (let n = 1; n < 1000 && !folder; n++) {
     const candidate = path.join(root, n === 1 ? base : `${base} (${n})`);
     // Windows does not tell "Backups" from "backups": that folder would be the backups folder itself.
-    if (candidate.toLowerCase() === backupsRoot().toLowerCase()) continue;
+    if (candidate.toLowerCase() === backupsFolder.toLowerCase()) continue;
     try {
       fs.mkdirSync(candidate);
       folder = candidate;
@@ -92,6 +93,8 @@ async function createServer(v) {
     const s = {
       id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: "server.jar", memoryMb,
       javaPath: "", domainLabel: "", firewall: false, firewallRule: null, createdAt: new Date().toISOString(),
+      // Backups stay beside the servers, out of a synced Documents too.
+      ...(root === documentsRoot() ? {} : { backupsFolder }),
     };
     // The game takes its usual port unless told otherwise; one that another server of the list uses is told so.
     const port = freeGamePort();

@@ -64,7 +64,11 @@ async function keepAside(previous, aside) {
 }
 
 /**
- * @typedef {{ folder: string, backupDir: string, source: string, backup: string, asideName: string, stamp: string }} RestoreJob
+ * @typedef {{
+ *   folder: string, backupDir: string, source: string, backup: string, asideName: string, stamp: string,
+ *   copyOut?: (to: string) => Promise<unknown>,
+ * }} RestoreJob
+ * copyOut copies the backup into the new folder it is given, refusing a backup that is not as it was made
  */
 
 /**
@@ -94,7 +98,7 @@ async function restoreBackup(job) {
   const unchanged = (/** @type {unknown} */ err) => giveUp(`복원하지 못했습니다. 서버 폴더는 바꾸지 않았습니다: ${describeFsError(err)}`);
   try {
     writeJournal(backupDir, journal);
-    await copyTree(job.source, staging);
+    await (job.copyOut ? job.copyOut(staging) : copyTree(job.source, staging));
     journal.copied = true;
     writeJournal(backupDir, journal);
   } catch (err) {
