@@ -588,6 +588,82 @@ test("care over days: the last day's graphs, the schedule and the notices, at th
   await page.close();
 });
 
+test("a start on a port another server runs on offers a free port or to stop that server; a port that did not open again shows on the card", { timeout: 120000 }, async (t) => {
+  const fakes = require("./fakes/control");
+  const page = await openPage();
+  await page.setViewportSize({ width: 980, height: 620 });
+  const running = async (/** @type {string} */ id) => {
+    for (let i = 0; i < 300 && (await call("state")).servers.find((x) => x.id === id).status !== "running"; i++) await new Promise((r) => setTimeout(r, 50));
+  };
+  const made = async (/** @type {string} */ name) => {
+    const r = await call("createServer", { name, software: "vanilla", gameVersion: "1.20.1", memoryMb: 1024 });
+    await call("acceptEula", { id: r.id });
+    return r.id;
+  };
+  const holder = await made("먼저 켠 서버");
+  const guest = await made("나중 서버");
+  const port = (await call("state")).servers.find((x) => x.id === holder).port;
+  await call("saveProperties", { id: guest, values: { "server-port": port } });
+  await call("start", { id: holder });
+  await running(holder);
+  const card = page.locator(".server-card", { hasText: "나중 서버" });
+
+  await t.test("the choice names the holder and the free port", async () => {
+    await card.locator("button", { hasText: "시작" }).click();
+    await page.locator("#modal-alt").waitFor();
+    const taken = new Set((await call("state")).servers.filter((x) => x.id !== guest).map((x) => x.port));
+    const text = await page.locator("#modal-text").textContent();
+    const free = Number(/비어 있는 (\d+)번/.exec(text)?.[1]);
+    assert.ok(free && !taken.has(free), text);
+    assert.equal(text, `'먼저 켠 서버' 서버가 이미 포트 ${port}번을 쓰고 있어 '나중 서버' 서버를 시작하지 않았습니다.\n'먼저 켠 서버' 서버를 멈추거나, 이 서버의 포트를 비어 있는 ${free}번으로 바꿔 시작할 수 있습니다.`);
+    assert.deepEqual(await page.locator("#modal .actions button:visible").allTextContents(), ["취소", "'먼저 켠 서버' 멈추고 시작", `포트를 ${free}번으로 바꾸고 시작`]);
+    await shot(page, "11-port-clash-980x620");
+    await page.locator("#modal-ok").click();
+    await running(guest);
+    const s = (await call("state")).servers;
+    assert.deepEqual([s.find((x) => x.id === guest).port, s.find((x) => x.id === holder).status], [free, "running"]);
+  });
+
+  await t.test("stopping the holder instead", async () => {
+    await call("stop", { id: guest });
+    await call("saveProperties", { id: guest, values: { "server-port": port } });
+    await page.locator('#nav button[data-page="servers"]').click();
+    await card.locator("button", { hasText: "시작" }).click();
+    await page.locator("#modal-alt").click();
+    await running(guest);
+    assert.equal((await call("state")).servers.find((x) => x.id === holder).status, "stopped");
+  });
+
+  await t.test("the card says the port did not open again", async () => {
+    await call("openPort", { id: guest, approved: true });
+    await call("stop", { id: guest });
+    fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("공유기가 포트를 열어 주지 않았습니다 (PCP: 응답 없음)."); }, stop: async () => {}, on() {} });
+    try {
+      await call("start", { id: guest });
+      await page.locator('#nav button[data-page="servers"]').click();
+      await card.locator(".warnbox", { hasText: "포트를 다시 열지 못해" }).waitFor({ timeout: 20000 });
+      await shot(page, "12-port-not-reopened-980x620");
+    } finally {
+      fakes.reset();
+    }
+  });
+  await t.test("with the server stopped, closing the port still stops it from opening at the next start", async () => {
+    await call("stop", { id: guest });
+    await call("select", { id: guest });
+    await page.locator('#nav button[data-page="network"]').click();
+    await page.locator("#status-badge").filter({ hasText: "멈춤" }).waitFor();
+    await page.locator("#net-close:enabled").waitFor();
+    await shot(page, "13-network-stopped-980x620");
+    await page.locator("#net-close").click();
+    await banner(page, "info").filter({ hasText: "서버를 다시 시작해도 포트를 열지 않습니다." }).waitFor();
+    assert.equal((await call("network", { id: guest })).reopensAtStart, false);
+    await page.locator("#net-close:disabled").waitFor();
+  });
+  await call("stop", { id: guest });
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
+
 test("the first hour: create, with the Java it needs fetched alongside, start, open the port, copy the address", { timeout: 120000 }, async () => {
   // Java 21 runs 1.21.4; until now only Java 17 is installed. The fetched java.exe runs the machine's java.
   const { java } = installFakeJava(tempDir("wb-java17-"));

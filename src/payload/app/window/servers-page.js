@@ -45,6 +45,7 @@ export function renderServers() {
             h("span", { text: alert.restartAt ? countdownText(alert.restartAt) : alert.text, "data-restart-at": alert.restartAt }),
             alert.action && h("div", { class: "row" }, h("button", { type: "button", class: "small", text: alert.action, onclick: onAlert })),
           ),
+        s.portError && h("div", { class: "warnbox", text: s.portError }),
         s.shareAddress && h("div", { class: "meta", text: `친구용 주소: ${s.shareAddress}` }),
         h(
           "div",

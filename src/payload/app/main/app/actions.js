@@ -14,8 +14,9 @@ const { createServer } = require("../software/create-server");
 const { importServer } = require("../software/server-import");
 const { updateServer, removeServer } = require("../servers/server-list");
 const { acceptEula } = require("../servers/eula");
-const { startServer, sendCommand } = require("../servers/server-process");
-const { askConsentOnce, setRemoteConsoleConsent } = require("../servers/remote-console");
+const { sendCommand } = require("../servers/server-process");
+const { startFromWindow } = require("../servers/user-start");
+const { setRemoteConsoleConsent } = require("../servers/remote-console");
 const { stopWithWarning } = require("../servers/user-stop");
 const { onlinePlayers, checkPlayers, kickPlayer } = require("../servers/players");
 const { playerLists, changeList, setWhitelist } = require("../servers/player-lists");
@@ -52,11 +53,7 @@ const actions = {
   updateServer: (v) => updateServer(serverArg(v), v),
   removeServer: (v) => removeServer(serverArg(v), v),
   acceptEula: (v) => acceptEula(serverArg(v)),
-  start: async (v) => {
-    const s = serverArg(v);
-    await askConsentOnce(s);
-    return startServer(s);
-  },
+  start: (v) => startFromWindow(serverArg(v)),
   stop: (v) => stopWithWarning(serverArg(v)),
   cancelRestart: (v) => cancelRestart(serverArg(v)),
   dismissNotice: (v) => dismissNotice(serverArg(v)),

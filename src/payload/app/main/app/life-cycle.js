@@ -7,7 +7,8 @@
 const { startupFailure, markSetUpDone } = require("./startup-report");
 const { app, ipcMain } = require("electron");
 const { settings, loadSettings, saveSettings } = require("../servers/settings");
-const { isRunning, runtimeOf } = require("../servers/runtimes");
+const { isRunning } = require("../servers/runtimes");
+const { portView } = require("../network/port-state");
 const { stopServer, findServersLeftRunning, sendRaw } = require("../servers/server-process");
 const { recoverBackups } = require("../worlds/backups");
 const { removeDownloadLeftovers } = require("../software/version-change");
@@ -20,7 +21,9 @@ const { followServersInTray } = require("./tray-menu");
 const { setQuitStatus } = require("./quit-status");
 const { stopWithWarning } = require("../servers/user-stop");
 const pendingWork = require("../servers/pending-work");
+const { markQuitting } = require("../servers/quitting");
 const { watchForCrashes, stopRestarts } = require("../servers/crash-restart");
+const { followStarts } = require("../network/port-follow");
 const { watchPlayers } = require("../servers/players");
 const { watchKeepAwake } = require("../servers/keep-awake");
 const { watchResources } = require("../servers/resources");
@@ -49,6 +52,7 @@ function stopTimedWork() {
 
 function shutdown() {
   shuttingDown ??= (async () => {
+    markQuitting();
     stopTimedWork();
     const labels = pendingWork.pendingLabels();
     if (labels.length) {
@@ -108,7 +112,7 @@ function releaseAllNetwork() {
 
 /** Whether quitting now would cut something short. */
 function workLeft() {
-  return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || runtimeOf(s.id).net.open);
+  return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || portView(s.id).open);
 }
 
 /** Windows asks before it shuts down or signs the user out: the end waits while the servers save. */
@@ -128,6 +132,7 @@ function holdSessionEnd(event) {
  */
 function endWithSession() {
   sessionEnding = true;
+  markQuitting();
   stopTimedWork();
   for (const s of settings.servers) sendRaw(s, "stop");
   releaseAllNetwork();
@@ -162,6 +167,7 @@ function startApp() {
   const recovered = recoverFromEndedRun().catch(() => {});
   relayConsole(shownContents);
   watchForCrashes();
+  followStarts();
   watchPlayers();
   watchKeepAwake();
   watchResources();

@@ -15,6 +15,7 @@ const { propertyForm, readPropertiesTextAsync, serverPort } = require("../server
 const { EULA_URL, eulaAcceptedAsync } = require("../servers/eula");
 const { BACKING_UP, runtimeOf } = require("../servers/runtimes");
 const { shareAddress } = require("../network/network-state");
+const { portView } = require("../network/port-state");
 const { installsInProgress } = require("../software/create-server");
 const { versionChangesInProgress } = require("../software/version-change");
 const { recoveryNotices, backupsHomeOf } = require("../worlds/backups");
@@ -38,6 +39,7 @@ async function publicServer(s, javaExists) {
     readPropertiesTextAsync(s).catch(() => null),
     eulaAcceptedAsync(s),
   ]);
+  const net = portView(s.id);
   let java = "";
   let javaError = "";
   try {
@@ -77,7 +79,8 @@ async function publicServer(s, javaExists) {
     hungSince: rt.hungSince,
     restartAt: rt.restartAt,
     crashedAt: rt.crashedAt,
-    portOpen: rt.net.open,
+    portOpen: net.open,
+    portError: net.reopenError,
     firewallRule: !!heldRule(s, { port, javaExists: exists }),
     shareAddress: shareAddress(s, port),
   };

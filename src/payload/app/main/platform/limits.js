@@ -10,6 +10,8 @@ const limits = {
   folderHeldMs: 5000,
   firewallMs: 130000,
   helperMs: 20000,
+  // As often as the router's own leases are renewed.
+  helperRecheckMs: 60000,
   requestTimeoutMs: 30000,
   versionCacheMs: 10 * 60 * 1000,
   crashRestartDelayMs: 5000,

@@ -8,6 +8,7 @@ const { settings } = require("./settings");
 const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { startServer } = require("./server-process");
 const { tellUser } = require("../notices/notifications");
+const { isQuitting } = require("./quitting");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -17,7 +18,6 @@ const MAX_RESTARTS = 3;
 const endTimes = new Map();
 /** @type {Map<string, ReturnType<typeof setTimeout>>} */
 const pendingRestarts = new Map();
-let quitting = false;
 
 /** @param {Server} s */
 function restartsOn(s) {
@@ -26,7 +26,7 @@ function restartsOn(s) {
 
 /** @param {Server} s @param {{ unrequested: boolean, lastLines: string[], hung?: boolean }} end */
 function onServerEnded(s, end) {
-  if (!end.unrequested || !restartsOn(s) || quitting) return;
+  if (!end.unrequested || !restartsOn(s) || isQuitting()) return;
   // The PC's clock may be set back; old crashes must still leave the window.
   const now = performance.now();
   const recent = (endTimes.get(s.id) || []).filter((t) => now - t < limits.crashWindowMs);
@@ -67,7 +67,7 @@ function armRestart(s, busyTries) {
 /** Meanwhile the user may have started it, turned restarts off or taken it off the list. @param {Server} s @param {number} busyTries */
 function restart(s, busyTries) {
   const rt = runtimeOf(s.id);
-  if (quitting || rt.proc || !restartsOn(s) || !settings.servers.includes(s)) return;
+  if (isQuitting() || rt.proc || !restartsOn(s) || !settings.servers.includes(s)) return;
   if (rt.busy) {
     if (busyTries < Math.ceil(limits.crashRestartBusyMs / limits.crashRestartDelayMs)) {
       armRestart(s, busyTries + 1);
@@ -119,7 +119,6 @@ function watchForCrashes() {
 
 /** The app is quitting: no server starts again. */
 function stopRestarts() {
-  quitting = true;
   for (const [id, timer] of pendingRestarts) {
     clearTimeout(timer);
     runtimeOf(id).restartAt = null;

@@ -7,8 +7,8 @@ const { settings, saveSettings } = require("./settings");
 const { javaChoice } = require("../java/java-choice");
 const { isRunning, runtimeOf, forgetRuntime } = require("./runtimes");
 const { forgetDomainToken } = require("../network/domain-tokens");
-const { dropFirewallRule } = require("../network/port-opening");
-const { heldRule, firewallRuleName } = require("../network/firewall");
+const { heldRule, firewallRuleName, dropFirewallRule } = require("../network/firewall");
+const { portView, forgetPortState } = require("../network/port-state");
 const { publicServer } = require("../app/window-state");
 const { forgetCrashes, cancelRestart } = require("./crash-restart");
 const { forgetSchedule } = require("../worlds/backup-schedule");
@@ -53,7 +53,7 @@ async function removeServer(s, v) {
   refuseWhileBusy();
   const rule = heldRule(s);
   if (v.keepFirewallRule !== true && rule && !(await dropFirewallRule(s))) {
-    return { removed: false, firewallError: runtimeOf(s.id).net.firewall, ruleName: firewallRuleName(rule.port) };
+    return { removed: false, firewallError: portView(s.id).firewall, ruleName: firewallRuleName(rule.port) };
   }
   // The administrator's approval takes a while.
   refuseWhileBusy();
@@ -61,6 +61,7 @@ async function removeServer(s, v) {
   if (settings.selectedId === s.id) settings.selectedId = settings.servers[0]?.id ?? null;
   saveSettings();
   forgetRuntime(s.id);
+  forgetPortState(s.id);
   forgetDomainToken(s.id);
   forgetCrashes(s);
   forgetSchedule(s);

@@ -27,6 +27,8 @@ const { imageQuery, parseImage } = require("../platform/process-memory");
 const { fileOps, isHeld } = require("../platform/file-ops");
 const { settings, serverListRead } = require("./settings");
 const { askUser } = require("../app/main-window");
+const { refuseWhileQuitting } = require("./quitting");
+const { portHolder } = require("./server-ports");
 
 /** @typedef {import("./server-records").ServerRecord} ServerRecord */
 
@@ -66,6 +68,7 @@ function startServer(s) {
   if (rt.outside) throw new Error(OUTSIDE_TEXT);
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중이라 시작할 수 없습니다.`);
   if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
+  refuseWhileQuitting();
   let jar = "";
   let java = "";
   try {
@@ -89,6 +92,8 @@ function startServer(s) {
     "nogui",
   ];
   const port = serverPort(s);
+  const holder = portHolder(s, port);
+  if (holder) throw new Error(`'${holder.name}' 서버가 포트 ${port}번을 쓰고 있어 시작하지 않았습니다. 그 서버를 멈추거나 이 서버의 포트를 바꾸세요.`);
   const rconPort = consoleForStart(s);
   // Detached: Windows puts every other child of the app into a job that ends it with the app, so a
   // crash, Task Manager or the end of the session would end the game mid-save; a server that
@@ -135,14 +140,19 @@ function startServer(s) {
       rt.proc = null;
       rt.port = null;
       rt.rconPort = null;
-      rt.status = "stopped";
+      // Stopped only once its port is closed: a start meanwhile must not find the mapping still held.
+      rt.status = "stopping";
       rt.startedAt = null;
       if (err) rt.lastError = `Java를 실행하지 못했습니다: ${describeFsError(err)}`;
       else if (bindFailed) rt.lastError = `다른 프로그램이 포트 ${port}번을 쓰고 있어 서버가 열리지 않았습니다.`;
       else if (!rt.stopRequested && code !== 0) rt.lastError ||= `서버가 예기치 않게 종료되었습니다(종료 코드 ${code ?? signal}). 콘솔 기록을 확인하세요.`;
       appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
       keepRecord(s.id, null);
-      releaseNetwork(s).catch(() => {});
+      releaseNetwork(s)
+        .catch(() => {})
+        .finally(() => {
+          if (!rt.proc) rt.status = "stopped";
+        });
       // A server that could not start at all would fail the same way again.
       const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
       const hung = rt.hungSince !== null;
