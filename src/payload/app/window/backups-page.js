@@ -4,11 +4,12 @@ import { el, buttonEl, h } from "./dom.js";
 import { bridge, messageOf } from "./bridge.js";
 import { confirmBox, showError, showInfo } from "./banners.js";
 import { formatBytes, formatDate } from "./format.js";
-import { selected } from "./store.js";
+import { state, selected } from "./store.js";
 import { run } from "./refresh.js";
+import { definePage } from "./navigation.js";
 import { renderSchedule } from "./backup-schedule-page.js";
 
-export async function loadBackups() {
+async function loadBackups() {
   const s = selected();
   if (!s) return;
   let list;
@@ -98,6 +99,14 @@ async function removeBackup(b, button) {
   if (!ok) return;
   if (await run(button, () => bridge.call("deleteBackup", { id: s.id, name: b.name }))) loadBackups();
 }
+
+definePage("backups", {
+  needsServer: true,
+  enter: loadBackups,
+  render: (s) => {
+    if (s) el("backups-where").textContent = `백업은 ${state.backups} 폴더에 서버별로 보관합니다. 서버가 켜져 있어도 월드 저장을 잠시 멈추고 백업합니다.`;
+  },
+});
 
 el("backup-now").addEventListener("click", async () => {
   const s = selected();

@@ -5,6 +5,7 @@ import { bridge, messageOf } from "./bridge.js";
 import { showError } from "./banners.js";
 import { state, selected } from "./store.js";
 import { run } from "./refresh.js";
+import { definePage } from "./navigation.js";
 
 const CONSOLE_LINES = 2000;
 
@@ -31,8 +32,7 @@ function appendConsole(lines) {
   if (atBottom) consoleEl.scrollTop = consoleEl.scrollHeight;
 }
 
-export async function loadConsole() {
-  const s = selected();
+async function loadConsole(/** @type {any} */ s) {
   consoleEl.replaceChildren();
   consoleFor = s ? s.id : "";
   if (!s) return;
@@ -46,6 +46,16 @@ export async function loadConsole() {
     showError(messageOf(err));
   }
 }
+
+definePage("console", {
+  needsServer: true,
+  serverChanged: loadConsole,
+  render: (s) => {
+    if (!s) return;
+    el("eula-card").hidden = s.eulaAccepted;
+    buttonEl("command-send").disabled = s.status === "stopped" || s.backingUp;
+  },
+});
 
 bridge.onLog((text) => {
   if (consoleFor) appendConsole([String(text)]);

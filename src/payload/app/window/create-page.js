@@ -6,10 +6,10 @@ import { showError, showInfo } from "./banners.js";
 import { showProgress } from "./progress.js";
 import { state } from "./store.js";
 import { run } from "./refresh.js";
-import { showPage } from "./navigation.js";
+import { definePage, showPage } from "./navigation.js";
 import { ensureVersions } from "./versions.js";
 
-export function selectedSoftware() {
+function selectedSoftware() {
   const checked = /** @type {HTMLInputElement | null} */ (document.querySelector('input[name="software"]:checked'));
   return checked ? checked.value : "vanilla";
 }
@@ -42,6 +42,7 @@ el("create-form").addEventListener("submit", async (e) => {
   }
 });
 
-export function renderCreateProgress() {
-  showProgress("create", state.installs[0]);
-}
+definePage("create", {
+  render: () => showProgress("create", state.installs[0]),
+  enter: () => ensureVersions(selectedSoftware(), "create-version"),
+});

@@ -6,6 +6,7 @@ import { confirmBox, showError, showInfo } from "./banners.js";
 import { formatBytes, formatDate } from "./format.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
+import { definePage } from "./navigation.js";
 
 let filesPath = "";
 let editorPath = "";
@@ -95,13 +96,12 @@ el("files-open").addEventListener("click", () => {
   if (s) run(buttonEl("files-open"), () => bridge.call("openFolder", { id: s.id, path: filesPath }));
 });
 
-/** Shows the folder last open on this page. */
-export function showFiles() {
-  loadFiles(filesPath);
-}
-
-/** Another server was chosen: back to its folder's top, the editor closed. */
-export function resetFiles() {
-  filesPath = "";
-  el("editor-form").hidden = true;
-}
+definePage("files", {
+  needsServer: true,
+  enter: (s) => s && loadFiles(filesPath),
+  // Another server was chosen: back to its folder's top, the editor closed.
+  serverChanged: () => {
+    filesPath = "";
+    el("editor-form").hidden = true;
+  },
+});

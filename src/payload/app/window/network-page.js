@@ -5,9 +5,10 @@ import { bridge, messageOf } from "./bridge.js";
 import { confirmBox, showError, showInfo } from "./banners.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
+import { definePage } from "./navigation.js";
 
 /** @param {boolean} first */
-export async function loadNetwork(first) {
+async function loadNetwork(first) {
   const s = selected();
   if (!s) return;
   try {
@@ -78,6 +79,15 @@ function renderNetwork(net, first) {
   );
   buttonEl("domain-update").textContent = net.domain.hasToken ? "주소 다시 갱신" : "주소 갱신";
 }
+
+definePage("network", {
+  needsServer: true,
+  enter: () => loadNetwork(true),
+  poll: () => loadNetwork(false),
+  render: (s) => {
+    if (s) el("net-port").textContent = String(s.port);
+  },
+});
 
 el("net-open").addEventListener("click", async () => {
   const s = selected();

@@ -7,6 +7,7 @@ import { confirmBox, showError, showInfo } from "./banners.js";
 import { formatBytes, formatDuration } from "./format.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
+import { definePage } from "./navigation.js";
 
 /** What each command does, in the words of its confirmation. */
 const COMMANDS = /** @type {Record<string, { label: string, short?: string, title: string, text: (name: string) => string, done: (name: string) => string, danger?: boolean }>} */ ({
@@ -67,7 +68,7 @@ function renderPlayers(players) {
   );
 }
 
-export async function loadPlayers() {
+async function loadPlayers() {
   const s = selected();
   if (!s) return;
   try {
@@ -79,6 +80,8 @@ export async function loadPlayers() {
     showError(messageOf(err));
   }
 }
+
+definePage("players", { needsServer: true, enter: loadPlayers, poll: loadPlayers });
 
 el("players-check").addEventListener("click", async () => {
   const s = selected();

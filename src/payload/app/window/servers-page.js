@@ -6,11 +6,11 @@ import { confirmBox, showInfo } from "./banners.js";
 import { formatBytes } from "./format.js";
 import { state, statusOf } from "./store.js";
 import { run } from "./refresh.js";
-import { showPage } from "./navigation.js";
+import { definePage, showPage } from "./navigation.js";
 import { startServer, stopServer } from "./server-control.js";
 
 let serversShown = "";
-export function renderServers() {
+function renderServers() {
   el("servers-empty").hidden = state.servers.length > 0;
   inputEl("start-at-sign-in").checked = state.startAtSignIn;
   // Rebuilt only on change, so a refresh never swaps a button out from under a click.
@@ -76,6 +76,9 @@ export function renderServers() {
     }),
   );
 }
+
+definePage("servers", { render: renderServers });
+el("empty-create").addEventListener("click", () => showPage("create"));
 
 inputEl("start-at-sign-in").addEventListener("change", () => {
   const on = inputEl("start-at-sign-in").checked;

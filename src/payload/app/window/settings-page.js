@@ -6,15 +6,15 @@ import { confirmBox, showError, showInfo } from "./banners.js";
 import { state, selected } from "./store.js";
 import { run } from "./refresh.js";
 import { ensureVersions } from "./versions.js";
+import { definePage } from "./navigation.js";
+import { renderServerCare } from "./server-care.js";
 
 const ENUM_LABELS = /** @type {Record<string, string>} */ ({
   survival: "서바이벌", creative: "크리에이티브", adventure: "모험", spectator: "관전",
   peaceful: "평화로움", easy: "쉬움", normal: "보통", hard: "어려움",
 });
 
-export async function loadProperties() {
-  const s = selected();
-  if (!s) return;
+async function loadProperties(/** @type {any} */ s) {
   const fields = el("props-fields");
   try {
     const values = await bridge.call("properties", { id: s.id });
@@ -63,9 +63,8 @@ el("props-form").addEventListener("submit", async (e) => {
   }
 });
 
-export function fillServerForm() {
-  const s = selected();
-  if (!s) return;
+/** @param {any} s */
+function fillServerForm(s) {
   inputEl("server-name").value = s.name;
   inputEl("server-memory").value = String(s.memoryMb);
   inputEl("server-java").value = s.javaPath;
@@ -98,6 +97,26 @@ el("server-form").addEventListener("submit", async (e) => {
     bridge.call("updateServer", { id: s.id, name: inputEl("server-name").value, memoryMb: Number(inputEl("server-memory").value), javaPath }),
   );
   if (r) showInfo(s.status === "stopped" ? "서버 정보를 저장했습니다." : "서버 정보를 저장했습니다. 메모리와 Java는 다음 시작부터 적용됩니다.");
+});
+
+definePage("settings", {
+  needsServer: true,
+  enter: (s) => {
+    if (!s) return;
+    loadProperties(s);
+    fillServerForm(s);
+    const soft = s.software === "paper" ? "paper" : "vanilla";
+    selectEl("version-software").value = soft;
+    ensureVersions(soft, "version-select");
+  },
+  render: (s) => {
+    if (!s) return;
+    el("server-java-info").textContent = s.java ? `사용할 Java: ${s.java}` : s.javaError;
+    el("version-current").textContent = `${s.softwareName} ${s.gameVersion || "(알 수 없음)"}${s.build ? ` (빌드 ${s.build})` : ""}`;
+    el("version-app").textContent = state.version;
+    buttonEl("version-change").disabled = s.status !== "stopped";
+    renderServerCare(s);
+  },
 });
 
 selectEl("version-software").addEventListener("change", () => ensureVersions(selectEl("version-software").value, "version-select"));
