@@ -1,137 +1,30 @@
 "use strict";
 
-// The window in Debian's headless Chromium. The page's bridge is wired to the app's
-// real main process (under the Electron stand-in), so every page shows and changes
-// real state; a few calls can be made to fail on purpose.
+// Every page of the window at work, in headless Chromium against the app's real main process.
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { execFileSync } = require("node:child_process");
-const { pathToFileURL } = require("node:url");
-const { makeInProcessAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
-const { installFakeJava, setFakeBehaviour } = require("./lib/java");
-const { startPublishers } = require("./lib/publishers");
+const { setFakeBehaviour } = require("./lib/java");
+const { launchWindow } = require("./lib/window-harness");
 
-const dirs = makeInProcessAppDir();
-const ROOT = dirs.root;
-
-const { usePublisherFixture } = require("./standin/load");
-const { __control: control } = require("electron");
-const { chromium } = require("playwright-core");
-
-const OUT = path.join(REPO, "tests", "out", "app");
-const PREFIX = "Error invoking remote method 'action': Error: ";
-const CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-
-/** @type {import("playwright-core").BrowserContext} */ let context;
-/** @type {any} */ let publishers;
-/** @type {any} */ let routing;
-/** @type {any} */ let main;
-let pageUrl = "";
-const calls = [];
-const hooks = { failState: 0 };
-/** @type {Set<import("playwright-core").Page>} */
-const pages = new Set();
-
-/** The window's files as the app folder holds them, with a logo for the side bar. */
-function windowFiles() {
-  const dir = path.join(tempDir("wb-window-"), "app");
-  fs.mkdirSync(dir);
-  for (const f of ["index.html", "renderer.js"]) fs.copyFileSync(path.join(APP, f), path.join(dir, f));
-  const logo = path.join(APP, "logo.webp");
-  if (fs.existsSync(logo)) fs.copyFileSync(logo, path.join(dir, "logo.webp"));
-  else {
-    // The logo is built from its vector source by the packaging; render it here when the tools are present.
-    try {
-      const png = path.join(dir, "logo.png");
-      execFileSync("rsvg-convert", ["-w", "64", "-h", "64", "-o", png, path.join(REPO, "src", "payload", "logo.svg")]);
-      execFileSync("cwebp", ["-quiet", "-lossless", png, "-o", path.join(dir, "logo.webp")]);
-    } catch {}
-  }
-  return dir;
-}
-
-async function shot(page, name) {
-  fs.mkdirSync(OUT, { recursive: true });
-  await page.screenshot({ path: path.join(OUT, `${name}.png`) });
-}
-
-async function openPage({ clock = false } = {}) {
-  const page = await context.newPage();
-  pages.add(page);
-  page.on("pageerror", (err) => calls.push({ action: "pageerror", message: err.message }));
-  if (clock) {
-    // Time stands still except when the test moves it.
-    await page.clock.install({ time: new Date("2030-01-01T00:00:00Z") });
-    await page.clock.pauseAt(new Date("2030-01-01T00:00:01Z"));
-  }
-  await page.goto(pageUrl);
-  return page;
-}
-
+/** @type {Awaited<ReturnType<typeof launchWindow>>} */ let w;
+/** @type {any} */ let dirs;
+/** @type {any} */ let control;
+/** @type {any[]} */ let calls;
+/** @type {(name: string, value?: any) => Promise<any>} */ let call;
+const openPage = (/** @type {any} */ opts) => w.openPage(opts);
+const shot = (/** @type {any} */ page, /** @type {string} */ name) => w.shot(page, name);
 const banner = (page, id) => page.locator(`#${id}-text`);
-const call = (name, value) => control.invoke(control.windows[0].webContents, "action", name, value);
 
 test.before(async () => {
-  const java = installFakeJava(ROOT);
-  publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
-  routing = usePublisherFixture(publishers.port, publishers.ca);
-  main = require(path.join(dirs.app, "main.js"));
-  main.limits.stopWaitMs = 4000;
-  main.limits.stopWarningMs = 200;
-  await control.whenLoaded();
-  pageUrl = pathToFileURL(path.join(windowFiles(), "index.html")).href;
-
-  context = await chromium.launchPersistentContext(tempDir("wb-chromium-"), {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 1280, height: 800 },
-    deviceScaleFactor: 1,
-    locale: "ko-KR",
-    timezoneId: "Asia/Seoul",
-  });
-  await context.exposeBinding("__wbInvoke", async (_source, action, value) => {
-    calls.push({ action, at: Date.now() });
-    if (action === "state" && hooks.failState > 0) {
-      hooks.failState--;
-      return { ok: false, message: `${PREFIX}앱이 아직 준비되지 않았습니다.` };
-    }
-    try {
-      return { ok: true, value: await call(action, value) };
-    } catch (err) {
-      return { ok: false, message: err.message };
-    }
-  });
-  // What the installed preload gives the page.
-  await context.addInitScript(() => {
-    const listeners = [];
-    const w = /** @type {any} */ (window);
-    w.__violations = [];
-    document.addEventListener("securitypolicyviolation", (e) => w.__violations.push({ directive: e.effectiveDirective, blocked: e.blockedURI, sample: e.sample }));
-    w.wrenbarrow = Object.freeze({
-      call: (action, value) =>
-        w.__wbInvoke(action, value).then((r) => {
-          if (!r.ok) throw new Error(r.message);
-          return r.value;
-        }),
-      onLog: (listener) => listeners.push(listener),
-    });
-    w.__wbLog = (text) => listeners.forEach((l) => l(text));
-  });
-  control.emitter.on("send", (e) => {
-    if (e.channel !== "log") return;
-    for (const p of pages) if (!p.isClosed()) p.evaluate((t) => /** @type {any} */ (window).__wbLog(t), e.args[0]).catch(() => {});
-  });
+  w = await launchWindow();
+  ({ dirs, control, calls, call } = w);
 });
 
 test.after(async () => {
-  if (context) await context.close();
-  for (const s of (await call("state")).servers) if (s.status !== "stopped") await call("stop", { id: s.id });
-  if (routing) routing.restore();
-  if (publishers) await publishers.close();
+  if (w) await w.close();
 });
 
 test("the content-security policy lets our files run and blocks inline script", { timeout: 60000 }, async () => {
@@ -192,7 +85,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
   await t.test("start asks for the EULA, then the console shows the server", async () => {
     await page.locator(".server-card button", { hasText: "시작" }).click();
     await page.locator("#modal").waitFor();
-    assert.match(await page.locator("#modal-text").textContent(), /https:\/\/aka\.ms\/MinecraftEULA/);
+    assert.match(await page.locator("#modal-link-open").textContent(), /https:\/\/aka\.ms\/MinecraftEULA/);
     await shot(page, "03-eula");
     await page.locator("#modal-ok").click();
     await waitText(page.locator("#console-log"), "Done (1.234s)!");
@@ -264,7 +157,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#server-select").selectOption(paperId);
     await waitText(page.locator("#java-fetch-start"), "Java 21 받기");
     await page.locator("#java-fetch-start").click();
-    assert.match(await page.locator("#modal-text").textContent(), /Java 21 최신판을 받아, 배포처가 알린 검사값과 맞는지 확인한 뒤 .*java\\21 폴더에 풉니다/);
+    assert.match(await page.locator("#modal-text").textContent(), /^이 서버에는 Java 21이 필요합니다\. .*Java 21 최신판을 받아, 파일이 손상되지 않았는지 확인한 뒤 .*java\\21 폴더에 풉니다/);
     await shot(page, "06b-java-offer");
     await page.locator("#modal-cancel").click();
     assert.ok(!calls.some((c) => c.action === "fetchJava"), "cancelled: nothing fetched");
@@ -327,7 +220,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#domain-label").fill("ourworld");
     await page.locator("#domain-save").click();
     // The name is offered once a check finds it pointing at the opened address.
-    await waitText(page.locator("#share-hint"), "서버 주소 이름(ourworld.ddns.example)은 '주소 확인'에서");
+    await waitText(page.locator("#share-hint"), "기억하기 쉬운 주소(ourworld.ddns.example)는 '주소 확인'에서");
     assert.equal(await page.locator("#share-address").textContent(), "203.0.113.7");
     await page.locator("#domain-check").click();
     await waitText(page.locator("#domain-result"), "맞음");
@@ -363,7 +256,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
   await t.test("stopping from the header", async () => {
     await nav("console");
     await page.locator("#btn-stop").click();
-    await waitText(page.locator("#status-badge"), "멈춤");
+    await waitText(page.locator("#status-badge"), "꺼짐");
     await page.locator("#btn-start").waitFor();
   });
 
@@ -374,7 +267,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
 // Last: the clock it installs stays with the browser context.
 test("startupReady is sent once, and only after a state fetch succeeded", { timeout: 60000 }, async () => {
   calls.length = 0;
-  hooks.failState = 1;
+  w.hooks.failState = 1;
   const page = await openPage({ clock: true });
   const count = (a) => calls.filter((c) => c.action === a).length;
   const until = async (what, fn) => {

@@ -39,7 +39,7 @@ async function loadBackups() {
             h("button", {
               type: "button",
               text: "되살리기",
-              title: s.status !== "stopped" ? "서버를 멈춘 뒤 되살릴 수 있습니다" : undefined,
+              title: s.status !== "stopped" ? "서버를 끈 뒤 되살릴 수 있습니다" : undefined,
               disabled: selected()?.status !== "stopped",
               onclick: (/** @type {Event} */ e) => restore(b, /** @type {HTMLButtonElement} */ (e.currentTarget)),
             }),

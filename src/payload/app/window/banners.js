@@ -1,6 +1,7 @@
 // Owns the error and information banners and the confirmation box.
 
 import { el, buttonEl } from "./dom.js";
+import { bridge, messageOf } from "./bridge.js";
 
 /** @param {string} text */
 export function showError(text) {
@@ -26,23 +27,35 @@ el("info-close").addEventListener("click", () => (el("info").hidden = true));
 
 /** @type {((ok: boolean) => void) | null} */
 let modalDone = null;
+/** @type {{ url: string } | null} */
+let modalLink = null;
 
 /**
+ * Asks before an action. A destructive one starts with Cancel focused, so a stray Enter keeps things as they are.
  * @param {string} title @param {string} text @param {string} [ok] @param {boolean} [danger]
+ * @param {{ text: string, url: string }} [link] a page the user may want to read first, opened in the browser
  * @returns {Promise<boolean>}
  */
-export function confirmBox(title, text, ok = "확인", danger = false) {
+export function confirmBox(title, text, ok = "확인", danger = false, link) {
   el("modal-title").textContent = title;
   el("modal-text").textContent = text;
+  modalLink = link || null;
+  el("modal-link").hidden = !link;
+  el("modal-link-open").textContent = link ? link.text : "";
   const okButton = buttonEl("modal-ok");
   okButton.textContent = ok;
   okButton.className = danger ? "danger" : "primary";
+  const before = document.activeElement;
+  // The page behind can be neither clicked nor reached by Tab while the box asks.
+  for (const part of document.querySelectorAll("body > aside, body > main")) part.setAttribute("inert", "");
   el("modal").hidden = false;
-  okButton.focus();
+  (danger ? buttonEl("modal-cancel") : okButton).focus();
   return new Promise((resolve) => {
     modalDone = (answer) => {
       el("modal").hidden = true;
+      for (const part of document.querySelectorAll("body > aside, body > main")) part.removeAttribute("inert");
       modalDone = null;
+      if (before instanceof HTMLElement && before.isConnected) before.focus();
       resolve(answer);
     };
   });
@@ -50,6 +63,20 @@ export function confirmBox(title, text, ok = "확인", danger = false) {
 
 el("modal-ok").addEventListener("click", () => modalDone && modalDone(true));
 el("modal-cancel").addEventListener("click", () => modalDone && modalDone(false));
+el("modal-link-open").addEventListener("click", () => {
+  if (modalLink) bridge.call("openExternal", { url: modalLink.url }).catch((err) => showError(messageOf(err)));
+});
 document.addEventListener("keydown", (e) => {
-  if (e.key === "Escape" && modalDone) modalDone(false);
+  if (!modalDone) return;
+  if (e.key === "Escape") {
+    e.preventDefault();
+    modalDone(false);
+  } else if (e.key === "Tab") {
+    // Tab and Shift+Tab go round the box's own buttons.
+    const stops = /** @type {HTMLElement[]} */ ([...el("modal").querySelectorAll("button")].filter((b) => b.getClientRects().length > 0));
+    const at = stops.indexOf(/** @type {HTMLElement} */ (document.activeElement));
+    const step = e.shiftKey ? -1 : 1;
+    e.preventDefault();
+    stops[at < 0 ? (step > 0 ? 0 : stops.length - 1) : (at + step + stops.length) % stops.length].focus();
+  }
 });

@@ -25,7 +25,7 @@ addToFrame((s) => {
   badge.hidden = !showControls;
   buttonEl("btn-start").hidden = !showControls || s.status !== "stopped";
   buttonEl("btn-stop").hidden = !showControls || s.status === "stopped";
-  el("page-sub").textContent = showControls ? `${s.name} · ${s.softwareName} ${s.gameVersion} · 포트 ${s.port}` : "";
+  el("page-sub").textContent = showControls ? `${s.name} · ${s.softwareName} ${s.gameVersion} · 포트\u00a0${s.port}` : "";
   if (!s) return;
   const st = statusOf(s);
   badge.textContent = st.text;

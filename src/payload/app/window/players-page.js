@@ -1,7 +1,7 @@
 // Owns the players and status page: who is online with the usual commands, each asked first,
 // and what the server uses, refreshed while the page shows.
 
-import { el, inputEl, buttonEl, h } from "./dom.js";
+import { el, inputEl, buttonEl, h, addressList } from "./dom.js";
 import { bridge, messageOf } from "./bridge.js";
 import { confirmBox, showError, showInfo } from "./banners.js";
 import { formatBytes, formatDuration } from "./format.js";
@@ -39,20 +39,21 @@ function commandButton(command, name) {
 
 /** @param {any} use */
 function renderStatus(use) {
+  /** @type {[string, string | (Node | string)[]][]} */
   const rows = [
     ["메모리 사용", use.running ? (use.memoryBytes === null ? "알 수 없음" : formatBytes(use.memoryBytes)) : "-"],
     ["최대 메모리", use.running ? `${formatBytes(use.limitMb * 1048576)} (시작할 때 정한 값)` : formatBytes(use.limitMb * 1048576)],
     ["켜진 시간", use.running && use.uptimeMs !== null ? formatDuration(use.uptimeMs) : "-"],
-    ["같은 집 친구용 주소", use.lan.length ? use.lan.join(" / ") : "이 PC의 집 안 네트워크 주소를 찾지 못했습니다"],
+    ["같은 집 친구용 주소", use.lan.length ? addressList(use.lan, " / ") : "이 PC의 집 안 네트워크 주소를 찾지 못했습니다"],
   ];
-  el("status-kv").replaceChildren(...rows.flatMap(([k, v]) => [h("dt", { text: k }), h("dd", { text: v })]));
+  el("status-kv").replaceChildren(...rows.flatMap(([k, v]) => [h("dt", { text: k }), typeof v === "string" ? h("dd", { text: v }) : h("dd", {}, ...v)]));
   const pct = use.running && use.memoryBytes !== null ? Math.min(100, Math.round((use.memoryBytes / (use.limitMb * 1048576)) * 100)) : 0;
   el("status-memory-bar").style.width = `${pct}%`;
 }
 
 /** @param {any} players */
 function renderPlayers(players) {
-  el("players-empty").textContent = players.running ? "지금 접속한 사람이 없습니다." : "서버가 멈춰 있습니다. 서버를 시작하면 접속한 사람이 여기에 나옵니다.";
+  el("players-empty").textContent = players.running ? "지금 접속한 사람이 없습니다." : "서버가 꺼져 있습니다. 서버를 시작하면 접속한 사람이 여기에 나옵니다.";
   el("players-empty").hidden = players.names.length > 0;
   buttonEl("players-check").disabled = !players.running;
   el("players-count").textContent = players.running ? `${players.names.length}명 접속 중` : "";

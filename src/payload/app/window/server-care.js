@@ -7,6 +7,7 @@ import { confirmBox, showError, showInfo } from "./banners.js";
 import { state, selected } from "./store.js";
 import { run, refreshNow } from "./refresh.js";
 import { showProgress } from "./progress.js";
+import { withParticle } from "../shared/particle.js";
 
 /** @param {any} s */
 export function renderServerCare(s) {
@@ -48,7 +49,7 @@ el("java-fetch-start").addEventListener("click", async () => {
   const major = s.javaMissing;
   const ok = await confirmBox(
     `Java ${major} 받기`,
-    `이 서버에는 Java ${major}가 필요합니다. 공개 배포처(Eclipse Adoptium)에서 Windows용 Java ${major} 최신판을 받아, 배포처가 알린 검사값과 맞는지 확인한 뒤 ${state.javaRoot}\\${major} 폴더에 풉니다.`,
+    `이 서버에는 ${withParticle(`Java ${major}`, "이/가")} 필요합니다. Java를 무료로 나눠 주는 Eclipse Adoptium에서 Windows용 Java ${major} 최신판을 받아, 파일이 손상되지 않았는지 확인한 뒤 ${state.javaRoot}\\${major} 폴더에 풉니다.`,
     "받기",
   );
   if (!ok) return;
@@ -57,7 +58,7 @@ el("java-fetch-start").addEventListener("click", async () => {
   refreshNow();
   try {
     const r = await bridge.call("fetchJava", { major });
-    showInfo(`Java ${major}를 설치했습니다: ${r.java}`);
+    showInfo(`${withParticle(`Java ${major}`, "을/를")} 설치했습니다: ${r.java}`);
   } catch (err) {
     const text = messageOf(err);
     if (text.startsWith("Java 받기를 취소했습니다")) showInfo(text);

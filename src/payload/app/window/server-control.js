@@ -11,8 +11,10 @@ export async function startServer(s, button) {
   if (!s.eulaAccepted) {
     const ok = await confirmBox(
       "EULA 동의",
-      `마인크래프트 서버를 실행하려면 Mojang의 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.\n계약 전문: ${state.eulaUrl}`,
+      "마인크래프트 서버를 실행하려면 Mojang의 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.",
       "동의하고 시작",
+      false,
+      { text: `계약 전문 읽기 (${state.eulaUrl})`, url: state.eulaUrl },
     );
     if (!ok) return;
   }

@@ -1,6 +1,6 @@
 // Owns the server list page: a card per server with its state and the usual buttons.
 
-import { el, inputEl, h } from "./dom.js";
+import { el, inputEl, h, addressList } from "./dom.js";
 import { bridge } from "./bridge.js";
 import { confirmBox, showInfo } from "./banners.js";
 import { formatBytes } from "./format.js";
@@ -31,7 +31,7 @@ function renderServers() {
         h("div", { class: "meta", text: s.folder }),
         !s.folderExists && h("div", { class: "warnbox", text: "서버 폴더가 없습니다. 폴더를 옮겼다면 원래 자리로 돌려 놓으세요." }),
         s.lastError && h("div", { class: "warnbox", text: s.lastError }),
-        s.shareAddress && h("div", { class: "meta", text: `친구용 주소: ${s.shareAddress}` }),
+        s.shareAddress && h("div", { class: "meta" }, "친구용 주소: ", ...addressList([s.shareAddress])),
         h(
           "div",
           { class: "row" },

@@ -5,7 +5,7 @@ import { bridge, messageOf } from "./bridge.js";
 import { confirmBox, showError, showInfo } from "./banners.js";
 import { state, selected } from "./store.js";
 import { run } from "./refresh.js";
-import { ensureVersions } from "./versions.js";
+import { ensureVersions, isOlderVersion } from "./versions.js";
 import { definePage } from "./navigation.js";
 import { renderServerCare } from "./server-care.js";
 
@@ -127,11 +127,15 @@ el("version-form").addEventListener("submit", async (e) => {
   const gameVersion = selectEl("version-select").value;
   const software = selectEl("version-software").value;
   if (!s || !gameVersion) return;
-  const ok = await confirmBox(
-    "버전 바꾸기",
-    `${s.softwareName} ${s.gameVersion} → ${software === "paper" ? "Paper" : "공식 서버"} ${gameVersion}\n\n바꾸기 전에 서버 폴더 전체를 백업합니다. 한 번 새 버전으로 연 월드는 예전 버전에서 열리지 않을 수 있습니다.`,
-    "바꾸기",
-  );
+  const change = `${s.softwareName} ${s.gameVersion} → ${software === "paper" ? "Paper" : "공식 서버"} ${gameVersion}`;
+  const ok = isOlderVersion(gameVersion, s.gameVersion)
+    ? await confirmBox(
+        "예전 버전으로 되돌리기",
+        `${change}\n\n지금보다 예전 버전으로 되돌립니다. 지금 버전에서 연 월드를 예전 버전으로 열면 새 블록과 아이템이 사라지거나 월드가 아예 열리지 않을 수 있습니다.\n바꾸기 전에 서버 폴더 전체를 백업하므로, 문제가 생기면 '백업·복원'에서 되살릴 수 있습니다.`,
+        "그래도 되돌리기",
+        true,
+      )
+    : await confirmBox("버전 바꾸기", `${change}\n\n바꾸기 전에 서버 폴더 전체를 백업합니다. 한 번 새 버전으로 연 월드는 예전 버전에서 열리지 않을 수 있습니다.`, "바꾸기");
   if (!ok) return;
   const r = await run(buttonEl("version-change"), () => bridge.call("changeVersion", { id: s.id, software, gameVersion }));
   if (r) showInfo(`버전을 바꿨습니다. 바꾸기 전 상태는 백업 ${r.backup}에 있습니다.${r.note ? `\n${r.note}` : ""}`);

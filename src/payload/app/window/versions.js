@@ -37,3 +37,16 @@ function fillVersions(sel, list) {
   sel.replaceChildren(...list.versions.map((v) => h("option", { value: v, text: v === list.latest ? `${v} (최신)` : v })));
   sel.value = list.versions.includes(keep) ? keep : list.latest || list.versions[0] || "";
 }
+
+/**
+ * Whether a release comes before another (1.20.6 before 1.21, 1.21.4 before 26.1); a snapshot or an unknown name is never called older.
+ * @param {string} version @param {string} than
+ */
+export function isOlderVersion(version, than) {
+  const release = /^\d+(\.\d+)*$/;
+  if (!release.test(version) || !release.test(than)) return false;
+  const a = version.split(".").map(Number);
+  const b = than.split(".").map(Number);
+  for (let i = 0; i < Math.max(a.length, b.length); i++) if ((a[i] || 0) !== (b[i] || 0)) return (a[i] || 0) < (b[i] || 0);
+  return false;
+}
