@@ -124,6 +124,8 @@ test("every page fits each window size the app allows", { timeout: 240000 }, asy
       await page.evaluate(() => document.querySelectorAll("details").forEach((d) => (d.open = true)));
       await w.shot(page, `fit-${size.name}-${name}`);
       for (const p of await page.evaluate(layoutProblems)) found.push(`${size.name} ${name}: ${p}`);
+      // The page's lower part, where it does not fit the window's height.
+      if (await page.locator(".content").evaluate((c) => c.scrollHeight > c.clientHeight && ((c.scrollTop = c.scrollHeight), true))) await w.shot(page, `fit-${size.name}-${name}-end`);
     }
     await page.close();
   }
@@ -235,6 +237,7 @@ test("the keyboard reaches every clickable thing on every page, and the focus sh
       await page.keyboard.press("Shift+Tab");
       await page.keyboard.press("Tab");
     }
+    await w.shot(page, `focus-${where === "#nav button" ? "menu" : "file-row"}`);
     const ring = await page.evaluate(focusRing);
     assert.equal(ring.style, "solid", where);
     assert.ok(ring.width >= 2, `${where}: ring ${ring.width}px`);
@@ -262,6 +265,7 @@ test("a dialog keeps the focus, Escape cancels, and a destructive one starts on 
   await remove.click();
   await page.locator("#modal").waitFor();
   assert.equal(await page.evaluate(() => document.activeElement?.id), "modal-cancel");
+  await w.shot(page, "dialog-destructive");
   for (const key of ["Tab", "Tab", "Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab"]) {
     await page.keyboard.press(key);
     assert.ok(await inDialog(), `focus left the dialog after ${key}`);
