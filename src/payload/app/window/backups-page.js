@@ -104,7 +104,7 @@ definePage("backups", {
   needsServer: true,
   enter: loadBackups,
   render: (s) => {
-    if (s) el("backups-where").textContent = `백업은 ${state.backups} 폴더에 서버별로 보관합니다. 서버가 켜져 있어도 월드 저장을 잠시 멈추고 백업합니다.`;
+    if (s) el("backups-where").textContent = `백업은 ${state.backups} 폴더에 서버별로 보관합니다. 서버가 켜져 있어도 월드 저장을 잠깐 끄고 백업한 뒤 다시 켭니다.`;
   },
 });
 
