@@ -130,6 +130,7 @@ test("every page fits each window size the app allows", { timeout: 240000 }, asy
     await page.close();
   }
   assert.deepEqual(found, []);
+  assert.deepEqual(w.calls.filter((c) => c.action === "pageerror"), [], "no script error on any page");
 });
 
 /** Runs in the page after axe-core: the faults axe counts serious or worse. */
@@ -144,9 +145,10 @@ async function seriousFaults() {
 test("axe-core finds nothing serious on any page, nor in a dialog", { timeout: 120000 }, async () => {
   page = await w.openPage();
   const found = [];
+  // The pages share one document, so axe-core is loaded once.
+  await page.evaluate(AXE);
   for (const [name, ready] of PAGES) {
     await showPage(name, ready);
-    await page.evaluate(AXE);
     for (const f of await page.evaluate(seriousFaults)) found.push(`${name}: ${f}`);
   }
   await showPage("servers", ".server-card");
