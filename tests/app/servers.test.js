@@ -138,8 +138,8 @@ test("a new server gets its own folder and the verified jar", async (t) => {
 
 test("a failed download leaves nothing behind and says why", async (t) => {
   const cases = [
-    { name: "wrong checksum", software: "vanilla", gameVersion: "1.21.3-badsum", error: /검사값이 배포처가 알린 값과 달라 파일을 지웠습니다/ },
-    { name: "wrong checksum (Paper)", software: "paper", gameVersion: "1.20.6", error: /검사값/ },
+    { name: "wrong checksum", software: "vanilla", gameVersion: "1.21.3-badsum", error: /손상되어 지웠습니다/ },
+    { name: "wrong checksum (Paper)", software: "paper", gameVersion: "1.20.6", error: /손상되어 지웠습니다/ },
     { name: "file missing at the publisher", software: "vanilla", gameVersion: "1.21.2-gone", error: /HTTP 404/ },
     { name: "download cut off", software: "vanilla", gameVersion: "1.21.1-cut", error: /연결이 끊겼습니다/ },
     { name: "insecure link", software: "vanilla", gameVersion: "1.21-plain", error: /보안 연결\(https\)/ },
@@ -258,7 +258,7 @@ test("stopping waits while the server saves and asks before ending one that has 
     const asked = boxes().length;
     const stopping = call("stop", { id });
     await waitFor("stopping", async () => (await serverOf(id)).status === "stopping");
-    await refused(call("backup", { id }), /서버가 멈추는 중에는 백업할 수 없습니다/);
+    await refused(call("backup", { id }), /서버가 꺼지는 중에는 백업할 수 없습니다/);
     await stopping;
     assert.equal(boxes().length, asked, "no question while it prints");
     const log = await call("consoleLog", { id });
@@ -278,7 +278,7 @@ test("stopping waits while the server saves and asks before ending one that has 
     assert.ok(Date.now() - t0 >= 2 * quietMs, "asked again only after waiting another quiet spell");
     const questions = boxes().slice(asked);
     assert.equal(questions.length, 2);
-    assert.match(questions[0].message, /'고집 서버' 서버가 1초 넘게 아무 출력 없이 멈추지 않고 있습니다\./);
+    assert.match(questions[0].message, /'고집 서버' 서버가 1초 넘게 아무 출력 없이 꺼지지 않고 있습니다\./);
     assert.match(questions[0].detail, /사라질 수 있습니다/);
     assert.deepEqual(questions[0].buttons, ["계속 기다리기", "강제로 끝내기"]);
     assert.equal((await serverOf(id)).status, "stopped");

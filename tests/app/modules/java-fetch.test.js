@@ -50,14 +50,14 @@ test("a verified runtime is unpacked into java\\<major> without its top folder",
   assert.deepEqual(listing(JAVA_ROOT), ["21", path.join("21", "bin"), path.join("21", "bin", "java.exe"), path.join("21", "lib"), path.join("21", "lib", "modules"), path.join("21", "release")]);
   assert.equal(fs.readFileSync(r.java, "utf8"), "MZ fake java");
   assert.ok(distributor.hits.includes("api.adoptium.net/v3/assets/latest/21/hotspot?architecture=x64&image_type=jre&os=windows&vendor=eclipse"));
-  await assert.rejects(fetchJava(21), /Java 21는 이미 있습니다/);
+  await assert.rejects(fetchJava(21), /Java 21은 이미 있습니다/);
   await assert.rejects(fetchJava(9), /Java 9는 받을 수 없습니다/);
   await assert.rejects(fetchJava("21; rm"), /정수/);
 });
 
 test("a wrong checksum, a cut download and an archive that escapes its folder leave nothing behind", withFixture, async (t) => {
   const cases = [
-    { major: 17, error: /내려받은 Java 런타임의 검사값이 배포처가 알린 값과 달라 파일을 지웠습니다/ },
+    { major: 17, error: /내려받은 Java 런타임이 손상되어 지웠습니다/ },
     { major: 11, error: /Java 런타임을 내려받다가 연결이 끊겼습니다/ },
     { major: 8, error: /풀 수 없는 이름이 있어 풀지 않았습니다: jdk8u432-b06-jre\/\.\.\/\.\.\/evil\.txt/ },
   ];

@@ -38,7 +38,7 @@ function shutdown() {
       await pendingWork.allDone();
     }
     const running = settings.servers.filter(isRunning);
-    if (running.length) showWaiting("서버가 저장하고 멈추기를 기다리는 중…", showWindow);
+    if (running.length) showWaiting("서버가 월드를 저장하고 꺼지기를 기다리는 중…", showWindow);
     await Promise.allSettled(running.map((s) => stopServer(s, { canAsk: !sessionEnding })));
     // A backup chosen for each stop has just begun.
     await finishScheduledBackups();
@@ -63,7 +63,7 @@ function holdSessionEnd(event) {
   // Windows shows the window's title beside its offer to end the session anyway.
   event.preventDefault();
   sessionEnding = true;
-  setWindowTitle("Wrenbarrow - 서버가 월드를 저장하고 멈추는 중입니다");
+  setWindowTitle("Wrenbarrow - 서버가 월드를 저장하고 꺼지는 중입니다");
   app.quit();
 }
 

@@ -11,6 +11,7 @@ const { intArg } = require("../platform/input-checks");
 const { JAVA_MAJORS, javaRoot, bundledJava } = require("./java");
 const { isFile } = require("../platform/is-file");
 const { unzipInto } = require("./zip-extract");
+const { withParticle } = require("../../shared/particle");
 
 const DISTRIBUTOR_API = "https://api.adoptium.net/v3/assets/latest";
 // A runtime unpacks to a few hundred MB; anything far beyond is not one.
@@ -41,26 +42,26 @@ function windowsPackage(releases, major) {
     if (typeof p.checksum !== "string" || !/^[0-9a-f]{64}$/i.test(p.checksum) || !Number.isInteger(p.size) || p.size <= 0) continue;
     return { url: p.link, sha256: p.checksum, size: p.size, version: typeof r.release_name === "string" ? r.release_name : String(major) };
   }
-  throw new Error(`배포처에 Windows용 Java ${major} 런타임이 없습니다.`);
+  throw new Error(`Eclipse Adoptium에 Windows용 Java ${major} 런타임이 없습니다.`);
 }
 
 /** @param {unknown} value */
 function majorArg(value) {
   const major = intArg(value, "Java 버전", 1, 99);
-  if (!JAVA_MAJORS.includes(major)) throw new Error(`Java ${major}는 받을 수 없습니다.`);
+  if (!JAVA_MAJORS.includes(major)) throw new Error(`${withParticle(`Java ${major}`, "은/는")} 받을 수 없습니다.`);
   return major;
 }
 
 /** @param {unknown} value */
 async function fetchJava(value) {
   const major = majorArg(value);
-  if (fetches.has(major)) throw new Error(`Java ${major}를 이미 받고 있습니다.`);
-  if (isFile(bundledJava(major))) throw new Error(`Java ${major}는 이미 있습니다: ${bundledJava(major)}`);
+  if (fetches.has(major)) throw new Error(`${withParticle(`Java ${major}`, "을/를")} 이미 받고 있습니다.`);
+  if (isFile(bundledJava(major))) throw new Error(`${withParticle(`Java ${major}`, "은/는")} 이미 있습니다: ${bundledJava(major)}`);
   const root = javaRoot();
   const target = path.join(root, String(major));
   if (fs.existsSync(target)) throw new Error(`Java ${major} 폴더가 이미 있지만 java.exe가 없습니다. 폴더를 지우거나 옮긴 뒤 다시 시도하세요: ${target}`);
   const controller = new AbortController();
-  const job = { major, received: 0, total: 0, stage: "배포처 정보 받는 중", controller };
+  const job = { major, received: 0, total: 0, stage: "받을 파일 찾는 중", controller };
   fetches.set(major, job);
   // Working names of our own beside the target; a run that was cut off may have left them.
   const archive = path.join(root, `${major}.download.zip`);

@@ -13,6 +13,7 @@ const { runUpnpHelper } = require("./windows-upnp");
 const { IPV6, publicNet, listeningPort } = require("./network-state");
 const { followAddressChange } = require("./server-domain");
 const pendingWork = require("../servers/pending-work");
+const { withParticle } = require("../../shared/particle");
 
 /**
  * @typedef {import("../servers/settings").Server} Server
@@ -55,7 +56,7 @@ const PUBLIC_PROFILE_NOTE = "지금 연결된 네트워크가 '공용'으로 되
 function openPort(s, v) {
   if (v.approved !== true) throw new Error("포트를 열려면 먼저 동의해 주세요.");
   const rt = runtimeOf(s.id);
-  if (!rt.proc) throw new Error("서버를 먼저 시작하세요. 서버가 멈추면 열었던 포트도 닫힙니다.");
+  if (!rt.proc) throw new Error("서버를 먼저 시작하세요. 서버를 끄면 열었던 포트도 닫힙니다.");
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다.`);
   // Quitting waits for it: a mapping made after the quit released the others would outlive the app.
   return pendingWork.track("포트 열기", () => mapPort(s, v.firewall === true));
@@ -133,7 +134,7 @@ async function mapPort(s, firewall) {
     if (rt.net !== net || !rt.proc) {
       // The server stopped or the port was closed meanwhile; what we just mapped would outlive it.
       await dropMappings(s, net);
-      throw new Error("포트를 여는 동안 서버가 멈추거나 포트가 닫혀, 방금 연 포트를 다시 닫았습니다.");
+      throw new Error("포트를 여는 동안 서버가 꺼지거나 포트가 닫혀, 방금 연 포트를 다시 닫았습니다.");
     }
     net.addressNote = addressNote(net.externalAddress);
     net.checkedAt = new Date().toISOString();
@@ -223,12 +224,12 @@ async function openIpv6(s, net, port, route, device, note) {
     }
   }
   if (!net.pinhole) {
-    note(IPV6, false, `이 PC는 IPv6 주소 ${six.address}로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (${problems.join(", ")}).`);
+    note(IPV6, false, `이 PC는 IPv6 주소 ${withParticle(six.address, "으로/로")} 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (${problems.join(", ")}).`);
     return;
   }
   watch(s, net, net.pinhole, IPV6);
   net.ipv6Open = true;
-  note(IPV6, true, `${six.address} (공유기 방화벽을 ${how}로 열었습니다)`);
+  note(IPV6, true, `${six.address} (공유기 방화벽을 ${withParticle(how, "으로/로")} 열었습니다)`);
   if (!net.open) Object.assign(net, { open: true, method: IPV6 });
 }
 

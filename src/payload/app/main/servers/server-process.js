@@ -26,10 +26,11 @@ const { imageQuery, parseImage } = require("../platform/process-memory");
 const { fileOps, isHeld } = require("../platform/file-ops");
 const { settings } = require("./settings");
 const { dialogParent } = require("../app/main-window");
+const { withParticle } = require("../../shared/particle");
 
 /** @typedef {import("./server-records").ServerRecord} ServerRecord */
 
-const OUTSIDE_TEXT = "이 서버는 앱 밖에서 아직 실행 중입니다. 먼저 '중지'로 멈추세요.";
+const OUTSIDE_TEXT = "이 서버는 앱 밖에서 아직 실행 중입니다. 먼저 '중지'를 누르세요.";
 
 /** @param {string} id @param {ServerRecord | null} record */
 function keepRecord(id, record) {
@@ -197,8 +198,8 @@ async function askToEnd(s, canAsk, signal) {
     cancelId: 0,
     noLink: true,
     signal,
-    message: `'${s.name}' 서버가 ${Math.round(limits.stopQuietMs / 1000)}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
-    detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 멈출 수도 있습니다.",
+    message: `'${s.name}' 서버가 ${Math.round(limits.stopQuietMs / 1000)}초 넘게 아무 출력 없이 꺼지지 않고 있습니다.`,
+    detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 꺼질 수도 있습니다.",
   };
   const parent = dialogParent();
   const r = parent ? await dialog.showMessageBox(parent, options) : await dialog.showMessageBox(options);
@@ -293,8 +294,8 @@ async function stopOutside(s, record, canAsk) {
   clearInterval(poll);
   if (notJava !== null) {
     const message = notJava
-      ? `프로세스 ${record.pid}은(는) 게임 서버가 아닌 다른 프로그램(${notJava})이라 끝내지 않았습니다. 서버는 이미 멈춘 것으로 표시합니다.`
-      : `프로세스 ${record.pid}이(가) 게임 서버(Java)인지 확인하지 못해 끝내지 않았습니다.`;
+      ? `${withParticle(`프로세스 ${record.pid}`, "은/는")} 게임 서버가 아닌 다른 프로그램(${notJava})이라 끝내지 않았습니다. 서버는 이미 꺼진 것으로 표시합니다.`
+      : `${withParticle(`프로세스 ${record.pid}`, "이/가")} 게임 서버(Java)인지 확인하지 못해 끝내지 않았습니다.`;
     appendLog(s, `[Wrenbarrow] ${message}`);
     if (notJava) await markOutsideStopped(s);
     else rt.status = "outside";
@@ -323,7 +324,7 @@ async function markOutsideStopped(s) {
   rt.outside = null;
   rt.status = "stopped";
   rt.startedAt = null;
-  appendLog(s, "[Wrenbarrow] 앱 밖에서 실행 중이던 서버가 멈췄습니다.");
+  appendLog(s, "[Wrenbarrow] 앱 밖에서 실행 중이던 서버가 꺼졌습니다.");
   keepRecord(s.id, null);
   await releaseNetwork(s).catch(() => {});
 }
@@ -391,7 +392,7 @@ async function findServersLeftRunning() {
     }
     const rt = runtimeOf(id);
     Object.assign(rt, { outside: record, status: "outside", startedAt: record.startedAt });
-    appendLog(s, `[Wrenbarrow] 앱이 끝날 때 멈추지 않은 서버가 아직 실행 중입니다(프로세스 ${record.pid}). '중지'로 안전하게 멈출 수 있습니다.`);
+    appendLog(s, `[Wrenbarrow] 앱이 끝날 때 꺼지지 않은 서버가 아직 실행 중입니다(프로세스 ${record.pid}). '중지'로 안전하게 끌 수 있습니다.`);
     watchOutside(s, record);
     if (known === "console") appendLog(s, "[Wrenbarrow] 백업이 도중에 끊겼을 때를 대비해 원격 콘솔(RCON)로 자동 저장을 다시 켰습니다(save-on).");
   }

@@ -57,7 +57,7 @@ async function createServer(v) {
   }
   if (!folder) throw new Error("서버 폴더 이름을 정하지 못했습니다. 다른 이름을 써 보세요.");
   const key = crypto.randomUUID();
-  installs.set(key, { name, received: 0, total: 0, stage: "배포처 정보 받는 중" });
+  installs.set(key, { name, received: 0, total: 0, stage: "받을 파일 찾는 중" });
   try {
     const result = await fetchServerJar(software, gameVersion, folder, (received, total) => {
       installs.set(key, { name, received, total, stage: "서버 파일 받는 중" });

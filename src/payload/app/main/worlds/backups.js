@@ -50,8 +50,8 @@ async function backupServer(s, prefix = "") {
   const rt = runtimeOf(s.id);
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
   if (rt.status === "starting") throw new Error("서버가 시작되는 중에는 백업할 수 없습니다. 시작이 끝난 뒤 다시 시도하세요.");
-  if (rt.status === "stopping") throw new Error("서버가 멈추는 중에는 백업할 수 없습니다. 멈춘 뒤 다시 시도하세요.");
-  if (rt.outside) throw new Error("앱 밖에서 실행 중인 서버는 백업할 수 없습니다. 먼저 '중지'로 멈추세요.");
+  if (rt.status === "stopping") throw new Error("서버가 꺼지는 중에는 백업할 수 없습니다. 꺼진 뒤 다시 시도하세요.");
+  if (rt.outside) throw new Error("앱 밖에서 실행 중인 서버는 백업할 수 없습니다. 먼저 '중지'를 누르세요.");
   if (!fs.existsSync(s.folder)) throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
   const dir = backupDirOf(s);
   rt.busy = BACKING_UP;
@@ -128,7 +128,7 @@ function backupArg(s, name) {
 /** @param {Server} s @param {unknown} name */
 async function restoreBackup(s, name) {
   const rt = runtimeOf(s.id);
-  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 되살릴 수 없습니다. 먼저 서버를 멈추세요.");
+  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 되살릴 수 없습니다. 먼저 서버를 중지하세요.");
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
   const source = backupArg(s, name);
   const backup = /** @type {string} */ (name);
