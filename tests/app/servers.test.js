@@ -313,7 +313,7 @@ test("a server that ends by itself is started again, at most three times in ten 
 
 test("a server that was asked to stop, or may not restart, stays down", async (t) => {
   const cases = [
-    { name: "멈춤 버튼", end: (id) => call("stop", { id }), lastError: /^$/ },
+    { name: "중지 버튼", end: (id) => call("stop", { id }), lastError: /^$/ },
     { name: "콘솔의 stop", end: (id) => call("command", { id, text: "stop" }), lastError: /^$/ },
     { name: "자동 재시작 끔", before: (id) => call("updateServer", { id, crashRestart: false }), end: (id) => call("command", { id, text: "crash" }), lastError: /예기치 않게 종료되었습니다\(종료 코드 3\)/ },
   ];
@@ -681,7 +681,7 @@ test("the share address follows what the router granted, and IPv6 only behind a 
         pcp: false,
         igd: false,
         open: false,
-        message: `이 PC는 IPv6 주소 ${V6}로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (PCP: PCP 실패, UPnP-IGD: 공유기가 UPnP로 IPv6 방화벽을 열어 주지 않습니다.).`,
+        message: `이 PC는 IPv6 주소 ${V6}으로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (PCP: PCP 실패, UPnP-IGD: 공유기가 UPnP로 IPv6 방화벽을 열어 주지 않습니다.).`,
       },
     ];
     for (const c of cases) {
