@@ -254,6 +254,16 @@ test("the keyboard reaches every clickable thing on every page, and the focus sh
   await page.locator("#files-list button.file", { hasText: "world" }).focus();
   await page.keyboard.press(" ");
   await page.locator("#files-list button.file", { hasText: "level.dat" }).waitFor();
+
+  // The token's folded steps open from the keyboard, and their link leads to the address service.
+  await showPage("network", "#domain-result dd");
+  await page.locator("#token-form summary").focus();
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "domain-site");
+  await page.keyboard.press("Enter");
+  for (let i = 0; i < 100 && !w.control.openedExternal.includes("https://www.ddns.example/"); i++) await new Promise((r) => setTimeout(r, 20));
+  assert.ok(w.control.openedExternal.includes("https://www.ddns.example/"), String(w.control.openedExternal));
   await page.close();
 });
 

@@ -7,6 +7,8 @@ const dns = require('dns');
 const net = require('net');
 
 const ZONE = 'duckdns.org';
+// Where the user signs in for the token.
+const SITE = 'https://www.duckdns.org/';
 const UPDATE_URL = 'https://www.duckdns.org/update';
 const GAME_PORT = 25565;
 
@@ -144,5 +146,5 @@ async function update(label, token, { ipv4, ipv6, fetch = globalThis.fetch, time
 }
 
 module.exports = {
-  ZONE, validateName, fullName, check, update, redact,
+  ZONE, SITE, validateName, fullName, check, update, redact,
 };

@@ -19,6 +19,8 @@ async function loadNetwork(first) {
   }
 }
 
+// Where the address service gives out tokens, as the main process names it.
+let siteUrl = "";
 // Whether the shown server holds a firewall rule, so that unticking the option removes it.
 let firewallRuleMade = false;
 
@@ -32,7 +34,8 @@ function renderNetwork(net, first) {
   }
   const zone = net.domain.zone;
   el("domain-hint").textContent = `숫자 주소 대신 ${net.domain.fullName || `ourworld.${zone}`}처럼 기억하기 쉬운 주소를 친구에게 알려줄 수 있습니다. 무료 주소 서비스 ${withParticle(zone, "을/를")} 씁니다.`;
-  buttonEl("domain-site").textContent = `www.${zone}`;
+  buttonEl("domain-site").textContent = new URL(net.domain.site).host;
+  siteUrl = net.domain.site;
   const share = el("share-address");
   share.textContent = net.shareAddress;
   share.hidden = !net.shareAddress;
@@ -162,7 +165,7 @@ el("token-form").addEventListener("submit", async (e) => {
     showInfo(`주소 서비스에 지금 주소를 알렸습니다. 반영까지 몇 분 걸릴 수 있습니다.${net.domain.updateNote ? ` ${net.domain.updateNote}` : ""}`);
   }
 });
-el("domain-site").addEventListener("click", () => run(null, () => bridge.call("openExternal", { url: `https://${el("domain-site").textContent}/` })));
+el("domain-site").addEventListener("click", () => run(null, () => bridge.call("openExternal", { url: siteUrl })));
 el("domain-check").addEventListener("click", async () => {
   const s = selected();
   if (!s) return;
