@@ -96,6 +96,8 @@ test.before(async () => {
   // A long name the header's picker has to show whole.
   await call("createServer", { name: "주말에만 여는 친구들과의 건축 서버 2026 겨울", software: "paper", gameVersion: "1.21.4", memoryMb: 4096 });
   await call("select", { id: firstId });
+  // The first start asks once before turning the remote console on.
+  w.control.messageBoxAnswers.push(0);
   await call("start", { id: firstId });
   for (let i = 0; i < 200 && (await call("state")).servers.find((s) => s.id === firstId).status !== "running"; i++) await new Promise((r) => setTimeout(r, 50));
   await call("command", { id: firstId, text: "test-join Steve" });
