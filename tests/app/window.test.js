@@ -332,6 +332,8 @@ test("startupReady is sent once, and only after a state fetch succeeded", { time
   assert.deepEqual(order, ["state", "state", "startupReady"]);
   await page.locator("#error").waitFor({ state: "hidden" });
   for (let i = 0; i < 4; i++) {
+    // A refresh sets its next tick once it has drawn the page, after its state call: the paused clock waits for that.
+    await new Promise((r) => setTimeout(r, 200));
     await page.clock.runFor(2000);
     await until(`refresh ${i + 3}`, () => count("state") === i + 3);
   }
