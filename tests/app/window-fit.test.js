@@ -273,7 +273,7 @@ test("a dialog keeps the focus, Escape cancels, and a destructive one starts on 
   page = await w.openPage();
   await showPage("servers", ".server-card");
   const remove = page.locator(".server-card", { hasText: "건축" }).locator("button", { hasText: "목록에서 빼기" });
-  const inDialog = () => page.evaluate(() => !!document.activeElement && /** @type {Element} */ (document.querySelector(".modal")).contains(document.activeElement));
+  const inDialog = () => page.evaluate(() => !!document.activeElement && /** @type {Element} */ (document.querySelector("#modal .modal")).contains(document.activeElement));
   const before = w.calls.length;
 
   await remove.click();

@@ -37,7 +37,7 @@ function windowFiles() {
 /** Loads the app's main process into this test process and starts a browser for its window. */
 async function launchWindow() {
   const dirs = makeInProcessAppDir();
-  const { usePublisherFixture } = require("../standin/load");
+  const { usePublisherFixture, routeHttps } = require("../standin/load");
   const { __control: control } = require("electron");
   const { chromium } = require("playwright-core");
 
@@ -49,8 +49,8 @@ async function launchWindow() {
   const call = (/** @type {string} */ name, /** @type {any} */ value) => control.invoke(control.windows[0].webContents, "action", name, value);
 
   const java = installFakeJava(dirs.root);
-  const publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
-  const routing = usePublisherFixture(publishers.port, publishers.ca);
+  const publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar), "1.21.4": fs.readFileSync(java.jar) } });
+  let routing = usePublisherFixture(publishers.port, publishers.ca);
   const main = require(path.join(dirs.app, "main.js"));
   main.limits.stopWaitMs = 4000;
   main.limits.stopWarningMs = 200;
@@ -101,9 +101,16 @@ async function launchWindow() {
     for (const p of pages) if (!p.isClosed()) p.evaluate((t) => /** @type {any} */ (window).__wbLog(t), e.args[0]).catch(() => {});
   });
 
+  /** @param {import("playwright-core").Page} page @param {string} name */
+  async function shot(page, name) {
+    fs.mkdirSync(OUT, { recursive: true });
+    await page.screenshot({ path: path.join(OUT, `${name}.png`) });
+  }
+
   return {
     dirs,
     main,
+    publishers,
     control,
     calls,
     hooks,
@@ -121,10 +128,22 @@ async function launchWindow() {
       await page.goto(pageUrl);
       return page;
     },
-    /** @param {import("playwright-core").Page} page @param {string} name */
-    async shot(page, name) {
-      fs.mkdirSync(OUT, { recursive: true });
-      await page.screenshot({ path: path.join(OUT, `${name}.png`) });
+    shot,
+    /** The page as it looks at the default size and at the smallest window the app allows. @param {import("playwright-core").Page} page @param {string} name */
+    async shots(page, name) {
+      await shot(page, name);
+      await page.setViewportSize({ width: 980, height: 620 });
+      await shot(page, `${name}-980x620`);
+      await page.setViewportSize({ width: 1280, height: 800 });
+    },
+    /** Sends each HTTPS request of the app to the fixture that plays its host, instead of the publishers alone. @param {(host: string) => any} fixtureFor */
+    reroute(fixtureFor) {
+      routing.restore();
+      routing = routeHttps(fixtureFor);
+    },
+    /** @param {string[]} permissions */
+    async grant(permissions) {
+      await (await contextAt(1)).grantPermissions(permissions);
     },
     async close() {
       await browser.close();

@@ -22,6 +22,7 @@ async function loadBackups() {
   }
   renderSchedule(plan);
   el("backups-empty").hidden = list.length > 0;
+  el("backups-count").textContent = list.length ? `${list.length}개` : "";
   el("backups-list").replaceChildren(
     ...list.map((/** @type {any} */ b) =>
       h(
@@ -38,17 +39,19 @@ async function loadBackups() {
             { class: "row" },
             h("button", {
               type: "button",
-              text: "되살리기",
-              title: s.status !== "stopped" ? "서버를 끈 뒤 되살릴 수 있습니다" : undefined,
+              text: "복원",
+              title: s.status !== "stopped" ? "서버를 끈 뒤 복원할 수 있습니다" : undefined,
               disabled: selected()?.status !== "stopped",
               onclick: (/** @type {Event} */ e) => restore(b, /** @type {HTMLButtonElement} */ (e.currentTarget)),
             }),
-            h("button", {
-              type: "button",
-              text: plan.pinned.includes(b.name) ? "고정 풀기" : "고정",
-              title: "고정한 백업은 자동 정리로 지우지 않습니다",
-              onclick: (/** @type {Event} */ e) => pin(b, !plan.pinned.includes(b.name), /** @type {HTMLButtonElement} */ (e.currentTarget)),
-            }),
+            // Only automatic backups are ever cleared away; pinning any other would change nothing.
+            plan.automatic.includes(b.name) &&
+              h("button", {
+                type: "button",
+                text: plan.pinned.includes(b.name) ? "고정 풀기" : "고정",
+                title: "고정한 자동 백업은 자동 정리로 지우지 않습니다",
+                onclick: (/** @type {Event} */ e) => pin(b, !plan.pinned.includes(b.name), /** @type {HTMLButtonElement} */ (e.currentTarget)),
+              }),
             h("button", { type: "button", class: "danger", text: "삭제", onclick: (/** @type {Event} */ e) => removeBackup(b, /** @type {HTMLButtonElement} */ (e.currentTarget)) }),
           ),
         ),
@@ -59,8 +62,9 @@ async function loadBackups() {
 
 /** @param {any} b @param {any} plan */
 function kindOf(b, plan) {
-  const kind = b.beforeRestore ? "되살리기 전 상태" : plan.automatic.includes(b.name) ? "자동 백업" : "직접 만든 백업";
-  return plan.pinned.includes(b.name) ? `${kind} · 고정` : kind;
+  if (b.beforeRestore) return "복원 전 상태";
+  if (!plan.automatic.includes(b.name)) return "직접 만든 백업";
+  return plan.pinned.includes(b.name) ? "자동 백업 · 고정" : "자동 백업";
 }
 
 /** @param {any} b @param {boolean} pinned @param {HTMLButtonElement} button */
@@ -78,16 +82,16 @@ async function restore(b, button) {
   const s = selected();
   if (!s) return;
   const ok = await confirmBox(
-    "백업으로 되살리기",
-    `${formatDate(b.createdAt)}의 ${b.beforeRestore ? "되살리기 전 상태" : "백업"}으로 '${s.name}' 서버를 되살립니다.\n지금 서버 폴더는 지우지 않고 '되살리기 전 상태'로 따로 보관합니다.`,
-    "되살리기",
+    "백업으로 복원",
+    `${formatDate(b.createdAt)}의 ${b.beforeRestore ? "복원 전 상태로" : "백업으로"} '${s.name}' 서버를 복원합니다.\n지금 서버 폴더는 지우지 않고 '복원 전 상태'로 따로 보관합니다.`,
+    "복원",
   );
   if (!ok) return;
   const r = await run(button, () => bridge.call("restore", { id: s.id, name: b.name }));
   if (r) {
     // The state before stays beside the server's folder when it could not join the backups.
     const version = r.version ? ` 서버 버전도 백업 때의 ${r.version}(으)로 되돌렸습니다.` : "";
-    showInfo((r.aside ? "되살렸습니다. 되살리기 전 상태는 백업 목록에 남아 있습니다." : r.kept ? `되살렸습니다. 되살리기 전 상태는 여기에 있습니다: ${r.kept}` : "되살렸습니다.") + version);
+    showInfo((r.aside ? "복원했습니다. 복원 전 상태는 백업 목록에 남아 있습니다." : r.kept ? `복원했습니다. 복원 전 상태는 여기에 있습니다: ${r.kept}` : "복원했습니다.") + version);
     loadBackups();
   }
 }

@@ -38,11 +38,19 @@ el("create-form").addEventListener("submit", async (e) => {
   if (result) {
     inputEl("create-name").value = "";
     showPage("servers");
-    showInfo(`'${name}' 서버를 만들었습니다: ${result.folder}${result.note ? `\n${result.note}` : ""}\n시작하기 전에 '설정·버전'에서 게임 설정을 바꿀 수 있습니다.`);
+    const picked = result.selected ? "" : "\n실행 중인 서버를 계속 보여 드립니다. 새 서버는 목록에서 고르세요.";
+    showInfo(`'${name}' 서버를 만들었습니다: ${result.folder}${result.note ? `\n${result.note}` : ""}\n시작하기 전에 '설정·버전'에서 게임 설정을 바꿀 수 있습니다.${picked}`);
   }
 });
 
+function renderCreateProgress() {
+  const job = state.installs[0];
+  showProgress("create", job);
+  // The Java the new server needs comes beside its jar.
+  showProgress("create-java", job && state.javaFetches.find((/** @type {any} */ j) => j.major === job.javaMajor));
+}
+
 definePage("create", {
-  render: () => showProgress("create", state.installs[0]),
+  render: renderCreateProgress,
   enter: () => ensureVersions(selectedSoftware(), "create-version"),
 });

@@ -1,4 +1,5 @@
-// Owns the header above every page: the server picker, the chosen server's state and its start and stop buttons.
+// Owns the header above every page: the server picker, the chosen server's state and its start and stop buttons,
+// or the cancel of a restart counting down after a crash.
 
 import { selectEl, buttonEl, el, h } from "./dom.js";
 import { bridge } from "./bridge.js";
@@ -6,6 +7,8 @@ import { state, page, selected, statusOf } from "./store.js";
 import { addToFrame } from "./navigation.js";
 import { run } from "./refresh.js";
 import { startServer, stopServer } from "./server-control.js";
+import { leaveEditor } from "./files-page.js";
+import { alertAction } from "./server-alert.js";
 
 // Pages that are not about one server show no picker and no controls.
 const SERVERLESS_PAGES = ["create", "hosting"];
@@ -23,7 +26,8 @@ addToFrame((s) => {
   const showControls = !!s && !serverless;
   const badge = el("status-badge");
   badge.hidden = !showControls;
-  buttonEl("btn-start").hidden = !showControls || s.status !== "stopped";
+  buttonEl("btn-start").hidden = !showControls || s.status !== "stopped" || !!s.restartAt;
+  buttonEl("btn-cancel-restart").hidden = !showControls || !s.restartAt;
   buttonEl("btn-stop").hidden = !showControls || s.status === "stopped";
   el("page-sub").textContent = showControls ? `${s.name} · ${s.softwareName} ${s.gameVersion} · 포트\u00a0${s.port}` : "";
   if (!s) return;
@@ -34,12 +38,27 @@ addToFrame((s) => {
   buttonEl("btn-stop").disabled = s.status === "stopping" || s.backingUp;
 });
 
-selectEl("server-select").addEventListener("change", () => {
-  run(null, () => bridge.call("select", { id: selectEl("server-select").value }));
+/**
+ * Shows another server, once unsaved editor text is saved or let go; whether it did.
+ * @param {string} id
+ */
+export async function chooseServer(id) {
+  if (state.selectedId === id) return true;
+  if (!(await leaveEditor())) return false;
+  return (await run(null, () => bridge.call("select", { id }))) !== undefined;
+}
+
+selectEl("server-select").addEventListener("change", async () => {
+  const sel = selectEl("server-select");
+  if (!(await chooseServer(sel.value))) sel.value = state.selectedId;
 });
 buttonEl("btn-start").addEventListener("click", () => {
   const s = selected();
   if (s) startServer(s, buttonEl("btn-start"));
+});
+buttonEl("btn-cancel-restart").addEventListener("click", () => {
+  const s = selected();
+  if (s) alertAction(s, buttonEl("btn-cancel-restart"));
 });
 buttonEl("btn-stop").addEventListener("click", () => {
   const s = selected();

@@ -60,6 +60,8 @@ export function render() {
     for (const entry of pages.values()) entry.serverChanged?.(s);
     pages.get(page)?.enter?.(s);
   }
+  el("quit-overlay").hidden = !state.quitting;
+  el("quit-text").textContent = state.quitting;
   el("notice").hidden = !state.notice;
   el("notice-text").textContent = state.notice || "";
   el("side-foot").replaceChildren(
@@ -89,4 +91,9 @@ export async function pollPage() {
   const s = selected();
   const poll = pages.get(page)?.poll;
   if (s && poll) await poll(s);
+}
+
+/** Whether the shown page is about the chosen server, so the frame shows that server's alerts. */
+export function pageNeedsServer() {
+  return !!pages.get(page)?.needsServer;
 }

@@ -8,6 +8,7 @@ import { run } from "./refresh.js";
 import { ensureVersions, isOlderVersion } from "./versions.js";
 import { definePage } from "./navigation.js";
 import { renderServerCare } from "./server-care.js";
+import { confirmEmptyWhitelist } from "./player-lists-view.js";
 
 const ENUM_LABELS = /** @type {Record<string, string>} */ ({
   survival: "서바이벌", creative: "크리에이티브", adventure: "모험", spectator: "관전",
@@ -44,6 +45,17 @@ function fillProperties(values) {
   );
 }
 
+/** @param {any} s */
+async function whitelistMayGoOn(s) {
+  let lists;
+  try {
+    lists = await bridge.call("playerLists", { id: s.id });
+  } catch {
+    return true;
+  }
+  return lists.whitelistOn || lists.whitelist.length > 0 || confirmEmptyWhitelist();
+}
+
 el("props-form").addEventListener("submit", async (e) => {
   e.preventDefault();
   const s = selected();
@@ -56,6 +68,7 @@ el("props-form").addEventListener("submit", async (e) => {
     const key = /** @type {string} */ (control.dataset.key);
     values[key] = kind === "bool" ? control.value === "true" : kind === "int" || kind === "port" ? Number(control.value) : control.value;
   }
+  if (values["white-list"] === true && !(await whitelistMayGoOn(s))) return;
   const saved = await run(buttonEl("props-save"), () => bridge.call("saveProperties", { id: s.id, values }));
   if (saved) {
     fillProperties(saved);
@@ -131,7 +144,7 @@ el("version-form").addEventListener("submit", async (e) => {
   const ok = isOlderVersion(gameVersion, s.gameVersion)
     ? await confirmBox(
         "예전 버전으로 되돌리기",
-        `${change}\n\n지금보다 예전 버전으로 되돌립니다. 지금 버전에서 연 월드를 예전 버전으로 열면 새 블록과 아이템이 사라지거나 월드가 아예 열리지 않을 수 있습니다.\n바꾸기 전에 서버 폴더 전체를 백업하므로, 문제가 생기면 '백업·복원'에서 되살릴 수 있습니다.`,
+        `${change}\n\n지금보다 예전 버전으로 되돌립니다. 지금 버전에서 연 월드를 예전 버전으로 열면 새 블록과 아이템이 사라지거나 월드가 아예 열리지 않을 수 있습니다.\n바꾸기 전에 서버 폴더 전체를 백업하므로, 문제가 생기면 '백업·복원'에서 복원할 수 있습니다.`,
         "그래도 되돌리기",
         true,
       )

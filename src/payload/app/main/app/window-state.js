@@ -18,6 +18,7 @@ const { installsInProgress } = require("../software/create-server");
 const { versionChangesInProgress } = require("../software/version-change");
 const { recoveryNotices } = require("../worlds/backups");
 const { heldRule } = require("../network/firewall");
+const { quitStatus } = require("./quit-status");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -65,7 +66,10 @@ async function publicServer(s, javaExists) {
     busy: rt.busy,
     backingUp: rt.busy === BACKING_UP,
     startedAt: rt.startedAt,
-    lastError: rt.lastError,
+    // A start refused for want of Java says nothing once Java is there.
+    lastError: rt.lastErrorNeedsJava && java ? "" : rt.lastError,
+    restartAt: rt.restartAt,
+    crashedAt: rt.crashedAt,
     portOpen: rt.net.open,
     firewallRule: !!heldRule(s, { port, javaExists: exists }),
     shareAddress: shareAddress(s, port),
@@ -92,6 +96,7 @@ async function publicState() {
     versionChanges: versionChangesInProgress(),
     properties: propertyForm(),
     servers: await Promise.all(settings.servers.map((s) => publicServer(s, javaExists))),
+    quitting: quitStatus(),
   };
 }
 

@@ -1,20 +1,24 @@
 "use strict";
 
-// Owns creating a server: its new folder under Documents, the publisher's jar, and the progress the window shows meanwhile.
+// Owns creating a server: its new folder under Documents, the publisher's jar and the Java it
+// needs, fetched side by side, and the progress the window shows meanwhile.
 
 const fs = require("node:fs");
 const path = require("node:path");
 const crypto = require("node:crypto");
 const { documentsRoot, backupsRoot } = require("../platform/paths");
-const { describeFsError } = require("../platform/error-text");
+const { describeFsError, errorText } = require("../platform/error-text");
 const { textArg, gameVersionArg, memoryArg } = require("../platform/input-checks");
 const { settings, saveSettings } = require("../servers/settings");
 const { fetchServerJar } = require("./publishers");
-const { appendLog } = require("../servers/runtimes");
+const { appendLog, isRunning } = require("../servers/runtimes");
+const { missingJavaMajor } = require("../java/java");
+const { ensureJava } = require("../java/java-fetch");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
-/** @type {Map<string, { name: string, received: number, total: number, stage: string }>} */
+/** javaMajor: the Java runtime fetched beside the jar, whose progress is that fetch's. */
+/** @type {Map<string, { name: string, received: number, total: number, stage: string, javaMajor: number | null }>} */
 const installs = new Map();
 
 function installsInProgress() {
@@ -27,6 +31,18 @@ function folderNameFor(name) {
   let base = name.normalize("NFC").replace(/[<>:"/\\|?*\u0000-\u001f]/g, "").slice(0, 60).trim().replace(/[.\s]+$/, "");
   if (!base || /^(con|prn|aux|nul|com\d|lpt\d)(\..*)?$/i.test(base)) base = "server";
   return base;
+}
+
+/**
+ * A server just added to the list becomes the one shown, unless the one shown runs: the header
+ * stays with it, and the new one is picked from the list when wanted. Whether it was shown.
+ * @param {Server} s
+ */
+function showNewServer(s) {
+  const shown = settings.servers.find((x) => x.id === settings.selectedId);
+  if (shown && shown !== s && isRunning(shown)) return false;
+  settings.selectedId = s.id;
+  return true;
 }
 
 /** @param {Record<string, any>} v */
@@ -57,26 +73,34 @@ async function createServer(v) {
   }
   if (!folder) throw new Error("서버 폴더 이름을 정하지 못했습니다. 다른 이름을 써 보세요.");
   const key = crypto.randomUUID();
-  installs.set(key, { name, received: 0, total: 0, stage: "받을 파일 찾는 중" });
+  const javaMajor = missingJavaMajor(gameVersion);
+  installs.set(key, { name, received: 0, total: 0, stage: "받을 파일 찾는 중", javaMajor });
+  // A failed Java fetch leaves a server that the window offers to fetch for at its start; the jar is kept.
+  const javaFetched = javaMajor === null ? Promise.resolve("") : Promise.resolve(javaMajor).then(ensureJava).then(
+    () => "",
+    (err) => `Java ${javaMajor} 런타임을 받지 못했습니다: ${errorText(err)}\n서버를 시작할 때 'Java ${javaMajor} 받기'로 다시 받을 수 있습니다.`,
+  );
   try {
     const result = await fetchServerJar(software, gameVersion, folder, (received, total) => {
-      installs.set(key, { name, received, total, stage: "서버 파일 받는 중" });
+      installs.set(key, { name, received, total, stage: "서버 파일 받는 중", javaMajor });
     });
+    const javaNote = await javaFetched;
+    const note = [result.note, javaNote].filter(Boolean).join("\n");
     /** @type {Server} */
     const s = {
       id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: "server.jar", memoryMb,
       javaPath: "", domainLabel: "", firewall: false, createdAt: new Date().toISOString(),
     };
     settings.servers.push(s);
-    settings.selectedId = s.id;
+    showNewServer(s);
     try {
       saveSettings();
     } catch (err) {
       settings.servers.pop();
       throw err;
     }
-    if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
-    return { id: s.id, folder, note: result.note };
+    if (note) appendLog(s, `[Wrenbarrow] ${note}`);
+    return { id: s.id, folder, note, selected: settings.selectedId === s.id };
   } catch (err) {
     // The folder is ours and new; leave it only if something else put files in it.
     try {
@@ -88,4 +112,4 @@ async function createServer(v) {
   }
 }
 
-module.exports = { createServer, installsInProgress };
+module.exports = { createServer, showNewServer, installsInProgress };

@@ -129,10 +129,11 @@ async function prune(s, made) {
 
 function watchBackupSchedule() {
   serverEvents.on("started", (/** @type {Server} */ s) => arm(s, Date.now()));
-  serverEvents.on("ended", (/** @type {Server} */ s, /** @type {{ unrequested: boolean }} */ end) => {
+  serverEvents.on("ended", (/** @type {Server} */ s, /** @type {{ unrequested: boolean, cameUp: boolean }} */ end) => {
     nextDue.delete(s.id);
-    // After a crash the restart comes first; a backup would hold the server back.
-    if (!end.unrequested && scheduleOf(s).onStop) runAutomatic(s);
+    // After a crash the restart comes first; a backup would hold the server back. A server that
+    // never finished starting left its world as the last backup found it.
+    if (!end.unrequested && end.cameUp && scheduleOf(s).onStop) runAutomatic(s);
   });
   dueCheck = setInterval(checkDue, limits.backupCheckMs);
   // The app's own life keeps the process going; this check alone should not.

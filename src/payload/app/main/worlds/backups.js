@@ -136,21 +136,21 @@ function backupArg(s, name) {
 /** @param {Server} s @param {unknown} name */
 async function restoreBackup(s, name) {
   const rt = runtimeOf(s.id);
-  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 되살릴 수 없습니다. 먼저 서버를 중지하세요.");
+  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 복원할 수 없습니다. 먼저 서버를 중지하세요.");
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
   const source = backupArg(s, name);
   const backup = /** @type {string} */ (name);
   const dir = backupDirOf(s);
-  rt.busy = "되살리기";
+  rt.busy = "복원";
   try {
-    return await pendingWork.track("되살리기", async () => {
+    return await pendingWork.track("복원", async () => {
       const when = stamp();
       const { kept } = await worldRestore.restoreBackup({ folder: s.folder, backupDir: dir, source, backup, asideName: freeName(dir, "before-restore-" + when), stamp: when });
       const keptAsBackup = kept !== null && path.dirname(kept) === dir;
       // The state kept aside is described with the version it had, before the restored one is put back.
       if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
       const version = await restoreVersion(s, source).catch(() => null);
-      appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다.${version ? ` 서버 버전도 백업 때의 ${version}(으)로 되돌렸습니다.` : ""} 되살리기 전 상태: ${kept ?? "(없음)"}`);
+      appendLog(s, `[Wrenbarrow] ${backup} 백업으로 복원했습니다.${version ? ` 서버 버전도 백업 때의 ${version}(으)로 되돌렸습니다.` : ""} 복원 전 상태: ${kept ?? "(없음)"}`);
       return { aside: keptAsBackup ? path.basename(kept) : null, kept, version };
     });
   } finally {
