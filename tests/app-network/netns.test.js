@@ -231,7 +231,7 @@ test('against miniupnpd in a network namespace', { timeout: 270000 }, async (t) 
     assert.deepEqual(page.ipv6, {
       name: 'IPv6 직접 연결',
       ok: false,
-      message: `이 PC는 IPv6 주소 ${IPV6}로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 `
+      message: `이 PC는 IPv6 주소 ${IPV6}으로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 `
         + '(PCP: 공유기가 포트를 열어 주지 않았습니다 (PCP: 응답 없음)., UPnP-IGD: IPv6로 공유기에 연결하지 못했습니다: connect ECONNREFUSED 2001:4ff::1:5000).',
       skipped: false,
     });

@@ -77,7 +77,7 @@ async function createServer(v) {
   if (!folder) throw new Error("서버 폴더 이름을 정하지 못했습니다. 다른 이름을 써 보세요.");
   const key = crypto.randomUUID();
   const javaMajor = missingJavaMajor(gameVersion);
-  installs.set(key, { name, received: 0, total: 0, stage: "배포처 정보 받는 중", javaMajor });
+  installs.set(key, { name, received: 0, total: 0, stage: "받을 파일 찾는 중", javaMajor });
   // A failed Java fetch leaves a server that the window offers to fetch for at its start; the jar is kept.
   const javaFetched = javaMajor === null ? Promise.resolve("") : Promise.resolve(javaMajor).then(ensureJava).then(
     () => "",

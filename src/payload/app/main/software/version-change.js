@@ -28,7 +28,7 @@ function versionChangesInProgress() {
 /** @param {Server} s @param {Record<string, any>} v */
 async function changeVersion(s, v) {
   const rt = runtimeOf(s.id);
-  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 버전을 바꿀 수 없습니다. 먼저 서버를 멈추세요.");
+  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 버전을 바꿀 수 없습니다. 먼저 서버를 중지하세요.");
   const software = v.software ?? s.software;
   if (software !== "vanilla" && software !== "paper") throw new Error("서버 종류를 골라 주세요.");
   const gameVersion = gameVersionArg(v.gameVersion);
