@@ -966,8 +966,8 @@ test("two servers of the list never share a port: a start names the server that 
       await call("start", { id: first.id });
       const text = "서버를 다시 시작하지 못했습니다: '먼저 켠 서버' 서버가 포트 25565번을 쓰고 있어 시작하지 않았습니다. 그 서버를 끄거나 이 서버의 포트를 바꾸세요.";
       await waitFor("the restart refused", async () => (await serverOf(second.id)).lastError === text);
-      const balloon = control.events.filter((e) => e.type === "tray-balloon" && e.title === "'나중 서버' 서버를 다시 시작하지 못했습니다").pop();
-      assert.equal(balloon?.content, "'먼저 켠 서버' 서버가 포트 25565번을 쓰고 있어 시작하지 않았습니다. 그 서버를 끄거나 이 서버의 포트를 바꾸세요.");
+      const notice = control.events.filter((e) => e.type === "notification" && e.title === "'나중 서버' 서버를 다시 시작하지 못했습니다").pop();
+      assert.equal(notice?.body, "'먼저 켠 서버' 서버가 포트 25565번을 쓰고 있어 시작하지 않았습니다. 그 서버를 끄거나 이 서버의 포트를 바꾸세요.");
     } finally {
       main.limits.crashRestartDelayMs = 100;
     }
