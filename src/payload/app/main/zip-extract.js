@@ -146,4 +146,4 @@ async function unzipInto(zipFile, target, opts) {
   }
 }
 
-module.exports = { unzipInto };
+module.exports = { unzipInto, entryParts };
