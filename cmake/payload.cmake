@@ -100,7 +100,7 @@ endif()
 # bundler that scripts/setup.sh installs from src/payload/tools' lockfile.
 find_program(NODE_PROGRAM node REQUIRED)
 set(APP_SOURCE_DIR ${PAYLOAD_SOURCE_DIR}/app)
-file(GLOB APP_MODULES CONFIGURE_DEPENDS ${APP_SOURCE_DIR}/main/*.js ${APP_SOURCE_DIR}/window/*.js ${APP_SOURCE_DIR}/shared/*.js)
+file(GLOB_RECURSE APP_MODULES CONFIGURE_DEPENDS ${APP_SOURCE_DIR}/main/*.js ${APP_SOURCE_DIR}/window/*.js ${APP_SOURCE_DIR}/shared/*.js)
 add_custom_command(OUTPUT ${PAYLOAD_BUILD_DIR}/main.js ${PAYLOAD_BUILD_DIR}/renderer.js
   COMMAND ${NODE_PROGRAM} ${PAYLOAD_SOURCE_DIR}/tools/bundle_app.js ${PAYLOAD_BUILD_DIR}
   DEPENDS ${APP_MODULES} ${PAYLOAD_SOURCE_DIR}/tools/bundle_app.js ${PAYLOAD_SOURCE_DIR}/tools/package-lock.json

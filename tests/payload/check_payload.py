@@ -221,7 +221,8 @@ def main():
         problems = []
         for bundle, folder in BUNDLES.items():
             text = (built / bundle).read_text("utf-8")
-            modules = sorted(p.name for p in (repo / "src/payload/app" / folder).glob("*.js"))
+            source = repo / "src/payload/app" / folder
+            modules = sorted(p.relative_to(source).as_posix() for p in source.rglob("*.js"))
             # The bundler marks each module with its path relative to the app's sources.
             missing = [m for m in modules if f"// {folder}/{m}" not in text]
             if missing:

@@ -6,7 +6,7 @@
 const path = require("node:path");
 const { ROOT } = require("./run-app");
 
-const fileOpsModule = require(path.join(ROOT, "src", "payload", "app", "main", "file-ops.js"));
+const fileOpsModule = require(path.join(ROOT, "src", "payload", "app", "main", "platform", "file-ops.js"));
 const { fileOps } = fileOpsModule;
 
 /** The operations that change the disk, in the order a kill can fall between them. */

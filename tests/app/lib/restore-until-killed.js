@@ -9,7 +9,7 @@ const path = require("node:path");
 const { fileOps, CHANGES } = require("./file-faults");
 const { ROOT } = require("./run-app");
 
-const { restoreBackup } = require(path.join(ROOT, "src", "payload", "app", "main", "world-restore.js"));
+const { restoreBackup } = require(path.join(ROOT, "src", "payload", "app", "main", "worlds", "world-restore.js"));
 
 const job = JSON.parse(process.argv[2]);
 const killAt = Number(process.argv[3]);

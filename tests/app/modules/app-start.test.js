@@ -7,7 +7,7 @@ const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 const { __control: control } = require("electron");
 
-const { startsAtSignIn, setStartAtSignIn } = mainModule("app-start.js");
+const { startsAtSignIn, setStartAtSignIn } = mainModule("app/app-start.js");
 
 test("the sign-in toggle reads off once the app is turned off in the Task Manager's Startup tab", async (t) => {
   const cases = [

@@ -17,7 +17,7 @@ const { mainModule } = require("./main-module");
 const { listedServer } = require("../lib/world-fixture");
 
 test("a backup pinned and one added while the retention deletes are kept, and so are their names", async () => {
-  const backups = mainModule("backups.js");
+  const backups = mainModule("worlds/backups.js");
   // Held at its first deletion until the test has pinned and added; taken before the schedule loads it.
   const deleteBackup = backups.deleteBackup;
   let reached = () => {};
@@ -29,9 +29,9 @@ test("a backup pinned and one added while the retention deletes are kept, and so
     await released;
     return deleteBackup(s, name);
   };
-  const { settings } = mainModule("settings.js");
-  const { serverEvents } = mainModule("runtimes.js");
-  const schedule = mainModule("backup-schedule.js");
+  const { settings } = mainModule("servers/settings.js");
+  const { serverEvents } = mainModule("servers/runtimes.js");
+  const schedule = mainModule("worlds/backup-schedule.js");
   schedule.watchBackupSchedule();
 
   const s = listedServer(settings, ROOT, "pruned-server", "정리 서버");

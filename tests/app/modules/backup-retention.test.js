@@ -6,7 +6,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { backupsToDelete } = mainModule("backup-retention.js");
+const { backupsToDelete } = mainModule("worlds/backup-retention.js");
 
 const MB = 1024 * 1024;
 /** Backups a1..a5 are automatic (a5 newest), m1 the user's own, all 100 MB unless said. */

@@ -21,11 +21,11 @@ const HOUR = 60 * 60 * 1000;
 
 test("the schedule backs up every N hours while running, prunes after success only, and once at a requested stop", async (t) => {
   t.mock.timers.enable({ apis: ["setInterval", "Date"], now: new Date("2030-01-01T00:00:00Z") });
-  const { settings } = mainModule("settings.js");
-  const { runtimeOf, serverEvents } = mainModule("runtimes.js");
-  const { listBackups, backupServer } = mainModule("backups.js");
-  const { limits } = mainModule("limits.js");
-  const schedule = mainModule("backup-schedule.js");
+  const { settings } = mainModule("servers/settings.js");
+  const { runtimeOf, serverEvents } = mainModule("servers/runtimes.js");
+  const { listBackups, backupServer } = mainModule("worlds/backups.js");
+  const { limits } = mainModule("platform/limits.js");
+  const schedule = mainModule("worlds/backup-schedule.js");
   schedule.watchBackupSchedule();
 
   const s = listedServer(settings, ROOT, "scheduled-server", "정기 백업 서버");
@@ -132,7 +132,7 @@ test("the schedule backs up every N hours while running, prunes after success on
 
   await t.test("a server taken off the list leaves no schedule behind", async () => {
     assert.notEqual(schedule.backupSchedule(s).last, null);
-    await mainModule("server-list.js").removeServer(s, {});
+    await mainModule("servers/server-list.js").removeServer(s, {});
     assert.equal(schedule.backupSchedule(s).last, null);
   });
 

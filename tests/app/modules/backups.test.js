@@ -13,10 +13,10 @@ const { makeServerFolder } = require("../lib/world-fixture");
 const { tree } = require("../lib/tree");
 const { __control: control } = require("electron");
 
-const backups = mainModule("backups.js");
+const backups = mainModule("worlds/backups.js");
 
 fileOpsModule.retry.delayMs = 5;
-mainModule("limits.js").limits.folderHeldMs = 50;
+mainModule("platform/limits.js").limits.folderHeldMs = 50;
 
 /** A stopped server with one backup. */
 async function serverWithBackup() {

@@ -6,7 +6,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { stopAnnounced } = mainModule("console-lines.js");
+const { stopAnnounced } = mainModule("servers/console-lines.js");
 
 const formats = {
   vanilla: (msg) => `[21:04:11] [Server thread/INFO]: ${msg}`,

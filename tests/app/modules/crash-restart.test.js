@@ -18,18 +18,18 @@ process.env.LOCALAPPDATA = path.join(ROOT, "Local");
 const { mainModule } = require("./main-module");
 
 // Starts and stops are only counted; taken before the modules below load them.
-const serverProcess = mainModule("server-process.js");
+const serverProcess = mainModule("servers/server-process.js");
 /** @type {string[]} */
 const started = [];
 serverProcess.startServer = (s) => void started.push(s.id);
 serverProcess.stopServer = async () => {};
-const { limits } = mainModule("limits.js");
+const { limits } = mainModule("platform/limits.js");
 limits.crashRestartBusyMs = 3 * limits.crashRestartDelayMs;
-const { settings } = mainModule("settings.js");
-const { runtimeOf, existingRuntime, serverEvents } = mainModule("runtimes.js");
-const crashRestart = mainModule("crash-restart.js");
-const { stopWithWarning } = mainModule("user-stop.js");
-const { removeServer } = mainModule("server-list.js");
+const { settings } = mainModule("servers/settings.js");
+const { runtimeOf, existingRuntime, serverEvents } = mainModule("servers/runtimes.js");
+const crashRestart = mainModule("servers/crash-restart.js");
+const { stopWithWarning } = mainModule("servers/user-stop.js");
+const { removeServer } = mainModule("servers/server-list.js");
 crashRestart.watchForCrashes();
 
 const MINUTE = 60 * 1000;

@@ -17,8 +17,8 @@ const LOCAL = fs.mkdtempSync(path.join(os.tmpdir(), "wb-java-fetch-"));
 process.env.LOCALAPPDATA = LOCAL;
 const JAVA_ROOT = path.join(LOCAL, "Wrenbarrow", "java");
 
-const { fetchJava, cancelJavaFetch, javaFetchesInProgress } = mainModule("java-fetch.js");
-const { unzipInto } = mainModule("zip-extract.js");
+const { fetchJava, cancelJavaFetch, javaFetchesInProgress } = mainModule("java/java-fetch.js");
+const { unzipInto } = mainModule("java/zip-extract.js");
 
 // The fixture's certificate comes from openssl, which Windows' own Node under Wine cannot run.
 const withFixture = { skip: process.env.WB_UNDER_WINE === "1" && "openssl is a Linux program here" };

@@ -6,7 +6,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { javaMajorsFor } = mainModule("java.js");
+const { javaMajorsFor } = mainModule("java/java.js");
 
 test("the Java runtime is picked by the game version", () => {
   const cases = [

@@ -6,7 +6,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { Roster } = mainModule("player-roster.js");
+const { Roster } = mainModule("servers/player-roster.js");
 
 const vanilla = (msg) => `[21:04:11] [Server thread/INFO]: ${msg}`;
 const fork = (msg) => `[21:04:11 INFO]: ${msg}`;

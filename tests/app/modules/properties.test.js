@@ -9,7 +9,7 @@ const path = require("node:path");
 const { tempDir } = require("../lib/run-app");
 const { mainModule } = require("./main-module");
 
-const { readProperties, saveProperties, serverPort } = mainModule("properties.js");
+const { readProperties, saveProperties, serverPort } = mainModule("servers/properties.js");
 
 test("server.properties edits keep comments, unknown keys, order and line ends", async (t) => {
   const folder = tempDir("wb-properties-");

@@ -8,7 +8,7 @@ const assert = require("node:assert/strict");
 const net = require("node:net");
 const { mainModule } = require("./main-module");
 
-const { rconCommand } = mainModule("rcon.js");
+const { rconCommand } = mainModule("servers/rcon.js");
 
 /** A packet as the game writes it, with a length field that may be made up. */
 function packet({ id, type, body = "", length = 10 + Buffer.byteLength(body) }) {

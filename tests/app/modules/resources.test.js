@@ -6,8 +6,8 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { memoryQuery, parseMemory, imageQuery, parseImage } = mainModule("process-memory.js");
-const { lanAddresses } = mainModule("lan-address.js");
+const { memoryQuery, parseMemory, imageQuery, parseImage } = mainModule("platform/process-memory.js");
+const { lanAddresses } = mainModule("platform/lan-address.js");
 
 test("on Windows tasklist runs by its full path in System32, filtered to the one process", () => {
   assert.deepEqual(memoryQuery("win32", { SystemRoot: "D:\\WINDOWS" }, 4242), { file: "D:\\WINDOWS\\System32\\tasklist.exe", args: ["/FI", "PID eq 4242", "/FO", "CSV", "/NH"] });

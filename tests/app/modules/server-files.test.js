@@ -10,7 +10,7 @@ const { tempDir } = require("../lib/run-app");
 const { mainModule } = require("./main-module");
 const { __control: control } = require("electron");
 
-const { listFiles, readTextFile, writeTextFile, openServerFolder } = mainModule("server-files.js");
+const { listFiles, readTextFile, writeTextFile, openServerFolder } = mainModule("servers/server-files.js");
 
 test("the files page stays inside the server's folder", async (t) => {
   const root = tempDir("wb-files-");

@@ -13,10 +13,10 @@ const { failOn } = require("../lib/file-faults");
 const { mainModule } = require("./main-module");
 const { __control: control } = require("electron");
 
-const { findServersLeftRunning, stopServer } = mainModule("server-process.js");
-const { settings } = mainModule("settings.js");
-const { runtimeOf } = mainModule("runtimes.js");
-const { limits } = mainModule("limits.js");
+const { findServersLeftRunning, stopServer } = mainModule("servers/server-process.js");
+const { settings } = mainModule("servers/settings.js");
+const { runtimeOf } = mainModule("servers/runtimes.js");
+const { limits } = mainModule("platform/limits.js");
 
 test("a live process id is taken for the server only when its world is still held", async (t) => {
   const cases = [

@@ -13,7 +13,7 @@ const { failOn, fileOpsModule } = require("../lib/file-faults");
 const { __control: control } = require("electron");
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
-const SETTINGS_MODULE = require.resolve(path.join(__dirname, "..", "..", "..", "src", "payload", "app", "main", "settings.js"));
+const SETTINGS_MODULE = require.resolve(path.join(__dirname, "..", "..", "..", "src", "payload", "app", "main", "servers", "settings.js"));
 
 /** Loads the settings module afresh over a given settings file, as at the app's start, and runs the actions in order. */
 async function withSettings(content, actions) {
@@ -23,7 +23,7 @@ async function withSettings(content, actions) {
   if (content !== null) fs.writeFileSync(file, content);
   control.paths.userData = userData;
   delete require.cache[SETTINGS_MODULE];
-  const m = mainModule("settings.js");
+  const m = mainModule("servers/settings.js");
   m.loadSettings();
   const run = {
     state: () => ({ servers: m.settings.servers.map((s) => ({ ...s })), selectedId: m.settings.selectedId, notice: m.settingsStatus.notice }),

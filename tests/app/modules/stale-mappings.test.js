@@ -11,8 +11,8 @@ const { tempDir } = require("../lib/run-app");
 const { mainModule } = require("./main-module");
 const fakes = require("../fakes/control");
 
-const { removeStaleMappings } = mainModule("port-opening.js");
-const { runtimeOf, forgetRuntime } = mainModule("runtimes.js");
+const { removeStaleMappings } = mainModule("network/port-opening.js");
+const { runtimeOf, forgetRuntime } = mainModule("servers/runtimes.js");
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 const servers = ["quiet", "opened-meanwhile"].map((id) => ({ id, folder: path.join(tempDir("wb-stale-"), id) }));

@@ -6,7 +6,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { waitForStop } = mainModule("stop-wait.js");
+const { waitForStop } = mainModule("servers/stop-wait.js");
 
 const QUIET_MS = 60;
 

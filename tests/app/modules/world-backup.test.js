@@ -12,10 +12,10 @@ const { failOn, fileOps, fileOpsModule } = require("../lib/file-faults");
 const { makeServerFolder } = require("../lib/world-fixture");
 const { tree } = require("../lib/tree");
 
-const { takeBackup, removePartialBackups, SAVE_CONFIRMATION } = mainModule("world-backup.js");
+const { takeBackup, removePartialBackups, SAVE_CONFIRMATION } = mainModule("worlds/world-backup.js");
 
 fileOpsModule.retry.delayMs = 5;
-mainModule("limits.js").limits.folderHeldMs = 50;
+mainModule("platform/limits.js").limits.folderHeldMs = 50;
 
 /**
  * Lists the entries named in `reparse` as links, as Windows lists every reparse point (OneDrive's

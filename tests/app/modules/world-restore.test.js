@@ -15,10 +15,10 @@ const { failOn, fileOpsModule } = require("../lib/file-faults");
 const { makeServerFolder } = require("../lib/world-fixture");
 const { tree } = require("../lib/tree");
 
-const restore = mainModule("world-restore.js");
+const restore = mainModule("worlds/world-restore.js");
 
 fileOpsModule.retry.delayMs = 5;
-mainModule("limits.js").limits.folderHeldMs = 50;
+mainModule("platform/limits.js").limits.folderHeldMs = 50;
 
 function setUp() {
   const root = tempDir();

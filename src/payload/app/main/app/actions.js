@@ -1,0 +1,89 @@
+"use strict";
+
+// Owns the table of named actions the window may call: each name maps to one module's function.
+
+const { asText } = require("../platform/error-text");
+const { objectArg } = require("../platform/input-checks");
+const { serverArg, selectServer, setHostingUrl } = require("../servers/settings");
+const { runtimeOf } = require("../servers/runtimes");
+const { publicState } = require("./window-state");
+const { listVersions } = require("../software/publishers");
+const { createServer } = require("../software/create-server");
+const { updateServer, removeServer } = require("../servers/server-list");
+const { acceptEula } = require("../servers/eula");
+const { startServer, sendCommand } = require("../servers/server-process");
+const { stopWithWarning } = require("../servers/user-stop");
+const { onlinePlayers, checkPlayers, playerCommand } = require("../servers/players");
+const { resourceUse } = require("../servers/resources");
+const { fetchJava, cancelJavaFetch } = require("../java/java-fetch");
+const { setStartAtSignIn } = require("./app-start");
+const { backupSchedule, setBackupSchedule, pinBackup } = require("../worlds/backup-schedule");
+const { readProperties, saveProperties } = require("../servers/properties");
+const { changeVersion, cancelVersionChange } = require("../software/version-change");
+const { listFiles, readTextFile, writeTextFile, openServerFolder } = require("../servers/server-files");
+const { listBackups, backupServer, restoreBackup, deleteBackup, openBackupsFolder } = require("../worlds/backups");
+const { publicNet } = require("../network/network-state");
+const { openPort, closePort, removeFirewallRule } = require("../network/port-opening");
+const { setDomain, checkDomain, updateDomain } = require("../network/server-domain");
+const { openExternal } = require("./outside-links");
+const { reportWindowReady, isFromOurWindow, pickJavaProgram } = require("./main-window");
+
+/** @type {Record<string, (value: any) => unknown>} */
+const actions = {
+  state: () => publicState(),
+  startupReady: () => reportWindowReady(),
+  select: (v) => selectServer(serverArg(v)),
+  versions: (v) => listVersions(objectArg(v).software),
+  createServer: (v) => createServer(objectArg(v)),
+  updateServer: (v) => updateServer(serverArg(v), v),
+  removeServer: (v) => removeServer(serverArg(v), v),
+  acceptEula: (v) => acceptEula(serverArg(v)),
+  start: (v) => startServer(serverArg(v)),
+  stop: (v) => stopWithWarning(serverArg(v)),
+  command: (v) => sendCommand(serverArg(v), v.text),
+  consoleLog: (v) => runtimeOf(serverArg(v).id).log.slice(),
+  players: (v) => onlinePlayers(serverArg(v)),
+  checkPlayers: (v) => checkPlayers(serverArg(v)),
+  playerCommand: (v) => playerCommand(serverArg(v), v.command, v.player),
+  resources: (v) => resourceUse(serverArg(v)),
+  properties: (v) => readProperties(serverArg(v)),
+  saveProperties: (v) => saveProperties(serverArg(v), objectArg(v.values)),
+  changeVersion: (v) => changeVersion(serverArg(v), v),
+  cancelVersionChange: (v) => cancelVersionChange(serverArg(v)),
+  listFiles: (v) => listFiles(serverArg(v), v.path),
+  readFile: (v) => readTextFile(serverArg(v), v.path),
+  writeFile: (v) => writeTextFile(serverArg(v), v.path, v.text),
+  openFolder: (v) => openServerFolder(serverArg(v), v.path),
+  backups: (v) => listBackups(serverArg(v)),
+  backup: (v) => backupServer(serverArg(v)),
+  restore: (v) => restoreBackup(serverArg(v), v.name),
+  deleteBackup: (v) => deleteBackup(serverArg(v), v.name),
+  openBackups: (v) => openBackupsFolder(serverArg(v)),
+  backupSchedule: (v) => backupSchedule(serverArg(v)),
+  setBackupSchedule: (v) => setBackupSchedule(serverArg(v), v),
+  pinBackup: (v) => pinBackup(serverArg(v), v),
+  network: (v) => publicNet(serverArg(v)),
+  openPort: (v) => openPort(serverArg(v), v),
+  closePort: (v) => closePort(serverArg(v)),
+  removeFirewallRule: (v) => removeFirewallRule(serverArg(v)),
+  setDomain: (v) => setDomain(serverArg(v), v),
+  checkDomain: (v) => checkDomain(serverArg(v)),
+  updateDomain: (v) => updateDomain(serverArg(v), v),
+  setHostingUrl: (v) => setHostingUrl(v),
+  setStartAtSignIn: (v) => setStartAtSignIn(v),
+  openExternal: (v) => openExternal(v),
+  pickJava: () => pickJavaProgram(),
+  fetchJava: (v) => fetchJava(objectArg(v).major),
+  cancelJavaFetch: (v) => cancelJavaFetch(objectArg(v).major),
+};
+
+/**
+ * @param {Electron.IpcMainInvokeEvent} event @param {unknown} name @param {unknown} value
+ */
+async function handleAction(event, name, value) {
+  if (!isFromOurWindow(event)) throw new Error("알 수 없는 화면의 요청입니다.");
+  if (typeof name !== "string" || !Object.prototype.hasOwnProperty.call(actions, name)) throw new Error(`알 수 없는 요청입니다: ${asText(name)}`);
+  return actions[name](value);
+}
+
+module.exports = { handleAction };

@@ -1,0 +1,135 @@
+"use strict";
+
+// Owns the app's life cycle: one instance, putting right what an ended run left, setting up the
+// window and tray, and quitting (also when Windows ends the session) only after the backups and
+// restores under way have finished and the servers have saved and stopped.
+
+const { startupFailure, markSetUpDone } = require("./startup-report");
+const { app, ipcMain } = require("electron");
+const { settings, loadSettings } = require("../servers/settings");
+const { isRunning, runtimeOf } = require("../servers/runtimes");
+const { stopServer, findServersLeftRunning, sendRaw } = require("../servers/server-process");
+const { recoverBackups } = require("../worlds/backups");
+const { removeDownloadLeftovers } = require("../software/version-change");
+const { releaseNetwork, removeStaleMappings } = require("../network/port-opening");
+const { handleAction } = require("./actions");
+const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle } = require("./main-window");
+const { createTray, showWaiting, removeTray } = require("./tray");
+const pendingWork = require("../servers/pending-work");
+const { watchForCrashes, stopRestarts } = require("../servers/crash-restart");
+const { watchPlayers } = require("../servers/players");
+const { watchResources } = require("../servers/resources");
+const { startedAtSignIn, startChosenServers } = require("./app-start");
+const { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups } = require("../worlds/backup-schedule");
+
+let shutDown = false;
+/** @type {Promise<void> | null} */
+let shuttingDown = null;
+/** Once Windows ends the session nobody is there to answer a question. */
+let sessionEnding = false;
+
+function shutdown() {
+  shuttingDown ??= (async () => {
+    stopRestarts();
+    stopBackupSchedule();
+    const labels = pendingWork.pendingLabels();
+    if (labels.length) {
+      showWaiting(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`, showWindow);
+      await pendingWork.allDone();
+    }
+    const running = settings.servers.filter(isRunning);
+    if (running.length) showWaiting("서버가 저장하고 멈추기를 기다리는 중…", showWindow);
+    await Promise.allSettled(running.map((s) => stopServer(s, { canAsk: !sessionEnding })));
+    // A backup chosen for each stop has just begun.
+    await finishScheduledBackups();
+    await releaseAllNetwork();
+  })();
+  return shuttingDown;
+}
+
+function releaseAllNetwork() {
+  return Promise.allSettled(settings.servers.map((s) => releaseNetwork(s)));
+}
+
+/** Whether quitting now would cut something short. */
+function workLeft() {
+  return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || runtimeOf(s.id).net.open);
+}
+
+/** Windows asks before it shuts down or signs the user out: the end waits while the servers save. */
+/** @param {Electron.WindowSessionEndEvent} event */
+function holdSessionEnd(event) {
+  if (!workLeft()) return;
+  // Windows shows the window's title beside its offer to end the session anyway.
+  event.preventDefault();
+  sessionEnding = true;
+  setWindowTitle("Wrenbarrow - 서버가 월드를 저장하고 멈추는 중입니다");
+  app.quit();
+}
+
+/**
+ * The session ends now and Windows ends the app right after: too late to hold anything or to
+ * quit in order, so each server at least starts saving and the mappings go.
+ */
+function endWithSession() {
+  sessionEnding = true;
+  stopRestarts();
+  stopBackupSchedule();
+  for (const s of settings.servers) sendRaw(s, "stop");
+  releaseAllNetwork();
+}
+
+/** What an ended run left: half-made backups, a restore halfway, a version change's download, servers still running. */
+async function recoverFromEndedRun() {
+  for (const s of settings.servers) {
+    await recoverBackups(s).catch(() => {});
+    await removeDownloadLeftovers(s).catch(() => {});
+  }
+  await findServersLeftRunning();
+}
+
+function setUp() {
+  createWindow({ hidden: startedAtSignIn(), onQuerySessionEnd: holdSessionEnd, onSessionEnd: endWithSession });
+  createTray(showWindow);
+  markSetUpDone();
+  // Best effort: what is not removed now runs out with its lease or is found next time.
+  removeStaleMappings(settings.servers).catch(() => {});
+}
+
+function startApp() {
+  if (!app.requestSingleInstanceLock()) {
+    app.quit();
+    return;
+  }
+  loadSettings();
+  const recovered = recoverFromEndedRun().catch(() => {});
+  relayConsole();
+  watchForCrashes();
+  watchPlayers();
+  watchResources();
+  watchBackupSchedule();
+  // Nothing acts on a server before what an ended run left is put right.
+  ipcMain.handle("action", async (event, name, value) => {
+    await recovered;
+    return handleAction(event, name, value);
+  });
+  app.on("second-instance", showWindow);
+  app.on("window-all-closed", () => {
+    // The tray keeps the app alive; quitting goes through before-quit.
+  });
+  app.on("before-quit", (event) => {
+    allowClose();
+    if (shutDown) return;
+    event.preventDefault();
+    shutdown().finally(() => {
+      shutDown = true;
+      removeTray();
+      app.quit();
+    });
+  });
+  app.whenReady().then(setUp).catch(startupFailure);
+  // A server an ended run left running is found first, so it is not started twice.
+  Promise.all([app.whenReady(), recovered]).then(startChosenServers);
+}
+
+module.exports = { startApp };

@@ -1,0 +1,72 @@
+"use strict";
+
+// Owns the choice of Java: the majors each game version runs on, the runtimes under dataRoot\java, and the user's own.
+
+const path = require("node:path");
+const { dataRoot } = require("../platform/paths");
+const { isFile } = require("../platform/is-file");
+
+/** @typedef {import("../servers/settings").Server} Server */
+
+const JAVA_MAJORS = [8, 11, 17, 21, 25];
+
+/**
+ * The Java majors a game version runs on, preferred first.
+ * @param {string} v @returns {number[] | null}
+ */
+function javaMajorsFor(v) {
+  let m = /^1\.(\d+)(?:\.(\d+))?/.exec(v);
+  if (m) {
+    const minor = Number(m[1]);
+    const patch = Number(m[2] || 0);
+    if (minor < 17) return [8, 11];
+    if (minor < 20 || (minor === 20 && patch < 5)) return [17, 21];
+    if (minor < 22) return [21, 25];
+    return [25];
+  }
+  m = /^(\d{2})\.\d+/.exec(v); // year-based releases
+  if (m && Number(m[1]) >= 25) return [25];
+  m = /^(\d{2})w(\d{2})[a-z]$/.exec(v); // snapshots
+  if (m) {
+    const week = Number(m[1]) * 100 + Number(m[2]);
+    if (week >= 2600) return [25];
+    if (week >= 2414) return [21, 25];
+    if (week >= 2119) return [17, 21];
+    return [8, 11];
+  }
+  return null;
+}
+
+function javaRoot() {
+  return path.join(dataRoot(), "java");
+}
+
+/** @param {number} major */
+function bundledJava(major) {
+  return path.join(javaRoot(), String(major), "bin", "java.exe");
+}
+
+function installedMajors() {
+  return JAVA_MAJORS.filter((m) => isFile(bundledJava(m)));
+}
+
+/** @param {string} p */
+function checkJavaProgram(p) {
+  if (!path.isAbsolute(p)) throw new Error("Java 프로그램은 전체 경로로 지정해야 합니다.");
+  if (!/^javaw?(\.exe)?$/i.test(path.basename(p))) throw new Error("java.exe 파일을 골라 주세요.");
+  if (!isFile(p)) throw new Error(`지정한 Java 프로그램이 없습니다: ${p}`);
+}
+
+/** @param {Server} s @returns {string} */
+function resolveJava(s) {
+  if (s.javaPath) {
+    checkJavaProgram(s.javaPath);
+    return s.javaPath;
+  }
+  const majors = javaMajorsFor(s.gameVersion);
+  if (!majors) throw new Error("게임 버전을 알 수 없어 Java를 고를 수 없습니다. '설정·버전'에서 Java 프로그램을 직접 지정하세요.");
+  for (const major of majors) if (isFile(bundledJava(major))) return bundledJava(major);
+  throw new Error(`이 서버(게임 버전 ${s.gameVersion})에 필요한 Java ${majors[0]} 런타임이 없습니다: ${bundledJava(majors[0])}\n'설정·버전'에서 Java를 받거나 Java 프로그램을 직접 지정할 수 있습니다.`);
+}
+
+module.exports = { JAVA_MAJORS, javaMajorsFor, javaRoot, bundledJava, installedMajors, checkJavaProgram, resolveJava };

@@ -1,0 +1,69 @@
+"use strict";
+
+// Owns what the network page shows of a server: the address to share and how the port was opened.
+
+const { domain } = require("./address-modules");
+const { serverPort } = require("../servers/properties");
+const { runtimeOf } = require("../servers/runtimes");
+const { hasDomainToken } = require("./domain-tokens");
+const { heldRule } = require("./firewall");
+
+/** @typedef {import("../servers/settings").Server} Server */
+
+const IPV6 = "IPv6 직접 연결";
+
+/** Where the game listens: the port its process was started with, while it runs. @param {Server} s */
+function listeningPort(s) {
+  return runtimeOf(s.id).port ?? serverPort(s);
+}
+
+/** @param {Server} s */
+function shareAddress(s) {
+  const net = runtimeOf(s.id).net;
+  const port = listeningPort(s);
+  // Over IPv4 players come in through the port the router gave out.
+  const outerPort = net.open && net.externalPort ? net.externalPort : port;
+  const ipv4Open = net.open && net.method !== IPV6 && !net.addressNote;
+  const check = net.domainCheck;
+  // The name is offered only once the latest check found it pointing at an address that lets players in.
+  if (s.domainLabel && check && ((ipv4Open && check.matches.a) || (!ipv4Open && net.ipv6Open && check.matches.aaaa))) {
+    const name = domain.fullName(s.domainLabel);
+    const namePort = ipv4Open ? outerPort : port;
+    return namePort === 25565 || check.matches.srv ? name : `${name}:${namePort}`;
+  }
+  if (ipv4Open && net.externalAddress) return outerPort !== 25565 ? `${net.externalAddress}:${outerPort}` : net.externalAddress;
+  if (net.ipv6Open && net.ipv6) return port === 25565 ? net.ipv6 : `[${net.ipv6}]:${port}`;
+  return "";
+}
+
+/** @param {Server} s */
+function publicNet(s) {
+  const rt = runtimeOf(s.id);
+  const n = rt.net;
+  return {
+    open: n.open,
+    method: n.method,
+    methods: n.methods,
+    externalAddress: n.externalAddress,
+    externalPort: n.externalPort,
+    addressNote: n.addressNote,
+    ipv6: n.ipv6,
+    ipv6Open: n.ipv6Open,
+    firewallOptIn: s.firewall,
+    firewallRule: !!heldRule(s),
+    firewall: n.firewall,
+    shareAddress: shareAddress(s),
+    domain: {
+      zone: domain.ZONE,
+      label: s.domainLabel,
+      fullName: s.domainLabel ? domain.fullName(s.domainLabel) : "",
+      hasToken: hasDomainToken(s.id),
+      check: n.domainCheck,
+      error: n.domainError,
+      updateNote: n.domainUpdate,
+    },
+    checkedAt: n.checkedAt,
+  };
+}
+
+module.exports = { IPV6, listeningPort, shareAddress, publicNet };

@@ -1,0 +1,96 @@
+"use strict";
+
+// Owns a server's name under the free DNS zone: choosing it, checking where it points, and updating the record.
+
+const { domain } = require("./address-modules");
+const { errorText } = require("../platform/error-text");
+const { saveSettings } = require("../servers/settings");
+const { runtimeOf, appendLog } = require("../servers/runtimes");
+const { domainToken, keepDomainToken, forgetDomainToken } = require("./domain-tokens");
+const { publicNet, listeningPort } = require("./network-state");
+
+/** @typedef {import("../servers/settings").Server} Server */
+
+/** @param {Server} s @param {Record<string, any>} v */
+function setDomain(s, v) {
+  const label = typeof v.label === "string" ? v.label.trim().toLowerCase() : null;
+  if (label === null) throw new Error("서버 이름(주소)을 입력하세요.");
+  if (label !== "") {
+    const problem = domain.validateName(label);
+    if (problem) throw new Error(problem);
+  }
+  if (label !== s.domainLabel) {
+    forgetDomainToken(s.id);
+    runtimeOf(s.id).net.domainCheck = null;
+  }
+  s.domainLabel = label;
+  saveSettings();
+  return publicNet(s);
+}
+
+/** @param {Server} s */
+async function checkDomain(s) {
+  if (!s.domainLabel) throw new Error("먼저 서버 주소 이름을 정하세요.");
+  const net = runtimeOf(s.id).net;
+  try {
+    // Players reach the port the router gave out, which may not be the server's own.
+    const port = net.open && net.externalPort ? net.externalPort : listeningPort(s);
+    net.domainCheck = await domain.check(s.domainLabel, { ipv4: net.externalAddress, ipv6: net.ipv6, port });
+    net.domainError = "";
+  } catch (err) {
+    net.domainError = errorText(err);
+    throw err;
+  }
+  return publicNet(s);
+}
+
+/** @param {Server} s @param {Record<string, any>} v */
+async function updateDomain(s, v) {
+  if (!s.domainLabel) throw new Error("먼저 서버 주소 이름을 정하세요.");
+  const given = typeof v.token === "string" ? v.token.trim() : "";
+  if (given && (given.length > 256 || /\s/.test(given))) throw new Error("토큰 형식이 올바르지 않습니다.");
+  const token = given || domainToken(s.id);
+  if (!token) throw new Error("주소 서비스 토큰을 입력하세요.");
+  const net = runtimeOf(s.id).net;
+  if (!net.externalAddress && !net.ipv6) throw new Error("먼저 '포트 열기'로 공인 주소를 알아내세요.");
+  await sendAddresses(s, token);
+  keepDomainToken(s.id, token);
+  return publicNet(s);
+}
+
+// What became of the A record when there was no IPv4 address to give.
+const A_RECORD_NOTES = {
+  set: "",
+  kept: "밖에서 쓸 수 있는 IPv4 주소가 없어 IPv4(A) 기록은 그대로 두고 IPv6 주소만 알렸습니다.",
+  cleared: "밖에서 쓸 수 있는 주소가 없어 주소 서비스의 기록을 비웠습니다.",
+};
+
+/** @param {Server} s @param {string} token */
+async function sendAddresses(s, token) {
+  const net = runtimeOf(s.id).net;
+  try {
+    const r = await domain.update(s.domainLabel, token, {
+      ipv4: net.open && !net.addressNote ? net.externalAddress : null,
+      ipv6: net.ipv6Open ? net.ipv6 : null,
+    });
+    net.domainUpdate = A_RECORD_NOTES[r.a] || "";
+    net.domainError = "";
+  } catch (err) {
+    throw new Error(domain.redact(errorText(err), token));
+  }
+}
+
+/** The router's address changed: the record follows once, while the token is in memory. @param {Server} s */
+async function followAddressChange(s) {
+  const token = domainToken(s.id);
+  if (!token || !s.domainLabel) return;
+  try {
+    await sendAddresses(s, token);
+    appendLog(s, "[Wrenbarrow] 바뀐 공인 주소를 주소 서비스에 알렸습니다.");
+  } catch (err) {
+    runtimeOf(s.id).net.domainError = errorText(err);
+    appendLog(s, `[Wrenbarrow] 바뀐 공인 주소를 주소 서비스에 알리지 못했습니다: ${errorText(err)}`);
+  }
+}
+
+module.exports = { setDomain, checkDomain, updateDomain, followAddressChange };

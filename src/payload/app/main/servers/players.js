@@ -1,0 +1,70 @@
+"use strict";
+
+// Owns who is online on each server: joins and leaves read from the console, checked against
+// the list command's answer, and the usual commands on a player.
+
+const { limits } = require("../platform/limits");
+const { PLAYER_NAME, Roster } = require("./player-roster");
+const { consoleLines, serverEvents, runtimeOf } = require("./runtimes");
+const { sendCommand, sendRaw } = require("./server-process");
+
+/** @typedef {import("./settings").Server} Server */
+
+const PLAYER_COMMANDS = {
+  op: "op",
+  deop: "deop",
+  kick: "kick",
+  ban: "ban",
+  whitelistAdd: "whitelist add",
+  whitelistRemove: "whitelist remove",
+};
+
+/** Servers whose process runs, with who is on them. @type {Map<string, { server: Server, roster: Roster, listCheck: ReturnType<typeof setInterval> }>} */
+const watched = new Map();
+
+/** Asks the server for its own list; the answer comes back through the console. @param {Server} s */
+function checkPlayers(s) {
+  if (!runtimeOf(s.id).proc) throw new Error("서버가 실행 중이 아닙니다.");
+  sendRaw(s, "list");
+  return true;
+}
+
+/** @param {string} id */
+function unwatch(id) {
+  const w = watched.get(id);
+  if (w) clearInterval(w.listCheck);
+  watched.delete(id);
+}
+
+function watchPlayers() {
+  consoleLines.on("line", (/** @type {string} */ id, /** @type {string} */ line) => {
+    const w = watched.get(id);
+    if (!w) return;
+    w.roster.read(line);
+  });
+  serverEvents.on("started", (/** @type {Server} */ s) => {
+    unwatch(s.id);
+    // Nobody is on a server that has just started. Lines can be missed later (a format we do not
+    // know, a plugin that rewords them); the list corrects them.
+    const listCheck = setInterval(() => {
+      if (runtimeOf(s.id).status === "running") sendRaw(s, "list");
+    }, limits.playerCheckMs);
+    watched.set(s.id, { server: s, roster: new Roster(), listCheck });
+  });
+  serverEvents.on("ended", (/** @type {Server} */ s) => unwatch(s.id));
+}
+
+/** @param {Server} s */
+function onlinePlayers(s) {
+  return { running: !!runtimeOf(s.id).proc, names: watched.get(s.id)?.roster.names() ?? [] };
+}
+
+/** @param {Server} s @param {unknown} command @param {unknown} player */
+function playerCommand(s, command, player) {
+  if (typeof command !== "string" || !Object.prototype.hasOwnProperty.call(PLAYER_COMMANDS, command)) throw new Error("알 수 없는 플레이어 명령입니다.");
+  const name = typeof player === "string" ? player.trim() : "";
+  if (!PLAYER_NAME.test(name)) throw new Error("플레이어 닉네임은 영문, 숫자, 밑줄(_)로 된 16자 이내여야 합니다.");
+  return sendCommand(s, `${PLAYER_COMMANDS[/** @type {keyof typeof PLAYER_COMMANDS} */ (command)]} ${name}`);
+}
+
+module.exports = { watchPlayers, onlinePlayers, checkPlayers, playerCommand };

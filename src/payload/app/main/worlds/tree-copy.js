@@ -1,0 +1,109 @@
+"use strict";
+
+// Copying and measuring a server's folder file by file, so that one held file is retried
+// and, when it stays held, named to the user instead of failing the copy without a word.
+
+const path = require("node:path");
+const { fileOps, whileHeld, isHeld, entryKind } = require("../platform/file-ops");
+
+/** A file that stayed held by another program through every retry. */
+class HeldFileError extends Error {
+  /** @param {string} rel @param {unknown} cause */
+  constructor(rel, cause) {
+    super(`${rel}: ${/** @type {any} */ (cause)?.message}`, { cause });
+    this.rel = rel;
+    this.code = /** @type {any} */ (cause)?.code;
+  }
+}
+
+/**
+ * A symbolic link or junction in a folder to copy. A copy of a link would still point at the
+ * live files, so a backup holding one is no backup.
+ */
+class LinkError extends Error {
+  /** @param {string} rel */
+  constructor(rel) {
+    super(`폴더 안에 다른 곳을 가리키는 링크(심볼릭 링크나 정션)가 있어 복사하지 않았습니다. 링크 대신 실제 파일이나 폴더를 두고 다시 시도하세요: ${rel}`);
+    this.rel = rel;
+  }
+}
+
+/**
+ * @typedef {(rel: string, entry: import("node:fs").Dirent) => boolean} Skip
+ */
+
+/**
+ * The entries of `rel` under `root` that `skip` leaves in, each with what it is.
+ * @param {string} root @param {string} rel @param {Skip} skip
+ */
+async function listEntries(root, rel, skip) {
+  const dir = path.join(root, rel);
+  const listed = [];
+  for (const entry of await whileHeld(() => fileOps.readdir(dir))) {
+    const childRel = rel ? path.join(rel, entry.name) : entry.name;
+    if (skip(childRel, entry)) continue;
+    const kind = await entryKind(dir, entry);
+    if (kind === "link") throw new LinkError(childRel);
+    listed.push({ childRel, kind });
+  }
+  return listed;
+}
+
+/**
+ * Copies `from` into the new folder `to`, leaving out what `skip` names.
+ * @param {string} from @param {string} to @param {Skip} [skip]
+ */
+async function copyTree(from, to, skip = () => false) {
+  /** @param {string} rel */
+  const walk = async (rel) => {
+    const source = path.join(from, rel);
+    const target = path.join(to, rel);
+    await fileOps.mkdir(target);
+    for (const { childRel, kind } of await listEntries(from, rel, skip)) {
+      if (kind === "dir") await walk(childRel);
+      else if (kind === "file") await copyOneFile(path.join(from, childRel), path.join(to, childRel), childRel);
+    }
+    const st = await fileOps.lstat(source);
+    await fileOps.utimes(target, st.atime, st.mtime);
+  };
+  await walk("");
+}
+
+/** @param {string} from @param {string} to @param {string} rel */
+async function copyOneFile(from, to, rel) {
+  try {
+    await whileHeld(async () => {
+      // A refused attempt may have left the start of the file behind.
+      await fileOps.remove(to);
+      await fileOps.copyFile(from, to);
+    });
+  } catch (err) {
+    if (isHeld(err)) throw new HeldFileError(rel, err);
+    throw err;
+  }
+  const st = await fileOps.lstat(from);
+  await fileOps.utimes(to, st.atime, st.mtime);
+}
+
+/**
+ * The bytes and files under `dir` that a copy with the same `skip` would take.
+ * @param {string} dir @param {Skip} [skip] @returns {Promise<{ bytes: number, files: number }>}
+ */
+async function measureTree(dir, skip = () => false) {
+  let bytes = 0;
+  let files = 0;
+  /** @param {string} rel */
+  const walk = async (rel) => {
+    for (const { childRel, kind } of await listEntries(dir, rel, skip)) {
+      if (kind === "dir") await walk(childRel);
+      else if (kind === "file") {
+        bytes += (await fileOps.lstat(path.join(dir, childRel))).size;
+        files++;
+      }
+    }
+  };
+  await walk("");
+  return { bytes, files };
+}
+
+module.exports = { copyTree, measureTree, HeldFileError, LinkError };

@@ -1,0 +1,103 @@
+"use strict";
+
+// Taking a backup of a server's folder that can be trusted: the world saved and not
+// written to while it is copied, room checked first, nothing half-made left behind.
+
+const path = require("node:path");
+const { fileOps, renameFolder, entryKind } = require("../platform/file-ops");
+const { copyTree, measureTree, HeldFileError, LinkError } = require("./tree-copy");
+const { DOWNLOAD_PREFIX } = require("../platform/paths");
+const { formatBytes } = require("../../shared/size-text");
+
+/** The folder a backup is built in; a name ending so is never a finished backup. */
+const PARTIAL = ".partial";
+
+/**
+ * The game's own "Saved the game" (older versions: "the world") as its server thread logs it:
+ * vanilla "[12:00:00] [Server thread/INFO]: ", Forge adding its logger "[minecraft/MinecraftServer]",
+ * Paper and Spigot "[12:00:00 INFO]: ". A player's chat line only ever holds it after its own start.
+ */
+const SAVE_CONFIRMATION = /^\[\d\d:\d\d:\d\d(\] \[Server thread\/INFO\]( \[[\w.\/]+\])?| INFO\]): Saved the (game|world)\s*$/;
+
+/**
+ * The game holds every world's session.lock exclusively while it runs; it only marks
+ * which process owns the world and is made anew at each start. A version change's download
+ * left by an ended app is no part of the server.
+ * @type {import("./tree-copy").Skip}
+ */
+const leaveOut = (rel, entry) => (entry.name === "session.lock" && !entry.isDirectory()) || (rel === entry.name && entry.name.startsWith(DOWNLOAD_PREFIX));
+
+/**
+ * @typedef {{ send(line: string): void, waitForLine(pattern: RegExp, ms: number): Promise<boolean> }} GameConsole
+ * @typedef {{ folder: string, backupDir: string, name: string, console: GameConsole | null, saveWaitMs: number }} BackupJob
+ */
+
+/**
+ * Copies `job.folder` to `job.backupDir`/`job.name`. With a console, the server is running:
+ * saving is turned off and flushed first and always turned back on.
+ * Throws with a message for the user; an error without one comes from the file system.
+ * @param {BackupJob} job @returns {Promise<{ path: string, bytes: number, files: number }>}
+ */
+async function takeBackup(job) {
+  const target = path.join(job.backupDir, job.name);
+  const partial = target + PARTIAL;
+  await fileOps.mkdir(job.backupDir);
+  const size = await measureTree(job.folder, leaveOut).catch(explainLink);
+  const space = await fileOps.statfs(job.backupDir);
+  const free = space.bavail * space.bsize;
+  if (free < size.bytes) {
+    throw new Error(`백업할 공간이 부족합니다. ${formatBytes(size.bytes)}가 필요한데 ${formatBytes(free)}만 남아 있습니다: ${job.backupDir}`);
+  }
+  const game = job.console;
+  try {
+    if (game) {
+      const saved = game.waitForLine(SAVE_CONFIRMATION, job.saveWaitMs);
+      game.send("save-off");
+      game.send("save-all flush");
+      if (!(await saved)) {
+        throw new Error(`서버가 ${Math.round(job.saveWaitMs / 1000)}초 안에 저장을 마치지 않아 백업하지 않았습니다. 서버 콘솔을 확인하고 다시 시도하세요.`);
+      }
+    }
+    try {
+      await copyTree(job.folder, partial, leaveOut);
+      await renameFolder(partial, target);
+    } catch (err) {
+      await fileOps.remove(partial).catch(() => {});
+      if (err instanceof HeldFileError) throw new Error(`다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다: ${err.rel}`);
+      explainLink(err);
+    }
+  } finally {
+    if (game) game.send("save-on");
+  }
+  return { path: target, ...size };
+}
+
+/** @param {unknown} err @returns {never} */
+function explainLink(err) {
+  if (err instanceof LinkError) {
+    throw new Error(`서버 폴더에 다른 곳을 가리키는 링크(심볼릭 링크나 정션)가 있어 백업하지 않았습니다. 링크가 가리키는 파일은 백업에 들어가지 않습니다. 링크 대신 실제 파일이나 폴더를 두세요: ${err.rel}`);
+  }
+  throw err;
+}
+
+/**
+ * Removes the half-made backups that an ended app left in `backupDir`.
+ * @param {string} backupDir @returns {Promise<string[]>} the names removed
+ */
+async function removePartialBackups(backupDir) {
+  let entries;
+  try {
+    entries = await fileOps.readdir(backupDir);
+  } catch {
+    return [];
+  }
+  const removed = [];
+  for (const e of entries) {
+    if (!e.name.endsWith(PARTIAL) || (await entryKind(backupDir, e)) !== "dir") continue;
+    await fileOps.remove(path.join(backupDir, e.name));
+    removed.push(e.name);
+  }
+  return removed;
+}
+
+module.exports = { takeBackup, removePartialBackups, PARTIAL, SAVE_CONFIRMATION };
