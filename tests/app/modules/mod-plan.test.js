@@ -8,7 +8,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { planInstall } = mainModule("mod-plan.js");
+const { planInstall } = mainModule("mods/mod-plan.js");
 
 /**
  * A tiny Modrinth: projects by id, each with one version fitting the server unless `fits` is false.

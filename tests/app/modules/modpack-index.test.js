@@ -7,7 +7,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { readModpackIndex } = mainModule("modpack-index.js");
+const { readModpackIndex } = mainModule("mods/modpack-index.js");
 
 const SHA1 = "a".repeat(40);
 const SHA512 = "b".repeat(128);

@@ -3,7 +3,7 @@
 // Owns deciding what installing one mod or plugin from Modrinth brings with it: the required
 // dependencies, what clashes with what is there, and what only the players' own games need.
 
-const { josa } = require("./input-checks");
+const { josa } = require("../platform/input-checks");
 
 /**
  * @typedef {{ version_id?: string | null, project_id?: string | null, dependency_type: string }} Dependency

@@ -4,8 +4,8 @@
 // checked by what, and which game and loader versions it is made for. A pack with any file that
 // would land outside the server's folder or come from a host the format does not allow is refused whole.
 
-const { entryParts } = require("./zip-extract");
-const { isObject } = require("./input-checks");
+const { entryParts } = require("../java/zip-extract");
+const { isObject } = require("../platform/input-checks");
 
 // The only hosts a pack's index may name; Modrinth refuses packs with others.
 const ALLOWED_HOSTS = new Set(["cdn.modrinth.com", "github.com", "raw.githubusercontent.com", "gitlab.com"]);
