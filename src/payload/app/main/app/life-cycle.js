@@ -13,11 +13,13 @@ const { recoverBackups } = require("../worlds/backups");
 const { removeDownloadLeftovers } = require("../software/version-change");
 const { releaseNetwork, removeStaleMappings } = require("../network/port-opening");
 const { handleAction } = require("./actions");
-const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle } = require("./main-window");
+const { createWindow, showWindow, allowClose, shownContents, setWindowTitle } = require("./main-window");
+const { relayConsole } = require("./console-relay");
 const { createTray, showWaiting, removeTray } = require("./tray");
 const pendingWork = require("../servers/pending-work");
 const { watchForCrashes, stopRestarts } = require("../servers/crash-restart");
 const { watchPlayers } = require("../servers/players");
+const { watchKeepAwake } = require("../servers/keep-awake");
 const { watchResources } = require("../servers/resources");
 const { startedAtSignIn, startChosenServers } = require("./app-start");
 const { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups } = require("../worlds/backup-schedule");
@@ -103,9 +105,10 @@ function startApp() {
   }
   loadSettings();
   const recovered = recoverFromEndedRun().catch(() => {});
-  relayConsole();
+  relayConsole(shownContents);
   watchForCrashes();
   watchPlayers();
+  watchKeepAwake();
   watchResources();
   watchBackupSchedule();
   // Nothing acts on a server before what an ended run left is put right.

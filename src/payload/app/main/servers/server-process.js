@@ -15,16 +15,17 @@ const { isFile } = require("../platform/is-file");
 const { resolveJava } = require("../java/java");
 const { stopAnnounced } = require("./console-lines");
 const { eulaAccepted } = require("./eula");
-const { serverPort, setProperties, propertyValue } = require("./properties");
+const { serverPort, propertyValue } = require("./properties");
 const { BACKING_UP, runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { releaseNetwork } = require("../network/port-opening");
 const { waitForStop } = require("./stop-wait");
-const { newRconPassword, rconCommand } = require("./rcon");
+const { rconCommand } = require("./rcon");
+const { consoleForStart } = require("./remote-console");
 const { readRecords, setRecord, processAlive } = require("./server-records");
 const { runHidden } = require("../platform/hidden-run");
 const { imageQuery, parseImage } = require("../platform/process-memory");
 const { fileOps, isHeld } = require("../platform/file-ops");
-const { settings } = require("./settings");
+const { settings, serverListRead } = require("./settings");
 const { dialogParent } = require("../app/main-window");
 
 /** @typedef {import("./server-records").ServerRecord} ServerRecord */
@@ -78,7 +79,7 @@ function startServer(s) {
     "nogui",
   ];
   const port = serverPort(s);
-  const rconPort = enableRcon(s);
+  const rconPort = consoleForStart(s);
   // Detached: Windows puts every other child of the app into a job that ends it with the app, so a
   // crash, Task Manager or the end of the session would end the game mid-save; a server that
   // outlives the app is found and stopped through its remote console at the next start.
@@ -152,43 +153,14 @@ function splitLines(stream, onLine) {
 }
 
 /**
- * Turns the game's remote console on with a new password before each start: it is how a
- * later run of the app stops this server if this one is ended meanwhile. The console
- * listens where the game listens; only the game's own port is ever opened to the internet.
- * @param {Server} s @returns {number} the console's port
- */
-function enableRcon(s) {
-  const port = freeRconPort(s);
-  setProperties(s, { "enable-rcon": "true", "rcon.port": String(port), "rcon.password": newRconPassword() });
-  return port;
-}
-
-/** A port near the game's that no server in the list uses for its game or its console. @param {Server} s */
-function freeRconPort(s) {
-  const game = serverPort(s);
-  const taken = new Set([game]);
-  for (const other of settings.servers) {
-    if (other.id === s.id) continue;
-    try {
-      taken.add(serverPort(other));
-      taken.add(Number(propertyValue(other, "rcon.port")));
-    } catch {
-      // Another server's unreadable settings do not keep this one from starting.
-    }
-  }
-  for (let offset = 10; ; offset++) {
-    for (const port of [game + offset, game - offset]) if (port >= 1 && port <= 65535 && !taken.has(port)) return port;
-  }
-}
-
-/**
  * Whether to end a server that has gone quiet while stopping; `canAsk` is false while
  * Windows ends the session, when nobody can answer and the app keeps waiting.
- * @param {Server} s @param {boolean} canAsk @param {AbortSignal} signal
+ * @param {Server} s @param {boolean} canAsk @param {AbortSignal} signal @param {boolean} [outside] a server left running by an ended run of the app
  * @returns {Promise<boolean>}
  */
-async function askToEnd(s, canAsk, signal) {
+async function askToEnd(s, canAsk, signal, outside = false) {
   if (!canAsk) return new Promise(() => {});
+  const seconds = Math.round(limits.stopQuietMs / 1000);
   const options = {
     type: /** @type {const} */ ("warning"),
     title: "Wrenbarrow",
@@ -197,7 +169,10 @@ async function askToEnd(s, canAsk, signal) {
     cancelId: 0,
     noLink: true,
     signal,
-    message: `'${s.name}' 서버가 ${Math.round(limits.stopQuietMs / 1000)}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
+    // The output of a server left running went with the run that started it.
+    message: outside
+      ? `'${s.name}' 서버가 ${seconds}초가 지나도 멈추지 않았습니다. 앱 밖에서 실행 중이라 서버의 출력은 볼 수 없습니다.`
+      : `'${s.name}' 서버가 ${seconds}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
     detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 멈출 수도 있습니다.",
   };
   const parent = dialogParent();
@@ -272,7 +247,7 @@ async function stopOutside(s, record, canAsk) {
     exited,
     lastOutputAt: () => answeredAt,
     quietMs: limits.stopQuietMs,
-    askToEnd: (signal) => askToEnd(s, canAsk, signal),
+    askToEnd: (signal) => askToEnd(s, canAsk, signal, true),
     end: () => {
       // A server that ended meanwhile may have left its id to an unrelated program.
       imageOf(record.pid).then((image) => {
@@ -384,6 +359,8 @@ async function howStillThatServer(s, record) {
 async function findServersLeftRunning() {
   for (const [id, record] of Object.entries(readRecords(app.getPath("userData")))) {
     const s = settings.servers.find((x) => x.id === id);
+    // A list that could not be read says nothing of the servers missing from it.
+    if (!s && !serverListRead()) continue;
     const known = s ? await howStillThatServer(s, record) : null;
     if (!s || !known) {
       keepRecord(id, null);

@@ -45,7 +45,7 @@ async function changeVersion(s, v) {
 /** @param {Server} s @param {"vanilla" | "paper"} software @param {string} gameVersion @param {VersionChange} job */
 async function replaceJar(s, software, gameVersion, job) {
   const rt = runtimeOf(s.id);
-  const backup = await backupServer(s);
+  const { name: backup } = await backupServer(s);
   job.controller.signal.throwIfAborted();
   rt.busy = "버전 바꾸기";
   job.stage = "서버 파일 받는 중";
