@@ -13,6 +13,7 @@ const { makeInProcessAppDir } = require("./lib/run-app");
 const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 const { tree } = require("./lib/tree");
+const { waitFor } = require("./lib/wait-for");
 
 const dirs = makeInProcessAppDir();
 const ROOT = dirs.root;
@@ -36,16 +37,6 @@ const call = (action, value) => bridge.call(action, value);
 const state = () => call("state");
 const serverOf = async (id) => (await state()).servers.find((s) => s.id === id);
 const savedEntry = (id) => JSON.parse(fs.readFileSync(SETTINGS, "utf8")).servers.find((s) => s.id === id);
-
-async function waitFor(what, check, ms = 15000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await check();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await delay(50);
-  }
-}
 
 /** The user picks `file` in the app's file dialog. @param {string} file */
 async function pickInDialog(file) {

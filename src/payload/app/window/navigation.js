@@ -7,7 +7,7 @@ import { state, page, setPage, selected, statusOf } from "./store.js";
 import { run } from "./refresh.js";
 import { startServer, stopServer } from "./server-control.js";
 import { renderServers } from "./servers-page.js";
-import { renderCreateProgress, selectedSoftware } from "./create-page.js";
+import { renderCreateProgress, showVersions } from "./create-page.js";
 import { ensureVersions } from "./versions.js";
 import { loadConsole } from "./console-page.js";
 import { loadProperties, fillServerForm } from "./settings-page.js";
@@ -49,7 +49,7 @@ el("empty-create").addEventListener("click", () => showPage("create"));
 /** Loads what a page shows beyond the common state. */
 function enterPage() {
   const s = selected();
-  if (page === "create") ensureVersions(selectedSoftware(), "create-version");
+  if (page === "create") showVersions();
   if (!s) return;
   if (page === "settings") {
     loadProperties();

@@ -10,6 +10,7 @@ const limits = {
   folderHeldMs: 5000,
   firewallMs: 130000,
   helperMs: 20000,
+  loaderInstallMs: 15 * 60 * 1000,
   requestTimeoutMs: 30000,
   versionCacheMs: 10 * 60 * 1000,
   crashRestartDelayMs: 5000,
