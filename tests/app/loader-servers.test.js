@@ -100,7 +100,7 @@ test("each kind of server is installed with the game's Java and then started fro
       assert.equal(path.dirname(cwd), r.folder);
       assert.equal(args, c.installerArgs);
       const files = fs.readdirSync(r.folder);
-      assert.ok(!files.some((f) => /installer\.jar$|^\.wb-/.test(f)), `no installer or working folder left: ${files}`);
+      assert.ok(!files.some((f) => /installer\.jar$|^\.wrenbarrow-/.test(f)), `no installer or working folder left: ${files}`);
       if (c.software === "fabric") assert.ok(fs.readFileSync(path.join(r.folder, "server.jar")).equals(publishers.files["vanilla:1.20.1"]));
 
       await call("acceptEula", { id: r.id });

@@ -93,7 +93,7 @@ test("versions come from each publisher's list", async () => {
   const paper = await call("versions", { software: "paper" });
   assert.deepEqual(paper, { versions: ["1.21.4", "1.20.6"], latest: "1.21.4" });
   assert.ok(publishers.hits.every((h) => /^Wrenbarrow\/0\.27\.0 /.test(h.userAgent)));
-  await refused(call("versions", { software: "forge" }), /서버 종류/);
+  await refused(call("versions", { software: "bedrock" }), /서버 종류/);
 });
 
 test("a new server gets its own folder and the verified jar", async (t) => {
@@ -168,7 +168,7 @@ test("bad input for a new server is refused before anything is made", async (t) 
     [{ ...good, name: "   " }, /서버 이름을 입력하세요/],
     [{ ...good, name: "a\u0007b" }, /쓸 수 없는 글자/],
     [{ ...good, name: "가".repeat(41) }, /40자까지/],
-    [{ ...good, software: "forge" }, /서버 종류/],
+    [{ ...good, software: "bedrock" }, /서버 종류/],
     [{ ...good, gameVersion: "../../x" }, /게임 버전/],
     [{ ...good, memoryMb: 100 }, /메모리/],
     [{ ...good, memoryMb: 2048.5 }, /메모리/],

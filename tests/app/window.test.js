@@ -13,6 +13,7 @@ const { pathToFileURL } = require("node:url");
 const { makeInProcessAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
 const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
+const { addLoaderPublishers } = require("./lib/loader-publishers");
 
 const dirs = makeInProcessAppDir();
 const ROOT = dirs.root;
@@ -77,6 +78,7 @@ const call = (name, value) => control.invoke(control.windows[0].webContents, "ac
 test.before(async () => {
   const java = installFakeJava(ROOT);
   publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
+  addLoaderPublishers(publishers, java.jar);
   routing = usePublisherFixture(publishers.port, publishers.ca);
   main = require(path.join(dirs.app, "main.js"));
   main.limits.stopWaitMs = 4000;
@@ -187,6 +189,27 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await waitText(info, "'우리들의 야생 서버' 서버를 만들었습니다");
     assert.equal(await page.locator("#page-title").textContent(), "서버 목록");
     firstId = (await call("state")).servers[0].id;
+  });
+
+  await t.test("a mod loader's server asks for the loader's version for the chosen game version", async () => {
+    await nav("create");
+    assert.equal(await page.locator("#create-loader-field").isHidden(), true);
+    await page.locator('input[name="software"][value="neoforge"]').check();
+    await waitText(page.locator("#create-loader option"), "21.1.79 (최신)");
+    await page.locator('input[name="software"][value="forge"]').check();
+    await waitText(page.locator("#create-version option"), "1.12.2");
+    await page.locator("#create-version").selectOption("1.12.2");
+    await waitText(page.locator("#create-loader option"), "1.12.2-14.23.5.2860 (최신)");
+    await page.locator('input[name="software"][value="fabric"]').check();
+    await waitText(page.locator("#create-loader option"), "0.16.10 (최신)");
+    await page.locator("#create-name").fill("모드 서버");
+    await shot(page, "02b-new-loader-server");
+    await page.setViewportSize({ width: 980, height: 620 });
+    await shot(page, "02c-new-loader-server-980");
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.locator("#create-name").fill("");
+    await page.locator('input[name="software"][value="vanilla"]').check();
+    await nav("servers");
   });
 
   await t.test("start asks for the EULA, then the console shows the server", async () => {

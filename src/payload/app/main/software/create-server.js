@@ -99,6 +99,7 @@ async function createServer(v) {
     }
     signal.throwIfAborted();
     for (const entry of fs.readdirSync(staging)) fs.renameSync(path.join(staging, entry), path.join(folder, entry));
+    fs.rmdirSync(staging);
     /** @type {Server} */
     const s = {
       id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: launch.jar, memoryMb,
