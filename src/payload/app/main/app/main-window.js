@@ -2,7 +2,7 @@
 
 // Owns the app's one window: creating it with the installed preload, showing it, telling its page's calls from others, and parenting dialogs.
 
-const { app, BrowserWindow, Menu } = require("electron");
+const { app, BrowserWindow, Menu, dialog } = require("electron");
 const { appFile } = require("../platform/paths");
 const { startupFailure, reportReady } = require("./startup-report");
 const { followLink } = require("./outside-links");
@@ -36,7 +36,7 @@ function runsAsInstalled() {
 
 /**
  * hidden: started at sign-in, the window waits in the tray until the user opens it.
- * @param {{ hidden?: boolean, onQuerySessionEnd?: (event: Electron.WindowSessionEndEvent) => void, onSessionEnd?: () => void }} [hooks]
+ * @param {{ hidden?: boolean, onQuerySessionEnd?: (event: Electron.WindowSessionEndEvent) => void, onSessionEnd?: () => void, onClosedToTray?: () => void }} [hooks]
  */
 function createWindow(hooks = {}) {
   startsHidden = hooks.hidden === true;
@@ -85,6 +85,7 @@ function createWindow(hooks = {}) {
     if (!closeAllowed) {
       event.preventDefault();
       win.hide();
+      if (hooks.onClosedToTray) hooks.onClosedToTray();
     }
   });
   win.on("closed", () => {
@@ -135,9 +136,22 @@ function dialogParent() {
   return mainWindow && !mainWindow.isDestroyed() && mainWindow.isVisible() ? mainWindow : null;
 }
 
+/** A message box over the window when it shows, on its own otherwise. @param {Electron.MessageBoxOptions} options */
+function askUser(options) {
+  const parent = dialogParent();
+  return parent ? dialog.showMessageBox(parent, options) : dialog.showMessageBox(options);
+}
+
+/** Windows' own file or folder picker; the path chosen, or null. @param {Electron.OpenDialogOptions} options */
+async function pickPath(options) {
+  const parent = dialogParent();
+  const r = parent ? await dialog.showOpenDialog(parent, options) : await dialog.showOpenDialog(options);
+  return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
+}
+
 /** @param {string} title */
 function setWindowTitle(title) {
   if (mainWindow && !mainWindow.isDestroyed()) mainWindow.setTitle(title);
 }
 
-module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, shownContents, dialogParent, setWindowTitle };
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, shownContents, pickPath, askUser, dialogParent, setWindowTitle };

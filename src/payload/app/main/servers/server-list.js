@@ -10,7 +10,7 @@ const { forgetDomainToken } = require("../network/domain-tokens");
 const { dropFirewallRule } = require("../network/port-opening");
 const { heldRule, firewallRuleName } = require("../network/firewall");
 const { publicServer } = require("../app/window-state");
-const { forgetCrashes } = require("./crash-restart");
+const { forgetCrashes, cancelRestart } = require("./crash-restart");
 const { forgetSchedule } = require("../worlds/backup-schedule");
 
 /** @typedef {import("./settings").Server} Server */
@@ -28,6 +28,8 @@ function updateServer(s, v) {
   }
   Object.assign(s, changes);
   saveSettings();
+  // Unticked during the pause: the restart and its countdown go at once.
+  if (v.crashRestart === false) cancelRestart(s);
   return publicServer(s);
 }
 

@@ -7,7 +7,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const childProcess = require("node:child_process");
 const { StringDecoder } = require("node:string_decoder");
-const { app, dialog } = require("electron");
+const { app } = require("electron");
 const { limits } = require("../platform/limits");
 const { describeFsError, errorText } = require("../platform/error-text");
 const { textArg } = require("../platform/input-checks");
@@ -26,7 +26,7 @@ const { runHidden } = require("../platform/hidden-run");
 const { imageQuery, parseImage } = require("../platform/process-memory");
 const { fileOps, isHeld } = require("../platform/file-ops");
 const { settings, serverListRead } = require("./settings");
-const { dialogParent } = require("../app/main-window");
+const { askUser } = require("../app/main-window");
 
 /** @typedef {import("./server-records").ServerRecord} ServerRecord */
 
@@ -78,8 +78,18 @@ function startServer(s) {
   if (rt.outside) throw new Error(OUTSIDE_TEXT);
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중이라 시작할 수 없습니다.`);
   if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
-  const program = programArgs(s);
-  const java = resolveJava(s);
+  let program = /** @type {string[]} */ ([]);
+  let java = "";
+  try {
+    program = programArgs(s);
+    java = resolveJava(s);
+  } catch (err) {
+    // Kept for every page of the server until a start succeeds or the user dismisses it; a
+    // missing Java's, also until Java is there.
+    rt.lastError = errorText(err);
+    rt.lastErrorNeedsJava = program.length > 0;
+    throw err;
+  }
   const args = [
     `-Xms${Math.min(1024, s.memoryMb)}M`,
     `-Xmx${s.memoryMb}M`,
@@ -102,17 +112,24 @@ function startServer(s) {
   rt.status = "starting";
   rt.startedAt = Date.now();
   rt.lastError = "";
+  rt.lastErrorNeedsJava = false;
+  rt.crashedAt = null;
   rt.stopRequested = false;
   appendLog(s, `[Wrenbarrow] ${java} ${args.join(" ")}`);
   let bindFailed = false;
   // An operator's stop typed in the game ends the server on purpose too.
   let stoppedInGame = false;
+  // Whether it ever finished starting: one that never did changed nothing worth a backup.
+  let cameUp = false;
   /** @param {string} line */
   const onLine = (line) => {
     rt.lastOutputAt = Date.now();
     appendLog(s, line);
     if (stopAnnounced(line)) stoppedInGame = true;
-    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) rt.status = "running";
+    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) {
+      rt.status = "running";
+      cameUp = true;
+    }
     if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
     if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
   };
@@ -136,7 +153,7 @@ function startServer(s) {
       releaseNetwork(s).catch(() => {});
       // A server that could not start at all would fail the same way again.
       const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
-      serverEvents.emit("ended", s, { unrequested, lastLines: rt.log.slice(-LAST_LINES) });
+      serverEvents.emit("ended", s, { unrequested, cameUp, lastLines: rt.log.slice(-LAST_LINES) });
       resolve();
     };
     proc.once("error", (err) => finish(null, null, err));
@@ -186,8 +203,7 @@ async function askToEnd(s, canAsk, signal, outside = false) {
       : `'${s.name}' 서버가 ${seconds}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
     detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 멈출 수도 있습니다.",
   };
-  const parent = dialogParent();
-  const r = parent ? await dialog.showMessageBox(parent, options) : await dialog.showMessageBox(options);
+  const r = await askUser(options);
   return r.response === 1;
 }
 

@@ -1,30 +1,32 @@
 "use strict";
 
-// Owns creating a server: its new folder under Documents, the publisher's jar, and the progress the window shows meanwhile.
+// Owns creating a server: its new folder under Documents, the publisher's jar and the Java it
+// needs, fetched side by side, and the progress the window shows meanwhile.
 
 const fs = require("node:fs");
 const path = require("node:path");
 const crypto = require("node:crypto");
-const { documentsRoot, backupsRoot } = require("../platform/paths");
-const { describeFsError } = require("../platform/error-text");
+const { documentsRoot, serversRoot } = require("../platform/paths");
+const { describeFsError, errorText } = require("../platform/error-text");
 const { textArg, gameVersionArg, memoryArg } = require("../platform/input-checks");
 const { settings, saveSettings } = require("../servers/settings");
 const { fetchServerJar } = require("./publishers");
 const { isLoader } = require("./loader-publishers");
 const { installLoader } = require("./loader-install");
-const { javaMajorsFor, bundledJava } = require("../java/java");
-const { fetchJava } = require("../java/java-fetch");
+const { appendLog, isRunning } = require("../servers/runtimes");
+const { missingJavaMajor, javaMajorsFor, bundledJava } = require("../java/java");
+const { ensureJava } = require("../java/java-fetch");
 const { isFile } = require("../platform/is-file");
 const { DOWNLOAD_PREFIX } = require("../platform/paths");
-const { appendLog } = require("../servers/runtimes");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
-/** @type {Map<string, { key: string, name: string, received: number, total: number, stage: string, controller: AbortController }>} */
+/** javaMajor: the Java runtime fetched beside the jar, whose progress is that fetch's. */
+/** @type {Map<string, { key: string, name: string, received: number, total: number, stage: string, javaMajor: number | null, controller: AbortController }>} */
 const installs = new Map();
 
 function installsInProgress() {
-  return [...installs.values()].map(({ key, name, received, total, stage }) => ({ key, name, received, total, stage }));
+  return [...installs.values()].map(({ controller, ...shown }) => shown);
 }
 
 /** @param {unknown} key */
@@ -41,7 +43,7 @@ async function javaForInstaller(gameVersion) {
   const present = majors.find((m) => isFile(bundledJava(m)));
   if (present) return bundledJava(present);
   if (!majors.length) throw new Error(`게임 버전 ${gameVersion}에 맞는 Java를 알 수 없습니다.`);
-  return (await fetchJava(majors[0])).java;
+  return (await ensureJava(majors[0])).java;
 }
 
 /** @param {string} name */
@@ -52,6 +54,18 @@ function folderNameFor(name) {
   return base;
 }
 
+/**
+ * A server just added to the list becomes the one shown, unless the one shown runs: the header
+ * stays with it, and the new one is picked from the list when wanted. Whether it was shown.
+ * @param {Server} s
+ */
+function showNewServer(s) {
+  const shown = settings.servers.find((x) => x.id === settings.selectedId);
+  if (shown && shown !== s && isRunning(shown)) return false;
+  settings.selectedId = s.id;
+  return true;
+}
+
 /** @param {Record<string, any>} v */
 async function createServer(v) {
   const name = textArg(v.name, "서버 이름", 40);
@@ -60,18 +74,19 @@ async function createServer(v) {
   const gameVersion = gameVersionArg(v.gameVersion);
   const loaderVersion = isLoader(software) ? textArg(v.loaderVersion, "로더 버전", 64) : "";
   const memoryMb = memoryArg(v.memoryMb ?? 2048);
-  const root = documentsRoot();
+  const root = serversRoot();
+  const backupsFolder = path.join(root, "backups");
   try {
     fs.mkdirSync(root, { recursive: true });
   } catch (err) {
-    throw new Error(`문서 폴더에 Wrenbarrow 폴더를 만들지 못했습니다: ${describeFsError(err)}`);
+    throw new Error(`서버를 둘 폴더를 만들지 못했습니다: ${describeFsError(err)}`);
   }
   const base = folderNameFor(name);
   let folder = "";
   for (let n = 1; n < 1000 && !folder; n++) {
     const candidate = path.join(root, n === 1 ? base : `${base} (${n})`);
     // Windows does not tell "Backups" from "backups": that folder would be the backups folder itself.
-    if (candidate.toLowerCase() === backupsRoot().toLowerCase()) continue;
+    if (candidate.toLowerCase() === backupsFolder.toLowerCase()) continue;
     try {
       fs.mkdirSync(candidate);
       folder = candidate;
@@ -81,9 +96,15 @@ async function createServer(v) {
   }
   if (!folder) throw new Error("서버 폴더 이름을 정하지 못했습니다. 다른 이름을 써 보세요.");
   const key = crypto.randomUUID();
-  const job = { key, name, received: 0, total: 0, stage: "배포처 정보 받는 중", controller: new AbortController() };
+  const javaMajor = missingJavaMajor(gameVersion);
+  const job = { key, name, received: 0, total: 0, stage: "배포처 정보 받는 중", javaMajor, controller: new AbortController() };
   installs.set(key, job);
   const signal = job.controller.signal;
+  // A failed Java fetch leaves a server that the window offers to fetch for at its start; the jar is kept.
+  const javaFetched = javaMajor === null ? Promise.resolve("") : Promise.resolve(javaMajor).then(ensureJava).then(
+    () => "",
+    (err) => `Java ${javaMajor} 런타임을 받지 못했습니다: ${errorText(err)}\n서버를 시작할 때 'Java ${javaMajor} 받기'로 다시 받을 수 있습니다.`,
+  );
   // Everything is made in a working folder inside and moved up only once complete.
   let staging = "";
   try {
@@ -92,7 +113,7 @@ async function createServer(v) {
     let launch = { jar: "server.jar", argsFile: "" };
     if (isLoader(software)) {
       const java = await javaForInstaller(gameVersion);
-      const onStage = (/** @type {string} */ stage, received = 0, total = 0) => Object.assign(job, { stage, received, total });
+      const onStage = (/** @type {string} */ stage, received = 0, total = 0) => Object.assign(job, { stage, received, total, javaMajor: null });
       launch = await installLoader({ loader: software, gameVersion, loaderVersion, folder: staging, java, onStage, signal });
     } else {
       result = await fetchServerJar(software, gameVersion, staging, (received, total) => Object.assign(job, { received, total, stage: "서버 파일 받는 중" }), signal);
@@ -100,22 +121,26 @@ async function createServer(v) {
     signal.throwIfAborted();
     for (const entry of fs.readdirSync(staging)) fs.renameSync(path.join(staging, entry), path.join(folder, entry));
     fs.rmdirSync(staging);
+    const javaNote = await javaFetched;
+    const note = [result.note, javaNote].filter(Boolean).join("\n");
     /** @type {Server} */
     const s = {
       id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: launch.jar, memoryMb,
       javaPath: "", domainLabel: "", firewall: false, createdAt: new Date().toISOString(),
+      // Backups stay beside the servers, out of a synced Documents too.
+      ...(root === documentsRoot() ? {} : { backupsFolder }),
       ...(isLoader(software) ? { loaderVersion, argsFile: launch.argsFile } : {}),
     };
     settings.servers.push(s);
-    settings.selectedId = s.id;
+    showNewServer(s);
     try {
       saveSettings();
     } catch (err) {
       settings.servers.pop();
       throw err;
     }
-    if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
-    return { id: s.id, folder, note: result.note };
+    if (note) appendLog(s, `[Wrenbarrow] ${note}`);
+    return { id: s.id, folder, note, selected: settings.selectedId === s.id };
   } catch (err) {
     // The folder is ours and new; leave it only if something else put files in it.
     if (staging) fs.rmSync(staging, { recursive: true, force: true });
@@ -128,4 +153,4 @@ async function createServer(v) {
   }
 }
 
-module.exports = { createServer, cancelCreate, installsInProgress };
+module.exports = { createServer, cancelCreate, showNewServer, installsInProgress };
