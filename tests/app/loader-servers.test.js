@@ -118,8 +118,8 @@ test("each kind of server is installed with the game's Java and then started fro
 
 test("a wrong or missing checksum, a cut download and a failing installer each leave nothing behind", async (t) => {
   const cases = [
-    { loaderVersion: "21.1.78", gameVersion: "1.21.1", error: /NeoForge 설치 프로그램의 검사값이 배포처가 알린 값과 달라/ },
-    { loaderVersion: "21.1.76", gameVersion: "1.21.1", error: /검사값을 알리지 않아 받지 않았습니다/ },
+    { loaderVersion: "21.1.78", gameVersion: "1.21.1", error: /내려받은 NeoForge 설치 프로그램이 손상되어 지웠습니다/ },
+    { loaderVersion: "21.1.76", gameVersion: "1.21.1", error: /확인할 값을 알리지 않아 받지 않았습니다/ },
     { loaderVersion: "21.1.79", gameVersion: "1.21.1", error: /내려받다가 연결이 끊겼습니다/ },
     { loaderVersion: "20.4.237", gameVersion: "1.20.4", error: /NeoForge 설치가 실패했습니다\(종료 코드 3\)\.\nFailed to download library/ },
     { loaderVersion: "21.1.77", gameVersion: "1.20.4", error: /게임 버전 1\.20\.4용 21\.1\.77 버전이 없습니다/ },

@@ -41,12 +41,25 @@ test("the end of the Windows session is held while the server saves and stops", 
   const r = await run([["start", { id }], ["@until", { id, status: "running" }], ["@session-end"], ["@event", "quit-done"]]);
   const e = r.events;
   const held = index(e, (x) => x.type === "session-end-held");
-  const title = index(e, (x) => x.type === "window-title" && x.title === "Wrenbarrow - 서버가 월드를 저장하고 멈추는 중입니다");
+  const title = index(e, (x) => x.type === "window-title" && x.title === "Wrenbarrow - 서버가 월드를 저장하고 꺼지는 중입니다");
   const done = index(e, (x) => x.type === "quit-done");
   assert.ok(held >= 0 && title >= 0 && done > title, JSON.stringify(e.filter((x) => x.type !== "send")));
   assert.deepEqual(commands(), ["stop"]);
   assert.ok(fs.readFileSync(path.join(folder, "world", "region", "r.0.0.mca"), "utf8").includes("region after save"), "the world was saved");
   assert.ok(!e.some((x) => x.type === "message-box"), "nobody is asked during a shutdown");
+});
+
+test("the end of the Windows session removes the mapping, as quitting does, and nothing starts after it", async () => {
+  const id = "quit-1";
+  const { run } = appWithOneServer(id, "월드");
+  const r = await run([["start", { id }], ["@until", { id, status: "running" }], ["openPort", { id, approved: true }], ["@session-ends"], ["@until", { id, status: "stopped" }], ["@address-calls"], ["start", { id }]]);
+  const e = r.events;
+  assert.equal(e.find((x) => x.type === "action-result" && x.name === "openPort")?.value.open, true, r.stderr);
+  assert.ok(e.find((x) => x.type === "address-calls").names.includes("mapper.stop"), "the mapping went with the session");
+  const refused = e.filter((x) => x.type === "action-error").map((x) => [x.name, x.message]);
+  assert.deepEqual(refused, [
+    ["start", "Error invoking remote method 'action': Error: Wrenbarrow를 끝내는 중이라 새 작업을 시작하지 않습니다."],
+  ]);
 });
 
 test("the tray's menu lists the server with its state, starts and stops it; 종료 cancelled leaves it running", async () => {

@@ -1,150 +1,38 @@
 "use strict";
 
-// The window in Debian's headless Chromium. The page's bridge is wired to the app's
-// real main process (under the Electron stand-in), so every page shows and changes
-// real state; a few calls can be made to fail on purpose.
+// Every page of the window at work, in headless Chromium against the app's real main process.
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { execFileSync } = require("node:child_process");
-const { pathToFileURL } = require("node:url");
-const { makeInProcessAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
+const { tempDir } = require("./lib/run-app");
 const { installFakeJava, setFakeBehaviour } = require("./lib/java");
-const { startPublishers } = require("./lib/publishers");
 const { startDistributor } = require("./lib/java-distributor");
 const fakeNetwork = require("./fakes/control");
-const { addLoaderPublishers } = require("./lib/loader-publishers");
+const { launchWindow } = require("./lib/window-harness");
 
-const dirs = makeInProcessAppDir();
-const ROOT = dirs.root;
-
-const { usePublisherFixture, routeHttps } = require("./standin/load");
-const { __control: control } = require("electron");
-const { chromium } = require("playwright-core");
-
-const OUT = path.join(REPO, "tests", "out", "app");
-const PREFIX = "Error invoking remote method 'action': Error: ";
-const CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-
-/** @type {import("playwright-core").BrowserContext} */ let context;
-/** @type {any} */ let publishers;
-/** @type {any} */ let routing;
-/** @type {any} */ let distributor;
+/** @type {Awaited<ReturnType<typeof launchWindow>>} */ let w;
+/** @type {any} */ let dirs;
+/** @type {any} */ let control;
 /** @type {any} */ let main;
-let pageUrl = "";
-const calls = [];
-const hooks = { failState: 0 };
-/** @type {Set<import("playwright-core").Page>} */
-const pages = new Set();
-
-/** The window's files as the app folder holds them, with a logo for the side bar. */
-function windowFiles() {
-  const dir = path.join(tempDir("wb-window-"), "app");
-  fs.mkdirSync(dir);
-  for (const f of ["index.html", "renderer.js"]) fs.copyFileSync(path.join(APP, f), path.join(dir, f));
-  const logo = path.join(APP, "logo.webp");
-  if (fs.existsSync(logo)) fs.copyFileSync(logo, path.join(dir, "logo.webp"));
-  else {
-    // The logo is built from its vector source by the packaging; render it here when the tools are present.
-    try {
-      const png = path.join(dir, "logo.png");
-      execFileSync("rsvg-convert", ["-w", "64", "-h", "64", "-o", png, path.join(REPO, "src", "payload", "logo.svg")]);
-      execFileSync("cwebp", ["-quiet", "-lossless", png, "-o", path.join(dir, "logo.webp")]);
-    } catch {}
-  }
-  return dir;
-}
-
-async function shot(page, name) {
-  fs.mkdirSync(OUT, { recursive: true });
-  await page.screenshot({ path: path.join(OUT, `${name}.png`) });
-}
-
-/** The page as it looks at the default size and at the smallest window the app allows. */
-async function shots(page, name) {
-  await shot(page, name);
-  await page.setViewportSize({ width: 980, height: 620 });
-  await shot(page, `${name}-980x620`);
-  await page.setViewportSize({ width: 1280, height: 800 });
-}
-
-async function openPage({ clock = false } = {}) {
-  const page = await context.newPage();
-  pages.add(page);
-  page.on("pageerror", (err) => calls.push({ action: "pageerror", message: err.message }));
-  if (clock) {
-    // Time stands still except when the test moves it.
-    await page.clock.install({ time: new Date("2030-01-01T00:00:00Z") });
-    await page.clock.pauseAt(new Date("2030-01-01T00:00:01Z"));
-  }
-  await page.goto(pageUrl);
-  return page;
-}
-
+/** @type {any} */ let hooks;
+/** @type {any} */ let publishers;
+/** @type {any} */ let distributor;
+/** @type {any[]} */ let calls;
+/** @type {(name: string, value?: any) => Promise<any>} */ let call;
+const openPage = (/** @type {any} */ opts) => w.openPage(opts);
+const shot = (/** @type {any} */ page, /** @type {string} */ name) => w.shot(page, name);
+const shots = (/** @type {any} */ page, /** @type {string} */ name) => w.shots(page, name);
 const banner = (page, id) => page.locator(`#${id}-text`);
-const call = (name, value) => control.invoke(control.windows[0].webContents, "action", name, value);
 
 test.before(async () => {
-  const java = installFakeJava(ROOT);
-  publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar), "1.21.4": fs.readFileSync(java.jar) } });
-  addLoaderPublishers(publishers, java.jar);
-  routing = usePublisherFixture(publishers.port, publishers.ca);
-  main = require(path.join(dirs.app, "main.js"));
-  main.limits.stopWaitMs = 4000;
-  main.limits.stopWarningMs = 200;
-  await control.whenLoaded();
-  pageUrl = pathToFileURL(path.join(windowFiles(), "index.html")).href;
-
-  context = await chromium.launchPersistentContext(tempDir("wb-chromium-"), {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 1280, height: 800 },
-    deviceScaleFactor: 1,
-    locale: "ko-KR",
-    timezoneId: "Asia/Seoul",
-  });
-  await context.exposeBinding("__wbInvoke", async (_source, action, value) => {
-    calls.push({ action, at: Date.now() });
-    if (action === "state" && hooks.failState > 0) {
-      hooks.failState--;
-      return { ok: false, message: `${PREFIX}앱이 아직 준비되지 않았습니다.` };
-    }
-    try {
-      return { ok: true, value: await call(action, value) };
-    } catch (err) {
-      return { ok: false, message: err.message };
-    }
-  });
-  // What the installed preload gives the page.
-  await context.addInitScript(() => {
-    const listeners = [];
-    const w = /** @type {any} */ (window);
-    w.__violations = [];
-    document.addEventListener("securitypolicyviolation", (e) => w.__violations.push({ directive: e.effectiveDirective, blocked: e.blockedURI, sample: e.sample }));
-    w.wrenbarrow = Object.freeze({
-      call: (action, value) =>
-        w.__wbInvoke(action, value).then((r) => {
-          if (!r.ok) throw new Error(r.message);
-          return r.value;
-        }),
-      onLog: (listener) => listeners.push(listener),
-    });
-    w.__wbLog = (text) => listeners.forEach((l) => l(text));
-  });
-  control.emitter.on("send", (e) => {
-    if (e.channel !== "log") return;
-    for (const p of pages) if (!p.isClosed()) p.evaluate((t) => /** @type {any} */ (window).__wbLog(t), e.args[0]).catch(() => {});
-  });
+  w = await launchWindow();
+  ({ dirs, main, control, calls, hooks, call, publishers } = w);
 });
 
 test.after(async () => {
-  if (context) await context.close();
-  for (const s of (await call("state")).servers) if (s.status !== "stopped") await call("stop", { id: s.id });
-  if (routing) routing.restore();
-  if (publishers) await publishers.close();
+  if (w) await w.close();
   if (distributor) await distributor.close();
 });
 
@@ -229,7 +117,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     control.messageBoxAnswers.push(0);
     await page.locator(".server-card button", { hasText: "시작" }).click();
     await page.locator("#modal").waitFor();
-    assert.match(await page.locator("#modal-text").textContent(), /https:\/\/aka\.ms\/MinecraftEULA/);
+    assert.match(await page.locator("#modal-link-open").textContent(), /https:\/\/aka\.ms\/MinecraftEULA/);
     await shot(page, "03-eula");
     await page.locator("#modal-ok").click();
     await waitText(page.locator("#console-log"), "Done (1.234s)!");
@@ -454,7 +342,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#domain-label").fill("ourworld");
     await page.locator("#domain-save").click();
     // The name is offered once a check finds it pointing at the opened address.
-    await waitText(page.locator("#share-hint"), "서버 주소 이름(ourworld.ddns.example)은 '주소 확인'에서");
+    await waitText(page.locator("#share-hint"), "기억하기 쉬운 주소(ourworld.ddns.example)는 '주소 확인'에서");
     assert.equal(await page.locator("#share-address").textContent(), "203.0.113.7");
     await page.locator("#domain-check").click();
     await waitText(page.locator("#domain-result"), "맞음");
@@ -490,7 +378,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
   await t.test("stopping from the header takes the backup chosen for each stop, which can be pinned", async () => {
     await nav("console");
     await page.locator("#btn-stop").click();
-    await waitText(page.locator("#status-badge"), "멈춤");
+    await waitText(page.locator("#status-badge"), "꺼짐");
     await page.locator("#btn-start").waitFor();
     await nav("backups");
     const automatic = page.locator("#backups-list tr", { hasText: "자동 백업" });
@@ -507,13 +395,188 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
   await page.close();
 });
 
+/** A day of one point a minute ending now: a stop of two hours, then a lag building up. */
+function dayOfHistory() {
+  const now = Date.now();
+  const h = { at: [], tickMs: [], memoryMb: [], players: [] };
+  for (let m = 24 * 60; m >= 0; m--) {
+    if (m > 600 && m < 720) continue;
+    const lag = m < 90 ? (90 - m) * 0.6 : 0;
+    h.at.push(now - m * 60000);
+    h.tickMs.push(m === 300 ? null : Math.round((4 + 3 * Math.sin(m / 40) + lag) * 10) / 10);
+    h.memoryMb.push(1400 + Math.round(300 * Math.sin(m / 200)) + (m < 90 ? 500 : 0));
+    h.players.push(Math.max(0, Math.round(3 + 3 * Math.sin(m / 120))));
+  }
+  return h;
+}
+
+test("care over days: the last day's graphs, the schedule and the notices, at the window's size and its smallest", { timeout: 120000 }, async () => {
+  const page = await openPage();
+  const nav = (name) => page.locator(`#nav button[data-page="${name}"]`).click();
+  const info = banner(page, "info");
+  const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
+  const id = (await call("state")).servers.find((s) => s.name === "우리들의 야생 서버").id;
+  await call("select", { id });
+  hooks.history = dayOfHistory();
+  try {
+    await nav("players");
+    await page.locator("#history-charts canvas").nth(2).waitFor();
+    assert.equal(await page.locator("#history-words").textContent(), "틱당 58ms: 게임이 느려지고 있습니다 (50ms 이하가 정상)");
+    assert.deepEqual(await page.locator(".history-chart h3").allTextContents(), ["틱 시간 (ms)", "메모리", "접속 인원"]);
+    await page.locator("#history-card").scrollIntoViewIfNeeded();
+    await shot(page, "20-history");
+    await page.setViewportSize({ width: 980, height: 620 });
+    await page.waitForFunction(() => document.querySelector("#history-charts canvas").getBoundingClientRect().right <= document.querySelector("#history-card").getBoundingClientRect().right);
+    await page.locator("#history-card").scrollIntoViewIfNeeded();
+    await shot(page, "20b-history-small");
+  } finally {
+    hooks.history = null;
+  }
+
+  await nav("settings");
+  await page.locator("#care-schedule-form").scrollIntoViewIfNeeded();
+  assert.ok(await page.locator("#restart-details").isHidden(), "nothing but the choice while restarts are off");
+  await page.locator("#restart-mode").selectOption("daily");
+  await page.locator("#restart-at").fill("04:30");
+  await page.locator("#restart-skip").check();
+  await page.locator("#schedule-command-add").click();
+  await page.locator('#schedule-commands input[aria-label="예약 명령"]').fill("/stop");
+  await page.locator("#care-schedule-save").click();
+  await waitText(banner(page, "error"), "서버를 끄는 명령은 예약할 수 없습니다. 예약 재시작을 쓰세요.");
+  await page.locator('#schedule-commands input[aria-label="예약 명령"]').fill("/save-all");
+  await page.locator('#schedule-commands input[aria-label="명령 간격(분)"]').fill("45");
+  await page.locator("#care-schedule-save").click();
+  await waitText(info, "예약 재시작·명령을 저장했습니다.");
+  const plan = await call("serverSchedule", { id });
+  assert.deepEqual(
+    { mode: plan.restart.mode, at: plan.restart.at, skip: plan.restart.skipWhenPlayers, commands: plan.commands },
+    { mode: "daily", at: "04:30", skip: true, commands: [{ command: "save-all", mode: "every", at: "04:00", everyMinutes: 45 }] },
+  );
+  assert.equal(await page.locator("#restart-warning-0").inputValue(), "서버가 10분 뒤 다시 시작됩니다.");
+  await page.locator("#care-hang-minutes").fill("8");
+  await page.locator("#care-hang-save").click();
+  await waitText(info, "8분 동안 대답이 없으면 '응답 없음'으로 봅니다.");
+  assert.equal((await call("state")).servers.find((s) => s.id === id).hangMinutes, 8);
+  await page.locator("#care-schedule-form").scrollIntoViewIfNeeded();
+  await shot(page, "21-schedule-small");
+  await page.locator("#care-schedule-save").scrollIntoViewIfNeeded();
+  await shot(page, "21c-schedule-commands-small");
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.locator("#care-schedule-form").scrollIntoViewIfNeeded();
+  await shot(page, "21b-schedule");
+
+  // Notices: the address is kept sealed and never comes back to the page. Nothing is sent:
+  // the posts themselves go to a local fixture in the module's own test.
+  await nav("servers");
+  await page.locator("#notice-events tr").nth(5).waitFor();
+  await page.locator("#webhook-address").fill("https://discord.com.evil.example/api/webhooks/112233445566778899/" + "t".repeat(68));
+  await page.locator("#webhook-save").click();
+  await waitText(banner(page, "error"), "디스코드 웹후크 주소(https://discord.com/api/webhooks/...)만 쓸 수 있습니다.");
+  const token = "Zq8v3-T0kEn_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+  await page.locator("#webhook-address").fill(`https://discord.com/api/webhooks/112233445566778899/${token}`);
+  await page.locator("#webhook-save").click();
+  await waitText(info, "디스코드 웹후크 주소를 암호화해 저장했습니다.");
+  assert.equal(await page.locator("#webhook-address").inputValue(), "");
+  assert.equal(await page.locator("#webhook-current").textContent(), "저장된 주소: discord.com/api/webhooks/…8899/(숨김)");
+  assert.ok(!(await page.content()).includes(token));
+  await page.getByLabel("서버가 꺼짐: 디스코드").uncheck();
+  await page.getByLabel("서버가 꺼짐: 디스코드").isChecked().then((on) => assert.equal(on, false));
+  assert.equal((await call("notices")).discord.stopped, false);
+  await page.locator("#notices-card").scrollIntoViewIfNeeded();
+  await shot(page, "22-notices");
+  await page.setViewportSize({ width: 980, height: 620 });
+  await page.locator("#notices-card").scrollIntoViewIfNeeded();
+  await shot(page, "22b-notices-small");
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.locator("#webhook-forget").click();
+  await waitText(info, "디스코드 웹후크 주소를 지웠습니다.");
+  assert.equal((await call("notices")).webhook, "");
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
+
+test("a start on a port another server runs on offers a free port or to stop that server; a port that did not open again shows on the card", { timeout: 120000 }, async (t) => {
+  const fakes = require("./fakes/control");
+  const page = await openPage();
+  await page.setViewportSize({ width: 980, height: 620 });
+  const running = async (/** @type {string} */ id) => {
+    for (let i = 0; i < 300 && (await call("state")).servers.find((x) => x.id === id).status !== "running"; i++) await new Promise((r) => setTimeout(r, 50));
+  };
+  const made = async (/** @type {string} */ name) => {
+    const r = await call("createServer", { name, software: "vanilla", gameVersion: "1.20.1", memoryMb: 1024 });
+    await call("acceptEula", { id: r.id });
+    return r.id;
+  };
+  const holder = await made("먼저 켠 서버");
+  const guest = await made("나중 서버");
+  const port = (await call("state")).servers.find((x) => x.id === holder).port;
+  await call("saveProperties", { id: guest, values: { "server-port": port } });
+  await call("start", { id: holder });
+  await running(holder);
+  const card = page.locator(".server-card", { hasText: "나중 서버" });
+
+  await t.test("the choice names the holder and the free port", async () => {
+    await card.locator("button", { hasText: "시작" }).click();
+    await page.locator("#modal-alt").waitFor();
+    const taken = new Set((await call("state")).servers.filter((x) => x.id !== guest).map((x) => x.port));
+    const text = await page.locator("#modal-text").textContent();
+    const free = Number(/비어 있는 (\d+)번/.exec(text)?.[1]);
+    assert.ok(free && !taken.has(free), text);
+    assert.equal(text, `'먼저 켠 서버' 서버가 이미 포트 ${port}번을 쓰고 있어 '나중 서버' 서버를 시작하지 않았습니다.\n'먼저 켠 서버' 서버를 끄거나, 이 서버의 포트를 비어 있는 ${free}번으로 바꿔 시작할 수 있습니다.`);
+    assert.deepEqual(await page.locator("#modal .actions button:visible").allTextContents(), ["취소", "'먼저 켠 서버' 끄고 시작", `포트를 ${free}번으로 바꾸고 시작`]);
+    await shot(page, "11-port-clash-980x620");
+    await page.locator("#modal-ok").click();
+    await running(guest);
+    const s = (await call("state")).servers;
+    assert.deepEqual([s.find((x) => x.id === guest).port, s.find((x) => x.id === holder).status], [free, "running"]);
+  });
+
+  await t.test("stopping the holder instead", async () => {
+    await call("stop", { id: guest });
+    await call("saveProperties", { id: guest, values: { "server-port": port } });
+    await page.locator('#nav button[data-page="servers"]').click();
+    await card.locator("button", { hasText: "시작" }).click();
+    await page.locator("#modal-alt").click();
+    await running(guest);
+    assert.equal((await call("state")).servers.find((x) => x.id === holder).status, "stopped");
+  });
+
+  await t.test("the card says the port did not open again", async () => {
+    await call("openPort", { id: guest, approved: true });
+    await call("stop", { id: guest });
+    fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("공유기가 포트를 열어 주지 않았습니다 (PCP: 응답 없음)."); }, stop: async () => {}, on() {} });
+    try {
+      await call("start", { id: guest });
+      await page.locator('#nav button[data-page="servers"]').click();
+      await card.locator(".warnbox", { hasText: "포트를 다시 열지 못해" }).waitFor({ timeout: 20000 });
+      await shot(page, "12-port-not-reopened-980x620");
+    } finally {
+      fakes.reset();
+    }
+  });
+  await t.test("with the server stopped, closing the port still stops it from opening at the next start", async () => {
+    await call("stop", { id: guest });
+    await call("select", { id: guest });
+    await page.locator('#nav button[data-page="network"]').click();
+    await page.locator("#status-badge").filter({ hasText: "꺼짐" }).waitFor();
+    await page.locator("#net-close:enabled").waitFor();
+    await shot(page, "13-network-stopped-980x620");
+    await page.locator("#net-close").click();
+    await banner(page, "info").filter({ hasText: "서버를 다시 시작해도 포트를 열지 않습니다." }).waitFor();
+    assert.equal((await call("network", { id: guest })).reopensAtStart, false);
+    await page.locator("#net-close:disabled").waitFor();
+  });
+  await call("stop", { id: guest });
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
+
 test("the first hour: create, with the Java it needs fetched alongside, start, open the port, copy the address", { timeout: 120000 }, async () => {
   // Java 21 runs 1.21.4; until now only Java 17 is installed. The fetched java.exe runs the machine's java.
   const { java } = installFakeJava(tempDir("wb-java17-"));
   distributor = await startDistributor({ javaExe: { 21: `#!/bin/sh\nexec '${java}' "$@"\n` }, archiveDelayMs: 3000 });
-  routing.restore();
-  routing = routeHttps((host) => (host === "api.adoptium.net" || host === "github.com" ? distributor : publishers));
-  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  w.reroute((host) => (host === "api.adoptium.net" || host === "github.com" ? distributor : publishers));
+  await w.grant(["clipboard-read", "clipboard-write"]);
   const page = await openPage();
   const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
   await page.locator('#nav button[data-page="create"]').click();
@@ -564,7 +627,7 @@ test("a crash shows as a countdown with 재시작 취소, then as what happened,
   await shots(page, "12-crash-countdown");
   await page.locator("#btn-cancel-restart").click();
   await banner(page, "server-alert").filter({ hasText: "예기치 않게 꺼졌습니다. 까닭은 콘솔 기록에서" }).waitFor();
-  assert.equal(await page.locator("#status-badge").textContent(), "멈춤");
+  assert.equal(await page.locator("#status-badge").textContent(), "꺼짐");
   await page.locator("#btn-start").waitFor();
   await page.locator("#server-alert-close").click();
   await page.locator("#server-alert").waitFor({ state: "hidden" });
@@ -709,7 +772,7 @@ test("players page while stopped: the game's lists, changed in its files, the em
 // Last: the clock it installs stays with the browser context.
 test("startupReady is sent once, and only after a state fetch succeeded", { timeout: 60000 }, async () => {
   calls.length = 0;
-  hooks.failState = 1;
+  w.hooks.failState = 1;
   const page = await openPage({ clock: true });
   const count = (a) => calls.filter((c) => c.action === a).length;
   const until = async (what, fn) => {
@@ -730,6 +793,10 @@ test("startupReady is sent once, and only after a state fetch succeeded", { time
   assert.deepEqual(order, ["state", "state", "startupReady"]);
   await page.locator("#error").waitFor({ state: "hidden" });
   for (let i = 0; i < 4; i++) {
+    // The page sets its next refresh once the last answer is in; the clock moves on only then.
+    await until(`answer ${i + 2}`, () => count("state answered") === i + 1);
+    // The page draws from that answer before it sets its next tick.
+    await new Promise((r) => setTimeout(r, 200));
     await page.clock.runFor(2000);
     await until(`refresh ${i + 3}`, () => count("state") === i + 3);
   }

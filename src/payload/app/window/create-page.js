@@ -6,12 +6,12 @@ import { showError, showInfo } from "./banners.js";
 import { showProgress } from "./progress.js";
 import { state } from "./store.js";
 import { run } from "./refresh.js";
-import { showPage } from "./navigation.js";
+import { definePage, showPage } from "./navigation.js";
 import { ensureVersions, ensureLoaderVersions } from "./versions.js";
 
 const LOADERS = ["fabric", "neoforge", "forge"];
 
-export function selectedSoftware() {
+function selectedSoftware() {
   const checked = /** @type {HTMLInputElement | null} */ (document.querySelector('input[name="software"]:checked'));
   return checked ? checked.value : "vanilla";
 }
@@ -68,12 +68,17 @@ el("create-form").addEventListener("submit", async (e) => {
   }
 });
 
-export function renderCreateProgress() {
+function renderCreateProgress() {
   const job = state.installs[0];
   showProgress("create", job);
   // The Java the new server needs comes beside its jar.
   showProgress("create-java", job && state.javaFetches.find((/** @type {any} */ j) => j.major === job.javaMajor));
   el("create-where").textContent = state.newServersSynced
-    ? `문서 폴더는 OneDrive 같은 동기화 프로그램이 클라우드에 올리는 곳(${state.newServersSynced})이라, 새 서버는 동기화되지 않는 ${state.newServersFolder} 안에 새 폴더로 만듭니다. 고른 서버 프로그램은 배포처에서 받아 검사값을 확인합니다.`
-    : `${state.newServersFolder} 안에 새 폴더를 만들고, 고른 서버 프로그램을 배포처에서 받아 검사값을 확인합니다.`;
+    ? `문서 폴더는 OneDrive 같은 동기화 프로그램이 클라우드에 올리는 곳(${state.newServersSynced})이라, 새 서버는 동기화되지 않는 ${state.newServersFolder} 안에 새 폴더로 만듭니다. 고른 서버 프로그램은 공식 사이트에서 받아 손상되지 않았는지 확인합니다.`
+    : `${state.newServersFolder} 안에 새 폴더를 만들고, 고른 서버 프로그램을 공식 사이트에서 받아 손상되지 않았는지 확인합니다.`;
 }
+
+definePage("create", {
+  render: renderCreateProgress,
+  enter: () => showVersions(),
+});

@@ -1,17 +1,19 @@
 // Owns the server list page: a card per server with its state and the usual buttons.
 
-import { el, inputEl, h } from "./dom.js";
+import { el, inputEl, h, addressList } from "./dom.js";
 import { bridge } from "./bridge.js";
 import { confirmBox, showInfo } from "./banners.js";
-import { formatBytes } from "./format.js";
+import { formatBytes, formatDate } from "./format.js";
 import { state, statusOf } from "./store.js";
 import { run } from "./refresh.js";
-import { showPage, chooseServer } from "./navigation.js";
+import { definePage, showPage } from "./navigation.js";
+import { chooseServer } from "./header.js";
 import { startServer, stopServer } from "./server-control.js";
 import { alertFor, alertAction, countdownText } from "./server-alert.js";
+import { loadNotices } from "./notices-card.js";
 
 let serversShown = "";
-export function renderServers() {
+function renderServers() {
   el("servers-empty").hidden = state.servers.length > 0;
   el("servers-tools").hidden = state.servers.length === 0;
   inputEl("start-at-sign-in").checked = state.startAtSignIn;
@@ -37,6 +39,7 @@ export function renderServers() {
         h("div", { class: "meta", text: `${s.softwareName} ${s.gameVersion} · 메모리 ${formatBytes(s.memoryMb * 1048576)} · 포트 ${s.port}` }),
         h("div", { class: "meta", text: s.folder }),
         !s.folderExists && h("div", { class: "warnbox", text: "서버 폴더가 없습니다. 폴더를 옮겼다면 원래 자리로 돌려 놓으세요." }),
+        s.hungSince !== null && s.status !== "stopped" && h("div", { class: "warnbox", text: `${formatDate(new Date(s.hungSince).toISOString())}부터 서버가 대답하지 않습니다(응답 없음).` }),
         alert &&
           h(
             "div",
@@ -44,7 +47,8 @@ export function renderServers() {
             h("span", { text: alert.restartAt ? countdownText(alert.restartAt) : alert.text, "data-restart-at": alert.restartAt }),
             alert.action && h("div", { class: "row" }, h("button", { type: "button", class: "small", text: alert.action, onclick: onAlert })),
           ),
-        s.shareAddress && h("div", { class: "meta", text: `친구용 주소: ${s.shareAddress}` }),
+        s.portError && h("div", { class: "warnbox", text: s.portError }),
+        s.shareAddress && h("div", { class: "meta" }, "친구용 주소: ", ...addressList([s.shareAddress])),
         h(
           "div",
           { class: "row" },
@@ -89,6 +93,9 @@ export function renderServers() {
     }),
   );
 }
+
+definePage("servers", { render: renderServers, enter: loadNotices });
+el("empty-create").addEventListener("click", () => showPage("create"));
 
 /** @param {HTMLButtonElement} button */
 async function importServer(button) {

@@ -3,15 +3,15 @@
 import { selectEl, h } from "./dom.js";
 import { bridge, messageOf } from "./bridge.js";
 import { showError } from "./banners.js";
-import { selectedSoftware } from "./create-page.js";
 
 /** @type {Record<string, { versions: string[], latest: string }>} */
 const versionCache = {};
+/** @type {Record<string, string>} what each list last asked for, so that a slow answer for another is not shown */
+const wanted = {};
 
 /** @param {string} software @param {string} selectId @param {boolean} [force] */
 export function ensureVersions(software, selectId, force = false) {
-  const stillWanted = () => (selectId === "create-version" ? selectedSoftware() === software : selectEl("version-software").value === software);
-  return loadInto(software, selectEl(selectId), () => bridge.call("versions", { software }), stillWanted, force);
+  return loadInto(software, selectId, () => bridge.call("versions", { software }), force);
 }
 
 /**
@@ -19,16 +19,16 @@ export function ensureVersions(software, selectId, force = false) {
  * @param {string} software @param {string} gameVersion @param {string} selectId @param {boolean} [force]
  */
 export function ensureLoaderVersions(software, gameVersion, selectId, force = false) {
-  const stillWanted = () => selectedSoftware() === software && selectEl("create-version").value === gameVersion;
-  return loadInto(`${software} ${gameVersion}`, selectEl(selectId), () => bridge.call("loaderVersions", { software, gameVersion }), stillWanted, force);
+  return loadInto(`${software} ${gameVersion}`, selectId, () => bridge.call("loaderVersions", { software, gameVersion }), force);
 }
 
 /**
- * Fills a select from the cache, or from the app when not cached or forced, unless the user moved on meanwhile.
- * @param {string} key @param {HTMLSelectElement} sel @param {() => Promise<{ versions: string[], latest: string }>} load
- * @param {() => boolean} stillWanted @param {boolean} force
+ * Fills a select from the cache, or from the app when not cached or forced, unless the list was asked for another meanwhile.
+ * @param {string} key @param {string} selectId @param {() => Promise<{ versions: string[], latest: string }>} load @param {boolean} force
  */
-async function loadInto(key, sel, load, stillWanted, force) {
+async function loadInto(key, selectId, load, force) {
+  const sel = selectEl(selectId);
+  wanted[selectId] = key;
   if (!force && versionCache[key]) {
     fillVersions(sel, versionCache[key]);
     return;
@@ -38,7 +38,7 @@ async function loadInto(key, sel, load, stillWanted, force) {
   try {
     const list = await load();
     versionCache[key] = list;
-    if (stillWanted()) fillVersions(sel, list);
+    if (wanted[selectId] === key) fillVersions(sel, list);
   } catch (err) {
     sel.replaceChildren(h("option", { value: "", text: "버전 목록을 받지 못했습니다" }));
     showError(messageOf(err));
@@ -52,4 +52,17 @@ function fillVersions(sel, list) {
   const keep = sel.value;
   sel.replaceChildren(...list.versions.map((v) => h("option", { value: v, text: v === list.latest ? `${v} (최신)` : v })));
   sel.value = list.versions.includes(keep) ? keep : list.latest || list.versions[0] || "";
+}
+
+/**
+ * Whether a release comes before another (1.20.6 before 1.21, 1.21.4 before 26.1); a snapshot or an unknown name is never called older.
+ * @param {string} version @param {string} than
+ */
+export function isOlderVersion(version, than) {
+  const release = /^\d+(\.\d+)*$/;
+  if (!release.test(version) || !release.test(than)) return false;
+  const a = version.split(".").map(Number);
+  const b = than.split(".").map(Number);
+  for (let i = 0; i < Math.max(a.length, b.length); i++) if ((a[i] || 0) !== (b[i] || 0)) return (a[i] || 0) < (b[i] || 0);
+  return false;
 }

@@ -7,7 +7,8 @@
 const { startupFailure, markSetUpDone } = require("./startup-report");
 const { app, ipcMain } = require("electron");
 const { settings, loadSettings, saveSettings } = require("../servers/settings");
-const { isRunning, runtimeOf } = require("../servers/runtimes");
+const { isRunning } = require("../servers/runtimes");
+const { portView } = require("../network/port-state");
 const { stopServer, findServersLeftRunning, sendRaw } = require("../servers/server-process");
 const { recoverBackups } = require("../worlds/backups");
 const { removeDownloadLeftovers } = require("../software/version-change");
@@ -20,12 +21,18 @@ const { followServersInTray } = require("./tray-menu");
 const { setQuitStatus } = require("./quit-status");
 const { stopWithWarning } = require("../servers/user-stop");
 const pendingWork = require("../servers/pending-work");
+const { markQuitting } = require("../servers/quitting");
 const { watchForCrashes, stopRestarts } = require("../servers/crash-restart");
+const { followStarts } = require("../network/port-follow");
 const { watchPlayers } = require("../servers/players");
 const { watchKeepAwake } = require("../servers/keep-awake");
 const { watchResources } = require("../servers/resources");
 const { startedAtSignIn, startChosenServers } = require("./app-start");
 const { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups } = require("../worlds/backup-schedule");
+const { watchForHangs, stopHangWatch } = require("../care/hang-watchdog");
+const { watchHistory, stopHistory } = require("../care/history-sampler");
+const { watchServerSchedules, stopServerSchedules } = require("../care/server-schedule");
+const { watchForNotices, stopNotices } = require("../notices/notifications");
 
 let shutDown = false;
 /** @type {Promise<void> | null} */
@@ -33,17 +40,27 @@ let shuttingDown = null;
 /** Once Windows ends the session nobody is there to answer a question. */
 let sessionEnding = false;
 
+/** Nothing falls due, starts again or is told once the app is on its way out; the history is kept. */
+function stopTimedWork() {
+  stopRestarts();
+  stopBackupSchedule();
+  stopHangWatch();
+  stopHistory();
+  stopServerSchedules();
+  stopNotices();
+}
+
 function shutdown() {
   shuttingDown ??= (async () => {
-    stopRestarts();
-    stopBackupSchedule();
+    markQuitting();
+    stopTimedWork();
     const labels = pendingWork.pendingLabels();
     if (labels.length) {
       announceQuit(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`);
       await pendingWork.allDone();
     }
     const running = settings.servers.filter(isRunning);
-    if (running.length) announceQuit("서버가 저장하고 멈추기를 기다리는 중…");
+    if (running.length) announceQuit("서버가 월드를 저장하고 꺼지기를 기다리는 중…");
     // Players get the same warning as at a stop, unless Windows is ending the session and there is no time.
     await Promise.allSettled(running.map((s) => (sessionEnding ? stopServer(s, { canAsk: false }) : stopWithWarning(s))));
     // A backup chosen for each stop has just begun.
@@ -95,7 +112,7 @@ function releaseAllNetwork() {
 
 /** Whether quitting now would cut something short. */
 function workLeft() {
-  return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || runtimeOf(s.id).net.open);
+  return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || portView(s.id).open);
 }
 
 /** Windows asks before it shuts down or signs the user out: the end waits while the servers save. */
@@ -105,7 +122,7 @@ function holdSessionEnd(event) {
   // Windows shows the window's title beside its offer to end the session anyway.
   event.preventDefault();
   sessionEnding = true;
-  setWindowTitle("Wrenbarrow - 서버가 월드를 저장하고 멈추는 중입니다");
+  setWindowTitle("Wrenbarrow - 서버가 월드를 저장하고 꺼지는 중입니다");
   app.quit();
 }
 
@@ -115,8 +132,8 @@ function holdSessionEnd(event) {
  */
 function endWithSession() {
   sessionEnding = true;
-  stopRestarts();
-  stopBackupSchedule();
+  markQuitting();
+  stopTimedWork();
   for (const s of settings.servers) sendRaw(s, "stop");
   releaseAllNetwork();
 }
@@ -150,10 +167,15 @@ function startApp() {
   const recovered = recoverFromEndedRun().catch(() => {});
   relayConsole(shownContents);
   watchForCrashes();
+  followStarts();
   watchPlayers();
   watchKeepAwake();
   watchResources();
   watchBackupSchedule();
+  watchForHangs();
+  watchHistory();
+  watchServerSchedules();
+  watchForNotices();
   // Nothing acts on a server before what an ended run left is put right.
   ipcMain.handle("action", async (event, name, value) => {
     await recovered;

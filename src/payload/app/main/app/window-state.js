@@ -15,10 +15,12 @@ const { propertyForm, readPropertiesTextAsync, serverPort } = require("../server
 const { EULA_URL, eulaAcceptedAsync } = require("../servers/eula");
 const { BACKING_UP, runtimeOf } = require("../servers/runtimes");
 const { shareAddress } = require("../network/network-state");
+const { portView } = require("../network/port-state");
 const { installsInProgress } = require("../software/create-server");
 const { versionChangesInProgress } = require("../software/version-change");
 const { recoveryNotices, backupsHomeOf } = require("../worlds/backups");
 const { heldRule } = require("../network/firewall");
+const { hangMinutesOf } = require("../care/hang-watchdog");
 const { quitStatus } = require("./quit-status");
 
 /** @typedef {import("../servers/settings").Server} Server */
@@ -37,6 +39,7 @@ async function publicServer(s, javaExists) {
     readPropertiesTextAsync(s).catch(() => null),
     eulaAcceptedAsync(s),
   ]);
+  const net = portView(s.id);
   let java = "";
   let javaError = "";
   try {
@@ -58,6 +61,7 @@ async function publicServer(s, javaExists) {
     javaPath: s.javaPath,
     crashRestart: s.crashRestart !== false,
     autoStart: s.autoStart === true,
+    hangMinutes: hangMinutesOf(s),
     java,
     javaError,
     javaMissing: javaError && !s.javaPath ? javaMajorsFor(s.gameVersion)?.[0] ?? null : null,
@@ -72,9 +76,11 @@ async function publicServer(s, javaExists) {
     startedAt: rt.startedAt,
     // A start refused for want of Java says nothing once Java is there.
     lastError: rt.lastErrorNeedsJava && java ? "" : rt.lastError,
+    hungSince: rt.hungSince,
     restartAt: rt.restartAt,
     crashedAt: rt.crashedAt,
-    portOpen: rt.net.open,
+    portOpen: net.open,
+    portError: net.reopenError,
     firewallRule: !!heldRule(s, { port, javaExists: exists }),
     shareAddress: shareAddress(s, port),
   };

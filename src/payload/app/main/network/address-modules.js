@@ -19,7 +19,7 @@ const { appFile } = require("../platform/paths");
  *   defaultRoutes6(options?: object): Promise<Route6[]>,
  *   createPortMapper(options: { gateway: string, internalPort: number, localAddress?: string }): PortMapper,
  *   temporaryIpv6Addresses(): Promise<Set<string>>,
- *   networkCategories(): Promise<string[]>,
+ *   networkCategory(interfaceAddress: string): Promise<string>,
  *   checkIpv6(port: number, options: { timeoutMs: number, temporary?: Set<string> }): Promise<{ address: string | null, listening: boolean }>,
  *   systemProgram(...parts: string[]): string,
  * }} NetworkModule
@@ -39,6 +39,7 @@ const { appFile } = require("../platform/paths");
  * @typedef {{ a: string[], aaaa: string[], srv: { target: string, port: number }[], matches: { a: boolean, aaaa: boolean, srv: boolean } }} DomainCheck
  * @typedef {{
  *   ZONE: string,
+ *   SITE: string,
  *   validateName(label: string): string | null,
  *   fullName(label: string): string,
  *   check(label: string, options: { ipv4: string | null, ipv6: string | null, port: number }): Promise<DomainCheck>,

@@ -1,13 +1,18 @@
 "use strict";
 
-// Owns the Windows firewall rule of a server's port, set through firewall.exe after the user's approval.
+// Owns the Windows firewall rule of a server's port: set through firewall.exe after the user's
+// approval, once for a port and Java, and removed with what it was made for.
 
 const { limits } = require("../platform/limits");
 const { unpackedAppFile } = require("../platform/paths");
-const { describeFsError } = require("../platform/error-text");
+const { describeFsError, errorText } = require("../platform/error-text");
 const { runHidden } = require("../platform/hidden-run");
 const { serverPort } = require("../servers/properties");
 const { resolveJava } = require("../java/java");
+const { saveSettings } = require("../servers/settings");
+const { network } = require("./address-modules");
+const { portView, showFirewall } = require("./port-state");
+const { withParticle } = require("../../shared/particle");
 
 /** @typedef {import("../servers/settings").Server} Server @typedef {import("../servers/settings").FirewallRule} FirewallRule */
 
@@ -27,9 +32,9 @@ async function runFirewall(mode, port, java) {
   } catch (err) {
     throw new Error(`방화벽 도우미(firewall.exe)를 실행하지 못했습니다: ${describeFsError(err)}`);
   }
-  if (r.timedOut) throw new Error(`방화벽 설정이 ${Math.round(limits.firewallMs / 1000)}초 안에 끝나지 않아 멈췄습니다.`);
+  if (r.timedOut) throw new Error(`방화벽 설정이 ${Math.round(limits.firewallMs / 1000)}초 안에 끝나지 않아 그만두었습니다.`);
   if (r.code === 0) return;
-  throw new Error(FIREWALL_CODES[/** @type {2 | 3 | 4 | 5 | 6} */ (r.code)] || `방화벽 도우미가 알 수 없는 코드 ${r.code}로 끝났습니다.`);
+  throw new Error(FIREWALL_CODES[/** @type {2 | 3 | 4 | 5 | 6} */ (r.code)] || `방화벽 도우미가 알 수 없는 ${withParticle(`코드 ${r.code}`, "으로/로")} 끝났습니다.`);
 }
 
 /**
@@ -53,4 +58,92 @@ function firewallRuleName(port) {
   return `Wrenbarrow Minecraft TCP ${port}`;
 }
 
-module.exports = { runFirewall, heldRule, firewallRuleName };
+const FIREWALL = "Windows 방화벽";
+const PUBLIC_PROFILE_NOTE = "지금 연결된 네트워크가 '공용'으로 되어 있습니다. 허용 규칙은 '개인' 네트워크에서만 적용되니, 친구가 들어오려면 Windows 설정에서 이 네트워크를 '개인'으로 바꾸세요.";
+
+/** @typedef {(name: string, ok: boolean, message?: string) => void} Note */
+
+/**
+ * The rule follows the user's choice: made when ticked, removed when unticked. A rule already made
+ * for this port and Java is not made again: each run asks for the administrator's approval and
+ * adds one more rule of the same name. `mayAsk` is false when nobody asked for this opening (a
+ * start by the app): a rule that needs changing then waits for the user.
+ * @param {Server} s @param {boolean} wanted @param {number} port @param {string | null} adapter the default route's address
+ * @param {Note} note @param {{ mayAsk: boolean }} how
+ */
+async function followFirewallChoice(s, wanted, port, adapter, note, { mayAsk }) {
+  // Taken before the choice changes: an unrecorded rule is guessed only for a choice made earlier.
+  const held = heldRule(s);
+  if (s.firewall !== wanted) {
+    s.firewall = wanted;
+    saveSettings();
+  }
+  if (!wanted) {
+    if (mayAsk) await dropFirewallRule(s, note);
+    return;
+  }
+  let java;
+  try {
+    java = resolveJava(s);
+  } catch (err) {
+    firewallFailed(s, err, note);
+    return;
+  }
+  if (!held || held.port !== port || held.java !== java) {
+    if (!mayAsk) {
+      firewallFailed(s, new Error("방화벽 허용 규칙이 지금의 포트나 Java와 맞지 않습니다. 관리자 승인이 필요하니 '포트 열기'를 다시 눌러 주세요."), note);
+      return;
+    }
+    // A rule made for another port or Java would stay open beside the new one.
+    if (held && !(await dropFirewallRule(s, note))) return;
+    try {
+      await runFirewall("add", port, java);
+    } catch (err) {
+      firewallFailed(s, err, note);
+      return;
+    }
+    s.firewallRule = { port, java };
+    saveSettings();
+  }
+  const category = adapter ? await network.networkCategory(adapter) : "";
+  showFirewall(s.id, category === "Public" ? `허용 규칙이 있습니다. ${PUBLIC_PROFILE_NOTE}` : "허용 규칙이 있습니다.");
+  note(FIREWALL, true, portView(s.id).firewall);
+}
+
+/** @param {Server} s @param {unknown} err @param {Note} [note] */
+function firewallFailed(s, err, note) {
+  showFirewall(s.id, errorText(err));
+  if (note) note(FIREWALL, false, errorText(err));
+}
+
+/**
+ * Removes the rule the server holds, with the port and Java it was made for; the record
+ * goes only once firewall.exe has removed it.
+ * @param {Server} s @param {Note} [note] @returns {Promise<boolean>} whether no rule is left
+ */
+async function dropFirewallRule(s, note) {
+  const held = heldRule(s);
+  if (!held) return true;
+  try {
+    await runFirewall("remove", held.port, held.java);
+  } catch (err) {
+    firewallFailed(s, err, note);
+    return false;
+  }
+  s.firewallRule = null;
+  saveSettings();
+  showFirewall(s.id, "허용 규칙을 지웠습니다.");
+  if (note) note(FIREWALL, true, portView(s.id).firewall);
+  return true;
+}
+
+/** The user unticked the firewall option: the rule goes, after the administrator's approval. @param {Server} s */
+async function untickFirewall(s) {
+  if (!(await dropFirewallRule(s))) throw new Error(portView(s.id).firewall);
+  if (s.firewall) {
+    s.firewall = false;
+    saveSettings();
+  }
+}
+
+module.exports = { runFirewall, heldRule, firewallRuleName, followFirewallChoice, dropFirewallRule, untickFirewall };

@@ -11,6 +11,8 @@ const limits = {
   firewallMs: 130000,
   helperMs: 20000,
   loaderInstallMs: 15 * 60 * 1000,
+  // As often as the router's own leases are renewed.
+  helperRecheckMs: 60000,
   requestTimeoutMs: 30000,
   versionCacheMs: 10 * 60 * 1000,
   crashRestartDelayMs: 5000,
@@ -20,6 +22,12 @@ const limits = {
   playerCheckMs: 5 * 60 * 1000,
   backupCheckMs: 60 * 1000,
   firstBackupCheckMs: 60 * 60 * 1000,
+  hangCheckMs: 60 * 1000,
+  historySampleMs: 60 * 1000,
+  scheduleCheckMs: 15 * 1000,
+  webhookTimeoutMs: 15000,
+  webhookGapMs: 1000,
+  webhookRetryMs: 5000,
 };
 
 module.exports = { limits };

@@ -10,6 +10,7 @@ const { newRconPassword } = require("./rcon");
 const { setProperties, propertyValue, serverPort } = require("./properties");
 const { settings, saveSettings } = require("./settings");
 const { appendLog } = require("./runtimes");
+const { portsTaken } = require("./server-ports");
 const { dialogParent } = require("../app/main-window");
 
 /** @typedef {import("./settings").Server} Server */
@@ -57,7 +58,7 @@ async function askConsentOnce(s) {
     noLink: true,
     message: "서버의 원격 콘솔(RCON)을 켜도 될까요?",
     detail:
-      "앱이 작업 관리자나 오류로 끝나도 서버는 계속 실행됩니다. 그 서버를 다음에 앱이 저장하고 안전하게 멈추려면 원격 콘솔이 필요합니다. " +
+      "앱이 작업 관리자나 오류로 끝나도 서버는 계속 실행됩니다. 그 서버를 다음에 앱이 저장하고 안전하게 끄려면 원격 콘솔이 필요합니다. " +
       "켜면 server.properties에서 비어 있는 값(enable-rcon, rcon.port, rcon.password)만 채우고, 직접 적어 둔 값은 바꾸지 않습니다. " +
       "원격 콘솔은 게임과 같은 주소(server-ip)에서 듣고, 앱은 게임 포트만 인터넷에 엽니다. 이 답은 모든 서버에 쓰입니다.",
   };
@@ -94,16 +95,7 @@ function consoleForStart(s) {
 /** A port near the game's that no server in the list uses for its game or its console. @param {Server} s */
 function freeConsolePort(s) {
   const game = serverPort(s);
-  const taken = new Set([game]);
-  for (const other of settings.servers) {
-    if (other.id === s.id) continue;
-    try {
-      taken.add(serverPort(other));
-      taken.add(Number(propertyValue(other, "rcon.port")));
-    } catch {
-      // Another server's unreadable settings do not keep this one from starting.
-    }
-  }
+  const taken = portsTaken(s).add(game);
   for (let offset = 10; ; offset++) {
     for (const port of [game + offset, game - offset]) if (port >= 1 && port <= 65535 && !taken.has(port)) return port;
   }

@@ -2,16 +2,19 @@
 
 // Owns changes to a server's entry in the list: its name, memory and Java, and taking it off the list.
 
-const { textArg, memoryArg } = require("../platform/input-checks");
+const { textArg, memoryArg, intArg } = require("../platform/input-checks");
 const { settings, saveSettings } = require("./settings");
 const { javaChoice } = require("../java/java-choice");
 const { isRunning, runtimeOf, forgetRuntime } = require("./runtimes");
 const { forgetDomainToken } = require("../network/domain-tokens");
-const { dropFirewallRule } = require("../network/port-opening");
-const { heldRule, firewallRuleName } = require("../network/firewall");
+const { heldRule, firewallRuleName, dropFirewallRule } = require("../network/firewall");
+const { portView, forgetPortState } = require("../network/port-state");
 const { publicServer } = require("../app/window-state");
 const { forgetCrashes, cancelRestart } = require("./crash-restart");
 const { forgetSchedule } = require("../worlds/backup-schedule");
+const { forgetHistory } = require("../care/server-history");
+const { forgetServerSchedule } = require("../care/server-schedule");
+const { HANG_MINUTES } = require("../care/hang-watchdog");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -21,6 +24,7 @@ function updateServer(s, v) {
   if (v.name !== undefined) Object.assign(changes, { name: textArg(v.name, "서버 이름", 40) });
   if (v.memoryMb !== undefined) Object.assign(changes, { memoryMb: memoryArg(v.memoryMb) });
   if (v.javaPath !== undefined) Object.assign(changes, { javaPath: javaChoice(s, v.javaPath) });
+  if (v.hangMinutes !== undefined) Object.assign(changes, { hangMinutes: intArg(v.hangMinutes, "응답 없음으로 볼 시간(분)", ...HANG_MINUTES) });
   for (const key of ["crashRestart", "autoStart"]) {
     if (v[key] === undefined) continue;
     if (typeof v[key] !== "boolean") throw new Error("잘못된 요청입니다.");
@@ -40,7 +44,7 @@ function updateServer(s, v) {
  * @param {Server} s @param {Record<string, any>} v
  */
 async function removeServer(s, v) {
-  if (isRunning(s)) throw new Error("실행 중인 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 멈추세요.");
+  if (isRunning(s)) throw new Error("실행 중인 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 중지하세요.");
   // A restore or version change under way would go on writing for a server no longer listed.
   const refuseWhileBusy = () => {
     const busy = runtimeOf(s.id).busy;
@@ -49,7 +53,7 @@ async function removeServer(s, v) {
   refuseWhileBusy();
   const rule = heldRule(s);
   if (v.keepFirewallRule !== true && rule && !(await dropFirewallRule(s))) {
-    return { removed: false, firewallError: runtimeOf(s.id).net.firewall, ruleName: firewallRuleName(rule.port) };
+    return { removed: false, firewallError: portView(s.id).firewall, ruleName: firewallRuleName(rule.port) };
   }
   // The administrator's approval takes a while.
   refuseWhileBusy();
@@ -57,9 +61,12 @@ async function removeServer(s, v) {
   if (settings.selectedId === s.id) settings.selectedId = settings.servers[0]?.id ?? null;
   saveSettings();
   forgetRuntime(s.id);
+  forgetPortState(s.id);
   forgetDomainToken(s.id);
   forgetCrashes(s);
   forgetSchedule(s);
+  forgetHistory(s.id);
+  forgetServerSchedule(s);
   return { removed: true, folder: s.folder };
 }
 

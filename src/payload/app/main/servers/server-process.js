@@ -27,10 +27,13 @@ const { imageQuery, parseImage } = require("../platform/process-memory");
 const { fileOps, isHeld } = require("../platform/file-ops");
 const { settings, serverListRead } = require("./settings");
 const { askUser } = require("../app/main-window");
+const { refuseWhileQuitting } = require("./quitting");
+const { portHolder } = require("./server-ports");
+const { withParticle } = require("../../shared/particle");
 
 /** @typedef {import("./server-records").ServerRecord} ServerRecord */
 
-const OUTSIDE_TEXT = "이 서버는 앱 밖에서 아직 실행 중입니다. 먼저 '중지'로 멈추세요.";
+const OUTSIDE_TEXT = "이 서버는 앱 밖에서 아직 실행 중입니다. 먼저 '중지'를 누르세요.";
 
 /** @param {string} id @param {ServerRecord | null} record */
 function keepRecord(id, record) {
@@ -78,6 +81,7 @@ function startServer(s) {
   if (rt.outside) throw new Error(OUTSIDE_TEXT);
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중이라 시작할 수 없습니다.`);
   if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
+  refuseWhileQuitting();
   let program = /** @type {string[]} */ ([]);
   let java = "";
   try {
@@ -100,6 +104,8 @@ function startServer(s) {
     "nogui",
   ];
   const port = serverPort(s);
+  const holder = portHolder(s, port);
+  if (holder) throw new Error(`'${holder.name}' 서버가 포트 ${port}번을 쓰고 있어 시작하지 않았습니다. 그 서버를 끄거나 이 서버의 포트를 바꾸세요.`);
   const rconPort = consoleForStart(s);
   // Detached: Windows puts every other child of the app into a job that ends it with the app, so a
   // crash, Task Manager or the end of the session would end the game mid-save; a server that
@@ -108,6 +114,7 @@ function startServer(s) {
   rt.proc = proc;
   // server.properties may change while the game runs; what it listens on changes only at its next start.
   rt.port = port;
+  rt.rconPort = rconPort;
   if (proc.pid) keepRecord(s.id, { pid: proc.pid, startedAt: Date.now(), rconPort });
   rt.status = "starting";
   rt.startedAt = Date.now();
@@ -129,6 +136,7 @@ function startServer(s) {
     if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) {
       rt.status = "running";
       cameUp = true;
+      serverEvents.emit("running", s);
     }
     if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
     if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
@@ -143,17 +151,25 @@ function startServer(s) {
       done = true;
       rt.proc = null;
       rt.port = null;
-      rt.status = "stopped";
+      rt.rconPort = null;
+      // Stopped only once its port is closed: a start meanwhile must not find the mapping still held.
+      rt.status = "stopping";
       rt.startedAt = null;
       if (err) rt.lastError = `Java를 실행하지 못했습니다: ${describeFsError(err)}`;
       else if (bindFailed) rt.lastError = `다른 프로그램이 포트 ${port}번을 쓰고 있어 서버가 열리지 않았습니다.`;
       else if (!rt.stopRequested && code !== 0) rt.lastError ||= `서버가 예기치 않게 종료되었습니다(종료 코드 ${code ?? signal}). 콘솔 기록을 확인하세요.`;
       appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
       keepRecord(s.id, null);
-      releaseNetwork(s).catch(() => {});
+      releaseNetwork(s)
+        .catch(() => {})
+        .finally(() => {
+          if (!rt.proc) rt.status = "stopped";
+        });
       // A server that could not start at all would fail the same way again.
       const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
-      serverEvents.emit("ended", s, { unrequested, cameUp, lastLines: rt.log.slice(-LAST_LINES) });
+      const hung = rt.hungSince !== null;
+      rt.hungSince = null;
+      serverEvents.emit("ended", s, { unrequested, cameUp, lastLines: rt.log.slice(-LAST_LINES), hung });
       resolve();
     };
     proc.once("error", (err) => finish(null, null, err));
@@ -199,9 +215,9 @@ async function askToEnd(s, canAsk, signal, outside = false) {
     signal,
     // The output of a server left running went with the run that started it.
     message: outside
-      ? `'${s.name}' 서버가 ${seconds}초가 지나도 멈추지 않았습니다. 앱 밖에서 실행 중이라 서버의 출력은 볼 수 없습니다.`
-      : `'${s.name}' 서버가 ${seconds}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
-    detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 멈출 수도 있습니다.",
+      ? `'${s.name}' 서버가 ${seconds}초가 지나도 꺼지지 않았습니다. 앱 밖에서 실행 중이라 서버의 출력은 볼 수 없습니다.`
+      : `'${s.name}' 서버가 ${seconds}초 넘게 아무 출력 없이 꺼지지 않고 있습니다.`,
+    detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 꺼질 수도 있습니다.",
   };
   const r = await askUser(options);
   return r.response === 1;
@@ -295,8 +311,8 @@ async function stopOutside(s, record, canAsk) {
   clearInterval(poll);
   if (notJava !== null) {
     const message = notJava
-      ? `프로세스 ${record.pid}은(는) 게임 서버가 아닌 다른 프로그램(${notJava})이라 끝내지 않았습니다. 서버는 이미 멈춘 것으로 표시합니다.`
-      : `프로세스 ${record.pid}이(가) 게임 서버(Java)인지 확인하지 못해 끝내지 않았습니다.`;
+      ? `${withParticle(`프로세스 ${record.pid}`, "은/는")} 게임 서버가 아닌 다른 프로그램(${notJava})이라 끝내지 않았습니다. 서버는 이미 꺼진 것으로 표시합니다.`
+      : `${withParticle(`프로세스 ${record.pid}`, "이/가")} 게임 서버(Java)인지 확인하지 못해 끝내지 않았습니다.`;
     appendLog(s, `[Wrenbarrow] ${message}`);
     if (notJava) await markOutsideStopped(s);
     else rt.status = "outside";
@@ -325,7 +341,7 @@ async function markOutsideStopped(s) {
   rt.outside = null;
   rt.status = "stopped";
   rt.startedAt = null;
-  appendLog(s, "[Wrenbarrow] 앱 밖에서 실행 중이던 서버가 멈췄습니다.");
+  appendLog(s, "[Wrenbarrow] 앱 밖에서 실행 중이던 서버가 꺼졌습니다.");
   keepRecord(s.id, null);
   await releaseNetwork(s).catch(() => {});
 }
@@ -395,7 +411,7 @@ async function findServersLeftRunning() {
     }
     const rt = runtimeOf(id);
     Object.assign(rt, { outside: record, status: "outside", startedAt: record.startedAt });
-    appendLog(s, `[Wrenbarrow] 앱이 끝날 때 멈추지 않은 서버가 아직 실행 중입니다(프로세스 ${record.pid}). '중지'로 안전하게 멈출 수 있습니다.`);
+    appendLog(s, `[Wrenbarrow] 앱이 끝날 때 꺼지지 않은 서버가 아직 실행 중입니다(프로세스 ${record.pid}). '중지'로 안전하게 끌 수 있습니다.`);
     watchOutside(s, record);
     if (known === "console") appendLog(s, "[Wrenbarrow] 백업이 도중에 끊겼을 때를 대비해 원격 콘솔(RCON)로 자동 저장을 다시 켰습니다(save-on).");
   }
@@ -453,4 +469,4 @@ function sendRaw(s, line) {
   } catch {}
 }
 
-module.exports = { startServer, stopServer, findServersLeftRunning, sendCommand, waitForLine, sendRaw, refuseWhileBackingUp };
+module.exports = { startServer, stopServer, findServersLeftRunning, sendCommand, waitForLine, sendRaw, refuseWhileBackingUp, rconOf };

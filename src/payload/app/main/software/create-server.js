@@ -18,6 +18,8 @@ const { missingJavaMajor, javaMajorsFor, bundledJava } = require("../java/java")
 const { ensureJava } = require("../java/java-fetch");
 const { isFile } = require("../platform/is-file");
 const { DOWNLOAD_PREFIX } = require("../platform/paths");
+const { setProperties } = require("../servers/properties");
+const { GAME_PORT, freeGamePort } = require("../servers/server-ports");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -97,7 +99,7 @@ async function createServer(v) {
   if (!folder) throw new Error("서버 폴더 이름을 정하지 못했습니다. 다른 이름을 써 보세요.");
   const key = crypto.randomUUID();
   const javaMajor = missingJavaMajor(gameVersion);
-  const job = { key, name, received: 0, total: 0, stage: "배포처 정보 받는 중", javaMajor, controller: new AbortController() };
+  const job = { key, name, received: 0, total: 0, stage: "받을 파일 찾는 중", javaMajor, controller: new AbortController() };
   installs.set(key, job);
   const signal = job.controller.signal;
   // A failed Java fetch leaves a server that the window offers to fetch for at its start; the jar is kept.
@@ -126,11 +128,14 @@ async function createServer(v) {
     /** @type {Server} */
     const s = {
       id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: launch.jar, memoryMb,
-      javaPath: "", domainLabel: "", firewall: false, createdAt: new Date().toISOString(),
+      javaPath: "", domainLabel: "", firewall: false, firewallRule: null, createdAt: new Date().toISOString(),
       // Backups stay beside the servers, out of a synced Documents too.
       ...(root === documentsRoot() ? {} : { backupsFolder }),
       ...(isLoader(software) ? { loaderVersion, argsFile: launch.argsFile } : {}),
     };
+    // The game takes its usual port unless told otherwise; one that another server of the list uses is told so.
+    const port = freeGamePort();
+    if (port !== GAME_PORT) setProperties(s, { "server-port": String(port) });
     settings.servers.push(s);
     showNewServer(s);
     try {

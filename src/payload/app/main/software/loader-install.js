@@ -42,7 +42,7 @@ async function installLoader({ loader, gameVersion, loaderVersion, folder, java,
     signal?.throwIfAborted();
     throw new Error(`${name} 설치 프로그램을 실행하지 못했습니다: ${/** @type {any} */ (err).code || /** @type {Error} */ (err).message}`);
   }
-  if (run.timedOut) throw new Error(`${name} 설치가 너무 오래 걸려 멈췄습니다. 잠시 뒤 다시 시도하세요.`);
+  if (run.timedOut) throw new Error(`${name} 설치가 너무 오래 걸려 중지했습니다. 잠시 뒤 다시 시도하세요.`);
   if (run.code !== 0) {
     const last = (run.stderr || run.stdout).split(/\r?\n/).slice(-3).join("\n");
     throw new Error(`${name} 설치가 실패했습니다(종료 코드 ${run.code}).${last ? `\n${last}` : ""}`);

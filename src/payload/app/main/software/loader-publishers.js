@@ -85,12 +85,12 @@ async function listLoaderVersions(loader, gameVersion) {
 /** The installer's address once the publisher is known to offer that version for that game. @param {Loader} loader @param {string} gameVersion @param {string} loaderVersion */
 async function installerUrl(loader, gameVersion, loaderVersion) {
   const { versions } = await listLoaderVersions(loader, gameVersion);
-  if (!versions.includes(loaderVersion)) throw new Error(`${LOADER_NAMES[loader]} 배포처에 게임 버전 ${gameVersion}용 ${loaderVersion} 버전이 없습니다.`);
+  if (!versions.includes(loaderVersion)) throw new Error(`${LOADER_NAMES[loader]} 사이트에 게임 버전 ${gameVersion}용 ${loaderVersion} 버전이 없습니다.`);
   if (loader === "neoforge") return `${NEOFORGE_MAVEN}/${loaderVersion}/neoforge-${loaderVersion}-installer.jar`;
   if (loader === "forge") return `${FORGE_MAVEN}/${loaderVersion}/forge-${loaderVersion}-installer.jar`;
   const installers = await cached("fabric-installer", () => getJson(`${FABRIC_META}/installer`));
   const entry = (Array.isArray(installers) ? installers : []).find((e) => isObject(e) && e.stable === true && typeof e.version === "string" && VERSION_TEXT.test(e.version));
-  if (!entry) throw new Error("Fabric 배포처에 설치 프로그램 정보가 없습니다.");
+  if (!entry) throw new Error("Fabric 사이트에 설치 프로그램 정보가 없습니다.");
   return `${FABRIC_MAVEN}/${entry.version}/fabric-installer-${entry.version}.jar`;
 }
 
@@ -109,9 +109,9 @@ async function publishedChecksum(url) {
     }
     const expected = text.trim().split(/\s+/)[0].toLowerCase();
     if (expected.length === length && /^[0-9a-f]+$/.test(expected)) return { algorithm, expected };
-    throw new Error("배포처가 알린 설치 프로그램 검사값이 올바르지 않아 받지 않았습니다.");
+    throw new Error("사이트가 알린 설치 프로그램의 확인값이 올바르지 않아 받지 않았습니다.");
   }
-  throw new Error("배포처가 설치 프로그램의 검사값을 알리지 않아 받지 않았습니다.");
+  throw new Error("사이트가 설치 프로그램이 손상되지 않았는지 확인할 값을 알리지 않아 받지 않았습니다.");
 }
 
 /**
