@@ -13,6 +13,7 @@ const { makeInProcessAppDir } = require("./lib/run-app");
 const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 const { tree } = require("./lib/tree");
+const { waitFor } = require("./lib/wait-for");
 
 const dirs = makeInProcessAppDir();
 const ROOT = dirs.root;
@@ -36,16 +37,6 @@ const call = (action, value) => bridge.call(action, value);
 const state = () => call("state");
 const serverOf = async (id) => (await state()).servers.find((s) => s.id === id);
 const savedEntry = (id) => JSON.parse(fs.readFileSync(SETTINGS, "utf8")).servers.find((s) => s.id === id);
-
-async function waitFor(what, check, ms = 15000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await check();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await delay(50);
-  }
-}
 
 /** The user picks `file` in the app's file dialog. @param {string} file */
 async function pickInDialog(file) {
@@ -109,7 +100,7 @@ test("versions come from each publisher's list", async () => {
   const paper = await call("versions", { software: "paper" });
   assert.deepEqual(paper, { versions: ["1.21.4", "1.20.6"], latest: "1.21.4" });
   assert.ok(publishers.hits.every((h) => /^Wrenbarrow\/0\.27\.0 /.test(h.userAgent)));
-  await refused(call("versions", { software: "forge" }), /서버 종류/);
+  await refused(call("versions", { software: "bedrock" }), /서버 종류/);
 });
 
 test("a new server gets its own folder and the verified jar", async (t) => {
@@ -186,7 +177,7 @@ test("bad input for a new server is refused before anything is made", async (t) 
     [{ ...good, name: "   " }, /서버 이름을 입력하세요/],
     [{ ...good, name: "a\u0007b" }, /쓸 수 없는 글자/],
     [{ ...good, name: "가".repeat(41) }, /40자까지/],
-    [{ ...good, software: "forge" }, /서버 종류/],
+    [{ ...good, software: "bedrock" }, /서버 종류/],
     [{ ...good, gameVersion: "../../x" }, /게임 버전/],
     [{ ...good, memoryMb: 100 }, /메모리/],
     [{ ...good, memoryMb: 2048.5 }, /메모리/],

@@ -91,6 +91,27 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     firstId = (await call("state")).servers[0].id;
   });
 
+  await t.test("a mod loader's server asks for the loader's version for the chosen game version", async () => {
+    await nav("create");
+    assert.equal(await page.locator("#create-loader-field").isHidden(), true);
+    await page.locator('input[name="software"][value="neoforge"]').check();
+    await waitText(page.locator("#create-loader option"), "21.1.79 (최신)");
+    await page.locator('input[name="software"][value="forge"]').check();
+    await waitText(page.locator("#create-version option"), "1.12.2");
+    await page.locator("#create-version").selectOption("1.12.2");
+    await waitText(page.locator("#create-loader option"), "1.12.2-14.23.5.2860 (최신)");
+    await page.locator('input[name="software"][value="fabric"]').check();
+    await waitText(page.locator("#create-loader option"), "0.16.10 (최신)");
+    await page.locator("#create-name").fill("모드 서버");
+    await shot(page, "02b-new-loader-server");
+    await page.setViewportSize({ width: 980, height: 620 });
+    await shot(page, "02c-new-loader-server-980");
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.locator("#create-name").fill("");
+    await page.locator('input[name="software"][value="vanilla"]').check();
+    await nav("servers");
+  });
+
   await t.test("start asks for the EULA, then the console shows the server", async () => {
     // The remote console is off: the app asks once before turning it on.
     control.messageBoxAnswers.push(0);

@@ -40,6 +40,7 @@ async function launchWindow() {
   const { usePublisherFixture, routeHttps } = require("../standin/load");
   const { __control: control } = require("electron");
   const { chromium } = require("playwright-core");
+  const { addLoaderPublishers } = require("./loader-publishers");
 
   /** @type {any[]} */
   const calls = [];
@@ -51,6 +52,7 @@ async function launchWindow() {
 
   const java = installFakeJava(dirs.root);
   const publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar), "1.21.4": fs.readFileSync(java.jar) } });
+  addLoaderPublishers(publishers, java.jar);
   let routing = usePublisherFixture(publishers.port, publishers.ca);
   const main = require(path.join(dirs.app, "main.js"));
   main.limits.stopWaitMs = 4000;

@@ -7,17 +7,36 @@ import { showProgress } from "./progress.js";
 import { state } from "./store.js";
 import { run } from "./refresh.js";
 import { definePage, showPage } from "./navigation.js";
-import { ensureVersions } from "./versions.js";
+import { ensureVersions, ensureLoaderVersions } from "./versions.js";
+
+const LOADERS = ["fabric", "neoforge", "forge"];
 
 function selectedSoftware() {
   const checked = /** @type {HTMLInputElement | null} */ (document.querySelector('input[name="software"]:checked'));
   return checked ? checked.value : "vanilla";
 }
 
-for (const r of document.querySelectorAll('input[name="software"]')) {
-  r.addEventListener("change", () => ensureVersions(selectedSoftware(), "create-version"));
+/** Versions for the chosen software, then, for a mod loader, its versions for the chosen game version. @param {boolean} [force] */
+export async function showVersions(force = false) {
+  const software = selectedSoftware();
+  el("create-loader-field").hidden = !LOADERS.includes(software);
+  await ensureVersions(software, "create-version", force);
+  if (LOADERS.includes(software)) await showLoaderVersions(force);
 }
-el("create-reload").addEventListener("click", () => ensureVersions(selectedSoftware(), "create-version", true));
+
+/** @param {boolean} [force] */
+async function showLoaderVersions(force = false) {
+  const gameVersion = selectEl("create-version").value;
+  if (LOADERS.includes(selectedSoftware()) && gameVersion) await ensureLoaderVersions(selectedSoftware(), gameVersion, "create-loader", force);
+}
+
+for (const r of document.querySelectorAll('input[name="software"]')) r.addEventListener("change", () => showVersions());
+selectEl("create-version").addEventListener("change", () => showLoaderVersions());
+el("create-reload").addEventListener("click", () => showVersions(true));
+el("create-cancel").addEventListener("click", () => {
+  const job = state.installs[0];
+  if (job) run(buttonEl("create-cancel"), () => bridge.call("cancelCreate", { key: job.key }));
+});
 
 el("create-form").addEventListener("submit", async (e) => {
   e.preventDefault();
@@ -32,8 +51,14 @@ el("create-form").addEventListener("submit", async (e) => {
     showError("게임 버전을 골라 주세요.");
     return;
   }
+  const software = selectedSoftware();
+  const loaderVersion = LOADERS.includes(software) ? selectEl("create-loader").value : undefined;
+  if (loaderVersion === "") {
+    showError("로더 버전을 골라 주세요.");
+    return;
+  }
   const result = await run(buttonEl("create-submit"), () =>
-    bridge.call("createServer", { name, software: selectedSoftware(), gameVersion, memoryMb: Number(selectEl("create-memory").value) }),
+    bridge.call("createServer", { name, software, gameVersion, loaderVersion, memoryMb: Number(selectEl("create-memory").value) }),
   );
   if (result) {
     inputEl("create-name").value = "";
@@ -55,5 +80,5 @@ function renderCreateProgress() {
 
 definePage("create", {
   render: renderCreateProgress,
-  enter: () => ensureVersions(selectedSoftware(), "create-version"),
+  enter: () => showVersions(),
 });

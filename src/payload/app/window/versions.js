@@ -1,4 +1,4 @@
-// Owns the game versions each publisher offers, fetched once and shown in the version lists of two pages.
+// Owns the game and loader versions each publisher offers, fetched once and shown in the version lists of two pages.
 
 import { selectEl, h } from "./dom.js";
 import { bridge, messageOf } from "./bridge.js";
@@ -6,23 +6,39 @@ import { showError } from "./banners.js";
 
 /** @type {Record<string, { versions: string[], latest: string }>} */
 const versionCache = {};
-/** @type {Record<string, string>} the software each list last asked for, so that a slow answer for another is not shown */
+/** @type {Record<string, string>} what each list last asked for, so that a slow answer for another is not shown */
 const wanted = {};
 
 /** @param {string} software @param {string} selectId @param {boolean} [force] */
-export async function ensureVersions(software, selectId, force = false) {
+export function ensureVersions(software, selectId, force = false) {
+  return loadInto(software, selectId, () => bridge.call("versions", { software }), force);
+}
+
+/**
+ * A mod loader's versions for a game version, into the select `selectId`.
+ * @param {string} software @param {string} gameVersion @param {string} selectId @param {boolean} [force]
+ */
+export function ensureLoaderVersions(software, gameVersion, selectId, force = false) {
+  return loadInto(`${software} ${gameVersion}`, selectId, () => bridge.call("loaderVersions", { software, gameVersion }), force);
+}
+
+/**
+ * Fills a select from the cache, or from the app when not cached or forced, unless the list was asked for another meanwhile.
+ * @param {string} key @param {string} selectId @param {() => Promise<{ versions: string[], latest: string }>} load @param {boolean} force
+ */
+async function loadInto(key, selectId, load, force) {
   const sel = selectEl(selectId);
-  wanted[selectId] = software;
-  if (!force && versionCache[software]) {
-    fillVersions(sel, versionCache[software]);
+  wanted[selectId] = key;
+  if (!force && versionCache[key]) {
+    fillVersions(sel, versionCache[key]);
     return;
   }
   sel.replaceChildren(h("option", { value: "", text: "버전 목록을 받는 중…" }));
   sel.disabled = true;
   try {
-    const list = await bridge.call("versions", { software });
-    versionCache[software] = list;
-    if (wanted[selectId] === software) fillVersions(sel, list);
+    const list = await load();
+    versionCache[key] = list;
+    if (wanted[selectId] === key) fillVersions(sel, list);
   } catch (err) {
     sel.replaceChildren(h("option", { value: "", text: "버전 목록을 받지 못했습니다" }));
     showError(messageOf(err));

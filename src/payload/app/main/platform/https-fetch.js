@@ -76,6 +76,11 @@ function readBody(res, max) {
   });
 }
 
+/** A small text answer, such as a checksum file or a Maven index. @param {string} url */
+async function getText(url) {
+  return (await readBody(await request(url), 16 * 1024 * 1024)).toString("utf8");
+}
+
 /** @param {string} url @param {string} [sha1] @returns {Promise<any>} */
 async function getJson(url, sha1) {
   const body = await readBody(await request(url), 16 * 1024 * 1024);
@@ -158,4 +163,4 @@ async function download(url, dest, check) {
   }
 }
 
-module.exports = { getJson, download };
+module.exports = { getJson, getText, download };

@@ -62,6 +62,18 @@ function jarOf(s) {
   throw new Error(jars.length ? `서버 폴더에 jar 파일이 여러 개 있어 고를 수 없습니다: ${s.folder}` : `서버 프로그램(server.jar)이 없습니다: ${s.folder}`);
 }
 
+/**
+ * What follows the memory flags: the jar, or the args files a loader's installer wrote, as its own
+ * start script would pass them (user_jvm_args.txt first, so the user's own flags still apply).
+ * @param {Server} s
+ */
+function programArgs(s) {
+  if (!s.argsFile) return ["-jar", path.basename(jarOf(s))];
+  if (!isFile(path.join(s.folder, s.argsFile))) throw new Error(`서버를 시작할 파일이 없습니다: ${path.join(s.folder, s.argsFile)}`);
+  const userArgs = isFile(path.join(s.folder, "user_jvm_args.txt")) ? ["@user_jvm_args.txt"] : [];
+  return [...userArgs, `@${s.argsFile}`];
+}
+
 /** @param {Server} s */
 function startServer(s) {
   const rt = runtimeOf(s.id);
@@ -70,16 +82,16 @@ function startServer(s) {
   if (rt.busy) throw new Error(`지금은 ${rt.busy} 중이라 시작할 수 없습니다.`);
   if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
   refuseWhileQuitting();
-  let jar = "";
+  let program = /** @type {string[]} */ ([]);
   let java = "";
   try {
-    jar = jarOf(s);
+    program = programArgs(s);
     java = resolveJava(s);
   } catch (err) {
     // Kept for every page of the server until a start succeeds or the user dismisses it; a
     // missing Java's, also until Java is there.
     rt.lastError = errorText(err);
-    rt.lastErrorNeedsJava = !!jar;
+    rt.lastErrorNeedsJava = program.length > 0;
     throw err;
   }
   const args = [
@@ -88,8 +100,7 @@ function startServer(s) {
     "-Dfile.encoding=UTF-8",
     "-Dstdout.encoding=UTF-8",
     "-Dstderr.encoding=UTF-8",
-    "-jar",
-    path.basename(jar),
+    ...program,
     "nogui",
   ];
   const port = serverPort(s);

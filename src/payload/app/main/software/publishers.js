@@ -3,29 +3,20 @@
 // Owns what the server software's publishers offer: their version lists (cached a while) and the server jar of a version.
 
 const path = require("node:path");
-const { limits } = require("../platform/limits");
+const { cached } = require("./publisher-cache");
+const { isLoader, listLoaderGameVersions } = require("./loader-publishers");
 const { getJson, download } = require("../platform/https-fetch");
 const { isObject } = require("../platform/input-checks");
 
 const VANILLA_MANIFEST = "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json";
 const PAPER_API = "https://fill.papermc.io/v3/projects/paper";
 
-/** @type {Map<string, { at: number, value: any }>} */
-const publisherCache = new Map();
-
-/** @param {string} key @param {() => Promise<any>} load */
-async function cached(key, load) {
-  const hit = publisherCache.get(key);
-  if (hit && Date.now() - hit.at < limits.versionCacheMs) return hit.value;
-  const value = await load();
-  publisherCache.set(key, { at: Date.now(), value });
-  return value;
-}
 
 const RELEASE_VERSION = /^\d+(\.\d+)+$/;
 
 /** @param {string} software @returns {Promise<{ versions: string[], latest: string }>} */
 async function listVersions(software) {
+  if (isLoader(software)) return listLoaderGameVersions(software);
   if (software === "vanilla") {
     const manifest = await cached("vanilla", () => getJson(VANILLA_MANIFEST));
     const versions = (Array.isArray(manifest.versions) ? manifest.versions : [])
