@@ -211,7 +211,8 @@ test('against miniupnpd in a network namespace', { timeout: 270000 }, async (t) 
     assert.match(d.opened.shareAddress, /^11\.0\.0\.\d+$/);
     assert.deepEqual([d.opened.open, d.opened.method, d.opened.forwards.includes(25565)], [true, 'PCP', true]);
     assert.deepEqual(d.restarted, { status: 'running', shareAddress: d.opened.shareAddress, portError: '', forwards: d.opened.forwards, firewall: add }, 'back after the crash, without asking');
-    assert.deepEqual(d.balloons, ["'host-day' 서버가 예기치 않게 종료되었습니다"]);
+    assert.ok(d.notices.includes("'host-day' 서버가 예기치 않게 종료되었습니다"), d.notices.join('\n'));
+    assert.ok(!d.notices.some((t) => t.includes('포트를 다시 열지 못했습니다')), 'no notice that the port did not open again');
     assert.deepEqual(d.stopped, { forwards: d.opened.forwards.filter((p) => p !== 25565) }, 'the mapping is gone once the status says stopped');
     assert.deepEqual(d.startedAgain, { shareAddress: d.opened.shareAddress, forwards: d.opened.forwards, firewall: add }, 'open again at the start, no second firewall.exe add');
     assert.deepEqual(d.ports, [25565, 25566], 'the second server gets another port');
