@@ -23,6 +23,7 @@ const { stopWithWarning } = require("../servers/user-stop");
 const pendingWork = require("../servers/pending-work");
 const { markQuitting } = require("../servers/quitting");
 const { watchForCrashes, stopRestarts } = require("../servers/crash-restart");
+const { watchStartsAfterChange } = require("../mods/start-after-change");
 const { followStarts } = require("../network/port-follow");
 const { watchPlayers } = require("../servers/players");
 const { watchKeepAwake } = require("../servers/keep-awake");
@@ -167,6 +168,7 @@ function startApp() {
   const recovered = recoverFromEndedRun().catch(() => {});
   relayConsole(shownContents);
   watchForCrashes();
+  watchStartsAfterChange();
   followStarts();
   watchPlayers();
   watchKeepAwake();

@@ -22,6 +22,7 @@ const { recoveryNotices, backupsHomeOf } = require("../worlds/backups");
 const { heldRule } = require("../network/firewall");
 const { hangMinutesOf } = require("../care/hang-watchdog");
 const { quitStatus } = require("./quit-status");
+const { undoOfferOf } = require("../mods/start-after-change");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -79,6 +80,7 @@ async function publicServer(s, javaExists) {
     hungSince: rt.hungSince,
     restartAt: rt.restartAt,
     crashedAt: rt.crashedAt,
+    undoOffer: undoOfferOf(s),
     portOpen: net.open,
     portError: net.reopenError,
     firewallRule: !!heldRule(s, { port, javaExists: exists }),

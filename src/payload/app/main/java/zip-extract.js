@@ -167,4 +167,4 @@ async function readZipEntry(zipFile, name, maxBytes) {
   }
 }
 
-module.exports = { unzipInto, readZipEntry };
+module.exports = { unzipInto, readZipEntry, entryParts };

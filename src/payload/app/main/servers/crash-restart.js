@@ -9,6 +9,7 @@ const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { startServer } = require("./server-process");
 const { tellUser } = require("../notices/notifications");
 const { isQuitting } = require("./quitting");
+const { failedAfterChange } = require("../mods/start-after-change");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -24,9 +25,11 @@ function restartsOn(s) {
   return s.crashRestart !== false;
 }
 
-/** @param {Server} s @param {{ unrequested: boolean, lastLines: string[], hung?: boolean }} end */
+/** @param {Server} s @param {{ unrequested: boolean, cameUp: boolean, lastLines: string[], hung?: boolean }} end */
 function onServerEnded(s, end) {
   if (!end.unrequested || !restartsOn(s) || isQuitting()) return;
+  // The same mods would fail the same way; the window offers the set kept before the change instead.
+  if (failedAfterChange(s, end)) return;
   // The PC's clock may be set back; old crashes must still leave the window.
   const now = performance.now();
   const recent = (endTimes.get(s.id) || []).filter((t) => now - t < limits.crashWindowMs);

@@ -12,11 +12,10 @@ const { textArg, gameVersionArg, memoryArg } = require("../platform/input-checks
 const { settings, saveSettings } = require("../servers/settings");
 const { fetchServerJar } = require("./publishers");
 const { isLoader } = require("./loader-publishers");
-const { installLoader } = require("./loader-install");
+const { installLoader, javaForInstaller } = require("./loader-install");
 const { appendLog, isRunning } = require("../servers/runtimes");
-const { missingJavaMajor, javaMajorsFor, bundledJava } = require("../java/java");
+const { missingJavaMajor } = require("../java/java");
 const { ensureJava } = require("../java/java-fetch");
-const { isFile } = require("../platform/is-file");
 const { DOWNLOAD_PREFIX } = require("../platform/paths");
 const { setProperties } = require("../servers/properties");
 const { GAME_PORT, freeGamePort } = require("../servers/server-ports");
@@ -37,15 +36,6 @@ function cancelCreate(key) {
   if (!job) return false;
   job.controller.abort(new Error("서버 만들기를 취소했습니다. 만들던 폴더는 지웠습니다."));
   return true;
-}
-
-/** The Java a loader's installer runs with: the one the server will run on, fetched when missing. @param {string} gameVersion */
-async function javaForInstaller(gameVersion) {
-  const majors = javaMajorsFor(gameVersion) || [];
-  const present = majors.find((m) => isFile(bundledJava(m)));
-  if (present) return bundledJava(present);
-  if (!majors.length) throw new Error(`게임 버전 ${gameVersion}에 맞는 Java를 알 수 없습니다.`);
-  return (await ensureJava(majors[0])).java;
 }
 
 /** @param {string} name */

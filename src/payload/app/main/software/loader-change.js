@@ -1,0 +1,82 @@
+"use strict";
+
+// Owns changing a mod loader server's game or loader version: the mods kept as a set first, the
+// loader's installer run in a working folder, and what it wrote laid over the server's own files.
+
+const fs = require("node:fs");
+const path = require("node:path");
+const { DOWNLOAD_PREFIX } = require("../platform/paths");
+const { fileOps, whileHeld } = require("../platform/file-ops");
+const { saveSettings } = require("../servers/settings");
+const { runtimeOf, appendLog } = require("../servers/runtimes");
+const { backupServer } = require("../worlds/backups");
+const { saveModSet, putBackModSet } = require("../mods/mod-undo");
+const { LOADER_NAMES } = require("./loader-publishers");
+const { installLoader, javaForInstaller } = require("./loader-install");
+
+/** @typedef {import("../servers/settings").Server} Server */
+/** @typedef {import("./loader-publishers").Loader} Loader */
+/** @typedef {{ stage: string, received: number, total: number, controller: AbortController }} Job */
+
+// The user's own JVM flags; the installer writes its defaults there.
+const USERS_OWN = new Set(["user_jvm_args.txt"]);
+
+/** @param {string} p */
+async function isFolder(p) {
+  try {
+    return (await fileOps.lstat(p)).isDirectory();
+  } catch {
+    return false;
+  }
+}
+
+/** Moves what the installer wrote over the server's files: folders merge, files replace. @param {string} from @param {string} to @param {boolean} top */
+async function layOver(from, to, top) {
+  for (const e of await fileOps.readdir(from)) {
+    const source = path.join(from, e.name);
+    const target = path.join(to, e.name);
+    if (top && USERS_OWN.has(e.name) && fs.existsSync(target)) continue;
+    if (e.isDirectory() && (await isFolder(target))) await layOver(source, target, false);
+    else await whileHeld(() => fileOps.rename(source, target));
+  }
+}
+
+/**
+ * @param {Server} s @param {{ loader: Loader, gameVersion: string, loaderVersion: string }} target @param {Job} job
+ * @returns {Promise<{ backup: string, modSet: string, note: string }>}
+ */
+async function changeLoader(s, { loader, gameVersion, loaderVersion }, job) {
+  const rt = runtimeOf(s.id);
+  const name = LOADER_NAMES[loader];
+  // The game converts the world as it opens it in a new version; that is a world backup's work.
+  const backup = gameVersion !== s.gameVersion ? (await backupServer(s)).name : "";
+  job.stage = "바꾸기 전 모드 구성 보관 중";
+  const modSet = await saveModSet(s, `${name} ${s.gameVersion} ${s.loaderVersion ?? ""} → ${gameVersion} ${loaderVersion}`);
+  job.controller.signal.throwIfAborted();
+  rt.busy = "버전 바꾸기";
+  let staging = "";
+  try {
+    staging = fs.mkdtempSync(path.join(s.folder, DOWNLOAD_PREFIX));
+    const java = await javaForInstaller(gameVersion);
+    const onStage = (/** @type {string} */ stage, received = 0, total = 0) => Object.assign(job, { stage, received, total });
+    const launch = await installLoader({ loader, gameVersion, loaderVersion, folder: staging, java, onStage, signal: job.controller.signal });
+    job.controller.signal.throwIfAborted();
+    try {
+      await layOver(staging, s.folder, true);
+    } catch (err) {
+      // Half laid over, the server would start neither version.
+      rt.busy = "";
+      await putBackModSet(s, modSet).catch(() => {});
+      throw new Error(`${name} 파일을 서버 폴더에 옮기지 못해 바꾸기 전으로 되돌렸습니다: ${/** @type {Error} */ (err).message}`);
+    }
+    Object.assign(s, { gameVersion, loaderVersion, build: null, jar: launch.jar, argsFile: launch.argsFile });
+    saveSettings();
+    appendLog(s, `[Wrenbarrow] ${name} 버전을 바꿨습니다: 게임 ${gameVersion}, ${name} ${loaderVersion}. 바꾸기 전 모드 구성은 보관해 두었습니다.${backup ? ` 바꾸기 전 백업: ${backup}` : ""}`);
+    return { backup, modSet, note: "" };
+  } finally {
+    if (staging) fs.rmSync(staging, { recursive: true, force: true });
+    rt.busy = "";
+  }
+}
+
+module.exports = { changeLoader };
