@@ -61,6 +61,7 @@ test.before(async () => {
   main.limits.stopQuietMs = 4000;
   main.limits.saveWaitMs = 4000;
   main.limits.stopWarningMs = 200;
+  main.limits.crashRestartDelayMs = 200;
   await control.whenLoaded();
   bridge = control.worlds.get(control.windows[0].webContents).wrenbarrow;
 });
@@ -146,4 +147,42 @@ test("a cancel while the installer runs ends it and removes the folder", async (
   await assert.rejects(creating, /서버 만들기를 취소했습니다/);
   assert.ok(!fs.existsSync(folder));
   assert.deepEqual((await state()).installs, []);
+});
+
+test("a loader change whose start ends before Done offers the mods kept before it, and is not restarted", async () => {
+  const r = await call("createServer", { name: "모드 서버", software: "fabric", gameVersion: "1.20.1", loaderVersion: "0.16.10", memoryMb: 1024 });
+  const server = async () => (await state()).servers.find((s) => s.id === r.id);
+  fs.mkdirSync(path.join(r.folder, "mods"));
+  fs.writeFileSync(path.join(r.folder, "mods", "lithium.jar"), "lithium");
+  await call("acceptEula", { id: r.id });
+  await call("start", { id: r.id });
+  await waitFor("the first start's Done line", async () => (await server()).status === "running");
+  await call("stop", { id: r.id });
+  await waitFor("the stop", async () => (await server()).status === "stopped");
+
+  await call("changeVersion", { id: r.id, gameVersion: "1.20.1", loaderVersion: "0.16.9" });
+  assert.equal(JSON.parse(fs.readFileSync(SETTINGS, "utf8")).servers.find((s) => s.id === r.id).loaderVersion, "0.16.9");
+  // What the change brought in does not load.
+  fs.writeFileSync(path.join(r.folder, "mods", "Broken-crashes.jar"), "broken");
+  javaRuns();
+  await call("start", { id: r.id });
+  const failed = await waitFor("the offer", async () => {
+    const s = await server();
+    return s.status === "stopped" && s.undoOffer?.suspects.length && s;
+  });
+  assert.deepEqual(failed.undoOffer.suspects, ["Broken"]);
+  assert.match(failed.undoOffer.description, /^Fabric 1\.20\.1 0\.16\.10 → 1\.20\.1 0\.16\.9$/);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.equal(javaRuns().length, 1, "no crash restart tried the same mods again");
+  assert.equal((await server()).restartAt, null);
+
+  await call("putBackModSet", { id: r.id });
+  assert.deepEqual(fs.readdirSync(path.join(r.folder, "mods")), ["lithium.jar"]);
+  const back = await server();
+  assert.equal(back.undoOffer, null);
+  assert.equal(JSON.parse(fs.readFileSync(SETTINGS, "utf8")).servers.find((s) => s.id === r.id).loaderVersion, "0.16.10");
+  await call("start", { id: r.id });
+  await waitFor("Done with the mods put back", async () => (await server()).status === "running");
+  await call("stop", { id: r.id });
+  await waitFor("the last stop", async () => (await server()).status === "stopped");
 });

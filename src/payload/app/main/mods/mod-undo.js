@@ -53,6 +53,27 @@ function launcherFiles(s) {
   return [...new Set(given)].filter((rel) => isFile(path.join(s.folder, rel)));
 }
 
+/** A set's stamp and its number within that second. @param {string} name @returns {[string, number]} */
+const orderOf = (name) => [name.slice(0, 15), Number(name.slice(16) || 1)];
+
+/** The sets' names, oldest first. @param {string[]} names */
+function setsByAge(names) {
+  return names.filter((n) => SET_NAME.test(n)).sort((a, b) => {
+    const [sa, na] = orderOf(a);
+    const [sb, nb] = orderOf(b);
+    return sa === sb ? na - nb : sa < sb ? -1 : 1;
+  });
+}
+
+/** A name after every set's, also when the clock was set back. @param {string[]} names */
+function nextName(names) {
+  const last = setsByAge(names).at(-1);
+  const now = stamp();
+  if (!last || orderOf(last)[0] < now) return now;
+  const [at, n] = orderOf(last);
+  return `${at}-${n + 1}`;
+}
+
 /** @param {string} p */
 async function isFolder(p) {
   try {
@@ -71,8 +92,7 @@ function newestSet(s) {
   let found = null;
   try {
     const dir = setsDirOf(s);
-    const names = fs.readdirSync(dir).filter((n) => SET_NAME.test(n)).sort();
-    const name = names.at(-1);
+    const name = setsByAge(fs.readdirSync(dir)).at(-1);
     if (name) found = { name, info: JSON.parse(fileOps.readFileSync(path.join(dir, name, INFO))) };
   } catch {}
   newest.set(s.id, found);
@@ -106,10 +126,10 @@ async function saveModSet(s, description) {
   if (kept) return kept.name;
   const dir = setsDirOf(s);
   await fileOps.mkdir(dir);
-  let name = stamp();
-  for (let n = 2; (await isFolder(path.join(dir, name))) || (await isFolder(path.join(dir, name + PARTIAL))); n++) name = `${stamp()}-${n}`;
+  const name = nextName((await fileOps.readdir(dir)).map((e) => e.name));
   const partial = path.join(dir, name + PARTIAL);
   try {
+    await fileOps.remove(partial);
     await fileOps.mkdir(partial);
     /** @type {string[]} */
     const folders = [];
@@ -143,7 +163,7 @@ async function saveModSet(s, description) {
 async function dropOldSets(dir) {
   const entries = await fileOps.readdir(dir);
   for (const e of entries) if (e.name.endsWith(PARTIAL)) await fileOps.remove(path.join(dir, e.name));
-  const whole = entries.map((e) => e.name).filter((n) => SET_NAME.test(n)).sort();
+  const whole = setsByAge(entries.map((e) => e.name));
   for (const n of whole.slice(0, -KEPT_SETS)) await fileOps.remove(path.join(dir, n));
 }
 
