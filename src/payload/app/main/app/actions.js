@@ -42,7 +42,8 @@ const { setDomain, checkDomain, updateDomain } = require("../network/server-doma
 const { openExternal } = require("./outside-links");
 const { reportWindowReady, isFromOurWindow } = require("./main-window");
 const { pickJavaProgram } = require("../java/java-choice");
-const { pickZipToOpen, pickZipToSave } = require("./zip-pickers");
+const { pickZipToOpen, pickZipToSave, pickModpackToOpen } = require("./zip-pickers");
+const { importModpack } = require("../mods/modpack-import");
 
 /** @type {Record<string, (value: any) => unknown>} */
 const actions = {
@@ -58,6 +59,10 @@ const actions = {
     return listLoaderVersions(software, gameVersionArg(gameVersion));
   },
   importServer: () => importServer(),
+  importModpack: async () => {
+    const pack = await pickModpackToOpen();
+    return pack ? importModpack(pack) : null;
+  },
   updateServer: (v) => updateServer(serverArg(v), v),
   removeServer: (v) => removeServer(serverArg(v), v),
   acceptEula: (v) => acceptEula(serverArg(v)),

@@ -58,8 +58,13 @@ function showNewServer(s) {
   return true;
 }
 
-/** @param {Record<string, any>} v */
-async function createServer(v) {
+/**
+ * @typedef {(staging: string, onStage: (stage: string, received?: number, total?: number) => void, signal: AbortSignal) => Promise<void>} FillIn
+ * puts more of the server's files into the working folder once its software is there
+ */
+
+/** @param {Record<string, any>} v @param {FillIn} [fillIn] */
+async function createServer(v, fillIn) {
   const name = textArg(v.name, "서버 이름", 40);
   const software = v.software;
   if (software !== "vanilla" && software !== "paper" && !isLoader(software)) throw new Error("서버 종류를 골라 주세요.");
@@ -103,13 +108,17 @@ async function createServer(v) {
     staging = fs.mkdtempSync(path.join(folder, DOWNLOAD_PREFIX));
     let result = { build: /** @type {number | null} */ (null), note: "" };
     let launch = { jar: "server.jar", argsFile: "" };
+    const onStage = (/** @type {string} */ stage, received = 0, total = 0) => Object.assign(job, { stage, received, total });
     if (isLoader(software)) {
       const java = await javaForInstaller(gameVersion);
-      const onStage = (/** @type {string} */ stage, received = 0, total = 0) => Object.assign(job, { stage, received, total, javaMajor: null });
+      // The Java the installer needed is there now; the bar follows the installer.
+      job.javaMajor = null;
       launch = await installLoader({ loader: software, gameVersion, loaderVersion, folder: staging, java, onStage, signal });
     } else {
       result = await fetchServerJar(software, gameVersion, staging, (received, total) => Object.assign(job, { received, total, stage: "서버 파일 받는 중" }), signal);
     }
+    signal.throwIfAborted();
+    if (fillIn) await fillIn(staging, onStage, signal);
     signal.throwIfAborted();
     for (const entry of fs.readdirSync(staging)) fs.renameSync(path.join(staging, entry), path.join(folder, entry));
     fs.rmdirSync(staging);

@@ -6,7 +6,7 @@
 const fs = require("node:fs");
 const path = require("node:path");
 const { DOWNLOAD_PREFIX } = require("../platform/paths");
-const { fileOps, whileHeld } = require("../platform/file-ops");
+const { moveOver } = require("../platform/file-ops");
 const { saveSettings } = require("../servers/settings");
 const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { backupServer } = require("../worlds/backups");
@@ -20,26 +20,6 @@ const { installLoader, javaForInstaller } = require("./loader-install");
 
 // The user's own JVM flags; the installer writes its defaults there.
 const USERS_OWN = new Set(["user_jvm_args.txt"]);
-
-/** @param {string} p */
-async function isFolder(p) {
-  try {
-    return (await fileOps.lstat(p)).isDirectory();
-  } catch {
-    return false;
-  }
-}
-
-/** Moves what the installer wrote over the server's files: folders merge, files replace. @param {string} from @param {string} to @param {boolean} top */
-async function layOver(from, to, top) {
-  for (const e of await fileOps.readdir(from)) {
-    const source = path.join(from, e.name);
-    const target = path.join(to, e.name);
-    if (top && USERS_OWN.has(e.name) && fs.existsSync(target)) continue;
-    if (e.isDirectory() && (await isFolder(target))) await layOver(source, target, false);
-    else await whileHeld(() => fileOps.rename(source, target));
-  }
-}
 
 /**
  * @param {Server} s @param {{ loader: Loader, gameVersion: string, loaderVersion: string }} target @param {Job} job
@@ -62,7 +42,7 @@ async function changeLoader(s, { loader, gameVersion, loaderVersion }, job) {
     const launch = await installLoader({ loader, gameVersion, loaderVersion, folder: staging, java, onStage, signal: job.controller.signal });
     job.controller.signal.throwIfAborted();
     try {
-      await layOver(staging, s.folder, true);
+      await moveOver(staging, s.folder, (rel) => USERS_OWN.has(rel));
     } catch (err) {
       // Half laid over, the server would start neither version.
       rt.busy = "";
