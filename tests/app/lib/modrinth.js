@@ -17,7 +17,7 @@ const sha512 = (/** @type {Buffer} */ b) => crypto.createHash("sha512").update(b
  * `file` is how its files are served: good (default), badsum, cut or slow.
  */
 const PROJECTS = {
-  create: { title: "Create", client: "required", deps: [["required", "flywheel"], ["optional", "jei"]] },
+  create: { title: "Create", client: "required", versions: ["1.0.0", "1.1.0"], deps: [["required", "flywheel"], ["optional", "jei"]] },
   flywheel: { title: "Flywheel", client: "required", deps: [["required", "create"]] },
   jei: { title: "JEI", description: "레시피를 찾아 보는 모드" },
   lithium: { title: "Lithium", description: "서버를 빠르게 하는 모드", client: "optional", deps: [["incompatible", "phosphor"]], versions: ["0.11.1", "0.11.2", "0.11.3"] },
