@@ -132,4 +132,4 @@ async function projectVersions(projectId, loaders, gameVersion) {
   return (Array.isArray(answer) ? answer : []).map(versionOf).filter((v) => v !== null);
 }
 
-module.exports = { MODRINTH_API, idArg, primaryFile, searchProjects, getProject, getVersion, projectVersions };
+module.exports = { idArg, primaryFile, searchProjects, getProject, getVersion, projectVersions };
