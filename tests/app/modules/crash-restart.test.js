@@ -29,7 +29,7 @@ const { settings } = mainModule("servers/settings.js");
 const { runtimeOf, existingRuntime, serverEvents } = mainModule("servers/runtimes.js");
 const crashRestart = mainModule("servers/crash-restart.js");
 const { stopWithWarning } = mainModule("servers/user-stop.js");
-const { removeServer } = mainModule("servers/server-list.js");
+const { removeServer } = mainModule("app/server-edits.js");
 crashRestart.watchForCrashes();
 
 const MINUTE = 60 * 1000;

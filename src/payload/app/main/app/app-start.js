@@ -8,7 +8,7 @@ const { objectArg } = require("../platform/input-checks");
 const { settings } = require("../servers/settings");
 const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { startServer } = require("../servers/server-process");
-const { notify } = require("./tray");
+const { notify } = require("../platform/notices");
 
 // Only the sign-in entry passes it, so a start by the user always shows the window.
 const SIGN_IN_FLAG = "--signed-in";

@@ -4,6 +4,7 @@
 
 const { app, Tray, Menu, nativeImage } = require("electron");
 const { appFile } = require("../platform/paths");
+const { showNoticesWith } = require("../platform/notices");
 
 /** @type {Electron.Tray | null} */
 let tray = null;
@@ -20,6 +21,7 @@ function createTray(showWindow) {
     ]),
   );
   tray.on("click", showWindow);
+  showNoticesWith(notify);
   if (process.platform === "win32") {
     const t = tray;
     app
@@ -54,4 +56,4 @@ function removeTray() {
   if (tray && !tray.isDestroyed()) tray.destroy();
 }
 
-module.exports = { createTray, showWaiting, notify, removeTray };
+module.exports = { createTray, showWaiting, removeTray };

@@ -1,13 +1,17 @@
 "use strict";
 
-// Owns the Windows firewall rule of a server's port, set through firewall.exe after the user's approval.
+// Owns the Windows firewall rule of a server's port, set through firewall.exe after the user's approval:
+// whether the server holds one, and making or removing it as the user chose.
 
 const { limits } = require("../platform/limits");
 const { unpackedAppFile } = require("../platform/paths");
-const { describeFsError } = require("../platform/error-text");
+const { describeFsError, errorText } = require("../platform/error-text");
 const { runHidden } = require("../platform/hidden-run");
 const { serverPort } = require("../servers/properties");
 const { resolveJava } = require("../java/java");
+const { changeServer } = require("../servers/settings");
+const { runtimeOf } = require("../servers/runtimes");
+const { network } = require("./address-modules");
 
 /** @typedef {import("../servers/settings").Server} Server @typedef {import("../servers/settings").FirewallRule} FirewallRule */
 
@@ -52,4 +56,70 @@ function firewallRuleName(port) {
   return `Wrenbarrow Minecraft TCP ${port}`;
 }
 
-module.exports = { runFirewall, heldRule, firewallRuleName };
+const FIREWALL = "Windows 방화벽";
+const PUBLIC_PROFILE_NOTE = "지금 연결된 네트워크가 '공용'으로 되어 있습니다. 허용 규칙은 '개인' 네트워크에서만 적용되니, 친구가 들어오려면 Windows 설정에서 이 네트워크를 '개인'으로 바꾸세요.";
+
+/** One line of what opening the port tried, as the network page lists it. */
+/** @typedef {(name: string, ok: boolean, message?: string, skipped?: boolean) => void} Note */
+
+/**
+ * The firewall rule follows the user's choice: made when ticked, removed when unticked.
+ * @param {Server} s @param {boolean} wanted @param {number} port @param {Note} note
+ */
+async function followFirewallChoice(s, wanted, port, note) {
+  if (s.firewall !== wanted) changeServer(s, { firewall: wanted });
+  if (!wanted) {
+    await dropFirewallRule(s, note);
+    return;
+  }
+  let java;
+  try {
+    java = resolveJava(s);
+  } catch (err) {
+    firewallFailed(s, err, note);
+    return;
+  }
+  // A rule made for another port or Java would stay open beside the new one.
+  const held = heldRule(s);
+  if (held && (held.port !== port || held.java !== java) && !(await dropFirewallRule(s, note))) return;
+  try {
+    await runFirewall("add", port, java);
+  } catch (err) {
+    firewallFailed(s, err, note);
+    return;
+  }
+  changeServer(s, { firewallRule: { port, java } });
+  const publicProfile = (await network.networkCategories()).includes("Public");
+  const net = runtimeOf(s.id).net;
+  net.firewall = publicProfile ? `허용 규칙이 있습니다. ${PUBLIC_PROFILE_NOTE}` : "허용 규칙이 있습니다.";
+  note(FIREWALL, true, net.firewall);
+}
+
+/** @param {Server} s @param {unknown} err @param {Note} [note] */
+function firewallFailed(s, err, note) {
+  runtimeOf(s.id).net.firewall = errorText(err);
+  if (note) note(FIREWALL, false, errorText(err));
+}
+
+/**
+ * Removes the rule the server holds, with the port and Java it was made for; the record
+ * goes only once firewall.exe has removed it.
+ * @param {Server} s @param {Note} [note] @returns {Promise<boolean>} whether no rule is left
+ */
+async function dropFirewallRule(s, note) {
+  const held = heldRule(s);
+  if (!held) return true;
+  try {
+    await runFirewall("remove", held.port, held.java);
+  } catch (err) {
+    firewallFailed(s, err, note);
+    return false;
+  }
+  changeServer(s, { firewallRule: null });
+  const net = runtimeOf(s.id).net;
+  net.firewall = "허용 규칙을 지웠습니다.";
+  if (note) note(FIREWALL, true, net.firewall);
+  return true;
+}
+
+module.exports = { heldRule, firewallRuleName, followFirewallChoice, dropFirewallRule };

@@ -4,11 +4,10 @@
 
 const { network, igd } = require("./address-modules");
 const { errorText } = require("../platform/error-text");
-const { saveSettings } = require("../servers/settings");
-const { resolveJava } = require("../java/java");
+const { changeServer } = require("../servers/settings");
 const { serverPort } = require("../servers/properties");
 const { runtimeOf, existingRuntime, emptyNet, appendLog } = require("../servers/runtimes");
-const { runFirewall, heldRule } = require("./firewall");
+const { followFirewallChoice, dropFirewallRule } = require("./firewall");
 const { runUpnpHelper } = require("./windows-upnp");
 const { IPV6, publicNet, listeningPort } = require("./network-state");
 const { followAddressChange } = require("./server-domain");
@@ -44,12 +43,7 @@ function addressNote(address) {
   }
 }
 
-const FIREWALL = "Windows 방화벽";
-const PUBLIC_PROFILE_NOTE = "지금 연결된 네트워크가 '공용'으로 되어 있습니다. 허용 규칙은 '개인' 네트워크에서만 적용되니, 친구가 들어오려면 Windows 설정에서 이 네트워크를 '개인'으로 바꾸세요.";
-
-/**
- * @typedef {(name: string, ok: boolean, message?: string, skipped?: boolean) => void} Note
- */
+/** @typedef {import("./firewall").Note} Note */
 
 /** @param {Server} s @param {Record<string, any>} v */
 function openPort(s, v) {
@@ -232,78 +226,10 @@ async function openIpv6(s, net, port, route, device, note) {
   if (!net.open) Object.assign(net, { open: true, method: IPV6 });
 }
 
-/**
- * The firewall rule follows the user's choice: made when ticked, removed when unticked.
- * @param {Server} s @param {boolean} wanted @param {number} port @param {Note} note
- */
-async function followFirewallChoice(s, wanted, port, note) {
-  if (s.firewall !== wanted) {
-    s.firewall = wanted;
-    saveSettings();
-  }
-  if (!wanted) {
-    await dropFirewallRule(s, note);
-    return;
-  }
-  let java;
-  try {
-    java = resolveJava(s);
-  } catch (err) {
-    firewallFailed(s, err, note);
-    return;
-  }
-  // A rule made for another port or Java would stay open beside the new one.
-  const held = heldRule(s);
-  if (held && (held.port !== port || held.java !== java) && !(await dropFirewallRule(s, note))) return;
-  try {
-    await runFirewall("add", port, java);
-  } catch (err) {
-    firewallFailed(s, err, note);
-    return;
-  }
-  s.firewallRule = { port, java };
-  saveSettings();
-  const publicProfile = (await network.networkCategories()).includes("Public");
-  const net = runtimeOf(s.id).net;
-  net.firewall = publicProfile ? `허용 규칙이 있습니다. ${PUBLIC_PROFILE_NOTE}` : "허용 규칙이 있습니다.";
-  note(FIREWALL, true, net.firewall);
-}
-
-/** @param {Server} s @param {unknown} err @param {Note} [note] */
-function firewallFailed(s, err, note) {
-  runtimeOf(s.id).net.firewall = errorText(err);
-  if (note) note(FIREWALL, false, errorText(err));
-}
-
-/**
- * Removes the rule the server holds, with the port and Java it was made for; the record
- * goes only once firewall.exe has removed it.
- * @param {Server} s @param {Note} [note] @returns {Promise<boolean>} whether no rule is left
- */
-async function dropFirewallRule(s, note) {
-  const held = heldRule(s);
-  if (!held) return true;
-  try {
-    await runFirewall("remove", held.port, held.java);
-  } catch (err) {
-    firewallFailed(s, err, note);
-    return false;
-  }
-  s.firewallRule = null;
-  saveSettings();
-  const net = runtimeOf(s.id).net;
-  net.firewall = "허용 규칙을 지웠습니다.";
-  if (note) note(FIREWALL, true, net.firewall);
-  return true;
-}
-
 /** The user unticked the firewall option: the rule goes, after the administrator's approval. @param {Server} s */
 async function removeFirewallRule(s) {
   if (!(await dropFirewallRule(s))) throw new Error(runtimeOf(s.id).net.firewall);
-  if (s.firewall) {
-    s.firewall = false;
-    saveSettings();
-  }
+  if (s.firewall) changeServer(s, { firewall: false });
   return publicNet(s);
 }
 
@@ -372,4 +298,4 @@ async function removeStaleMappings(servers) {
   return removed;
 }
 
-module.exports = { openPort, closePort, releaseNetwork, dropFirewallRule, removeFirewallRule, removeStaleMappings };
+module.exports = { openPort, closePort, releaseNetwork, removeFirewallRule, removeStaleMappings };

@@ -4,7 +4,7 @@
 
 const { domain } = require("./address-modules");
 const { errorText } = require("../platform/error-text");
-const { saveSettings } = require("../servers/settings");
+const { changeServer } = require("../servers/settings");
 const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { domainToken, keepDomainToken, forgetDomainToken } = require("./domain-tokens");
 const { publicNet, listeningPort } = require("./network-state");
@@ -23,8 +23,7 @@ function setDomain(s, v) {
     forgetDomainToken(s.id);
     runtimeOf(s.id).net.domainCheck = null;
   }
-  s.domainLabel = label;
-  saveSettings();
+  changeServer(s, { domainLabel: label });
   return publicNet(s);
 }
 

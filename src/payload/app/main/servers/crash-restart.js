@@ -7,7 +7,7 @@ const { errorText } = require("../platform/error-text");
 const { settings } = require("./settings");
 const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { startServer } = require("./server-process");
-const { notify } = require("../app/tray");
+const { notify } = require("../platform/notices");
 
 /** @typedef {import("./settings").Server} Server */
 

@@ -1,6 +1,7 @@
 "use strict";
 
-// Owns settings.json and the list of servers in it: reading every earlier form, and saving.
+// Owns settings.json and the list of servers in it: reading every earlier form, and saving. Entries
+// change only through here, so every change is saved; the rest of the app reads them.
 
 const fs = require("node:fs");
 const path = require("node:path");
@@ -202,6 +203,31 @@ function serverArg(value) {
   return s;
 }
 
+/** A new server joins the list and is selected; a list that cannot be saved does not keep it. @param {Server} s */
+function addServer(s) {
+  settings.servers.push(s);
+  settings.selectedId = s.id;
+  try {
+    saveSettings();
+  } catch (err) {
+    settings.servers.pop();
+    throw err;
+  }
+}
+
+/** @param {Server} s @param {Partial<Server>} changes */
+function changeServer(s, changes) {
+  Object.assign(s, changes);
+  saveSettings();
+}
+
+/** @param {Server} s */
+function dropServer(s) {
+  settings.servers = settings.servers.filter((x) => x !== s);
+  if (settings.selectedId === s.id) settings.selectedId = settings.servers[0]?.id ?? null;
+  saveSettings();
+}
+
 /** @param {Server} s */
 function selectServer(s) {
   settings.selectedId = s.id;
@@ -219,4 +245,4 @@ function setHostingUrl(value) {
   return true;
 }
 
-module.exports = { SOFTWARE, settings, settingsStatus, loadSettings, saveSettings, serverArg, selectServer, setHostingUrl };
+module.exports = { SOFTWARE, settings, settingsStatus, loadSettings, serverArg, addServer, changeServer, dropServer, selectServer, setHostingUrl };

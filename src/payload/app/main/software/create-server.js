@@ -8,7 +8,7 @@ const crypto = require("node:crypto");
 const { documentsRoot, backupsRoot } = require("../platform/paths");
 const { describeFsError } = require("../platform/error-text");
 const { textArg, gameVersionArg, memoryArg } = require("../platform/input-checks");
-const { settings, saveSettings } = require("../servers/settings");
+const { addServer } = require("../servers/settings");
 const { fetchServerJar } = require("./publishers");
 const { appendLog } = require("../servers/runtimes");
 
@@ -67,14 +67,7 @@ async function createServer(v) {
       id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: "server.jar", memoryMb,
       javaPath: "", domainLabel: "", firewall: false, createdAt: new Date().toISOString(),
     };
-    settings.servers.push(s);
-    settings.selectedId = s.id;
-    try {
-      saveSettings();
-    } catch (err) {
-      settings.servers.pop();
-      throw err;
-    }
+    addServer(s);
     if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
     return { id: s.id, folder, note: result.note };
   } catch (err) {

@@ -6,7 +6,7 @@
 const fs = require("node:fs");
 const path = require("node:path");
 const { gameVersionArg } = require("../platform/input-checks");
-const { SOFTWARE, saveSettings } = require("../servers/settings");
+const { SOFTWARE, changeServer } = require("../servers/settings");
 const { fetchServerJar } = require("./publishers");
 const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { backupServer } = require("../worlds/backups");
@@ -55,8 +55,7 @@ async function replaceJar(s, software, gameVersion, job) {
     const result = await fetchServerJar(software, gameVersion, staging, (received, total) => Object.assign(job, { received, total }), job.controller.signal);
     const jar = path.join(s.folder, "server.jar");
     fs.renameSync(path.join(staging, "server.jar"), jar);
-    Object.assign(s, { software, gameVersion, build: result.build, jar: "server.jar" });
-    saveSettings();
+    changeServer(s, { software, gameVersion, build: result.build, jar: "server.jar" });
     appendLog(s, `[Wrenbarrow] 버전을 바꿨습니다: ${SOFTWARE[software]} ${gameVersion}. 바꾸기 전 백업: ${backup}`);
     if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
     return { backup, note: result.note };

@@ -6,11 +6,11 @@
 const { limits } = require("../platform/limits");
 const { errorText } = require("../platform/error-text");
 const { isObject, objectArg, intArg } = require("../platform/input-checks");
-const { settings, saveSettings } = require("../servers/settings");
+const { settings, changeServer } = require("../servers/settings");
 const { appendLog, serverEvents, existingRuntime } = require("../servers/runtimes");
 const { backupServer, listBackups, deleteBackup } = require("./backups");
 const { backupsToDelete } = require("./backup-retention");
-const { notify } = require("../app/tray");
+const { notify } = require("../platform/notices");
 
 /**
  * @typedef {import("../servers/settings").Server} Server
@@ -83,7 +83,7 @@ async function backUpAndPrune(s) {
     notify(`'${s.name}' 서버를 자동으로 백업하지 못했습니다`, errorText(err));
     return;
   }
-  s.automaticBackups = [...namesOf(s, "automaticBackups"), name];
+  changeServer(s, { automaticBackups: [...namesOf(s, "automaticBackups"), name] });
   try {
     await prune(s, name);
   } catch (err) {
@@ -120,8 +120,7 @@ async function prune(s, made) {
     }
   } finally {
     const kept = (/** @type {string} */ n) => !deleted.has(n) && !gone.has(n);
-    Object.assign(s, { automaticBackups: namesOf(s, "automaticBackups").filter(kept), pinnedBackups: namesOf(s, "pinnedBackups").filter(kept) });
-    saveSettings();
+    changeServer(s, { automaticBackups: namesOf(s, "automaticBackups").filter(kept), pinnedBackups: namesOf(s, "pinnedBackups").filter(kept) });
     if (deleted.size) appendLog(s, `[Wrenbarrow] 오래된 자동 백업 ${deleted.size}개를 지웠습니다: ${[...deleted].join(", ")}`);
   }
 }
@@ -173,13 +172,14 @@ function backupSchedule(s) {
 function setBackupSchedule(s, value) {
   const v = objectArg(value);
   if (typeof v.onStop !== "boolean") throw new Error("잘못된 요청입니다.");
-  s.backupSchedule = {
-    everyHours: intArg(v.everyHours, "백업 간격(시간)", ...LIMITS.everyHours),
-    onStop: v.onStop,
-    keep: intArg(v.keep, "남길 자동 백업 수", ...LIMITS.keep),
-    maxTotalMb: intArg(v.maxTotalMb, "백업 전체 용량(MB)", ...LIMITS.maxTotalMb),
-  };
-  saveSettings();
+  changeServer(s, {
+    backupSchedule: {
+      everyHours: intArg(v.everyHours, "백업 간격(시간)", ...LIMITS.everyHours),
+      onStop: v.onStop,
+      keep: intArg(v.keep, "남길 자동 백업 수", ...LIMITS.keep),
+      maxTotalMb: intArg(v.maxTotalMb, "백업 전체 용량(MB)", ...LIMITS.maxTotalMb),
+    },
+  });
   if (!quitting) arm(s, Date.now());
   return backupSchedule(s);
 }
@@ -191,8 +191,7 @@ async function pinBackup(s, value) {
   const name = v.name;
   if (typeof name !== "string" || !(await listBackups(s)).some((b) => b.name === name)) throw new Error("백업을 찾을 수 없습니다.");
   const others = namesOf(s, "pinnedBackups").filter((n) => n !== name);
-  s.pinnedBackups = v.pinned ? [...others, name] : others;
-  saveSettings();
+  changeServer(s, { pinnedBackups: v.pinned ? [...others, name] : others });
   return backupSchedule(s);
 }
 

@@ -1,19 +1,19 @@
 "use strict";
 
-// Owns changes to a server's entry in the list: its name, memory and Java, and taking it off the list.
+// Owns the window's edits of a server's entry: its name, memory, Java and options, and taking it off
+// the list with what the app kept for it (its firewall rule, restarts, schedule, DNS token).
 
 const { textArg, memoryArg } = require("../platform/input-checks");
-const { settings, saveSettings } = require("./settings");
+const { changeServer, dropServer } = require("../servers/settings");
 const { checkJavaProgram } = require("../java/java");
-const { isRunning, runtimeOf, forgetRuntime } = require("./runtimes");
+const { isRunning, runtimeOf, forgetRuntime } = require("../servers/runtimes");
 const { forgetDomainToken } = require("../network/domain-tokens");
-const { dropFirewallRule } = require("../network/port-opening");
-const { heldRule, firewallRuleName } = require("../network/firewall");
-const { publicServer } = require("../app/window-state");
-const { forgetCrashes } = require("./crash-restart");
+const { heldRule, firewallRuleName, dropFirewallRule } = require("../network/firewall");
+const { publicServer } = require("./window-state");
+const { forgetCrashes } = require("../servers/crash-restart");
 const { forgetSchedule } = require("../worlds/backup-schedule");
 
-/** @typedef {import("./settings").Server} Server */
+/** @typedef {import("../servers/settings").Server} Server */
 
 /** @param {Server} s @param {Record<string, any>} v */
 function updateServer(s, v) {
@@ -30,8 +30,7 @@ function updateServer(s, v) {
     if (typeof v[key] !== "boolean") throw new Error("잘못된 요청입니다.");
     Object.assign(changes, { [key]: v[key] });
   }
-  Object.assign(s, changes);
-  saveSettings();
+  changeServer(s, changes);
   return publicServer(s);
 }
 
@@ -55,9 +54,7 @@ async function removeServer(s, v) {
   }
   // The administrator's approval takes a while.
   refuseWhileBusy();
-  settings.servers = settings.servers.filter((x) => x !== s);
-  if (settings.selectedId === s.id) settings.selectedId = settings.servers[0]?.id ?? null;
-  saveSettings();
+  dropServer(s);
   forgetRuntime(s.id);
   forgetDomainToken(s.id);
   forgetCrashes(s);
