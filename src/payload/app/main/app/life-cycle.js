@@ -17,7 +17,7 @@ const { releaseNetwork, removeStaleMappings } = require("../network/port-opening
 const { handleAction } = require("./actions");
 const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle, dialogParent } = require("./main-window");
 const { createTray, showWaiting, removeTray } = require("./tray");
-const pendingWork = require("../servers/pending-work");
+const { workUnderWay, allWorkDone } = require("../servers/server-work");
 const { watchForCrashes, stopRestarts } = require("../servers/crash-restart");
 const { watchPlayers } = require("../servers/players");
 const { watchResources } = require("../servers/resources");
@@ -34,10 +34,10 @@ function shutdown() {
   shuttingDown ??= (async () => {
     stopRestarts();
     stopBackupSchedule();
-    const labels = pendingWork.pendingLabels();
+    const labels = workUnderWay();
     if (labels.length) {
       showWaiting(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`, showWindow);
-      await pendingWork.allDone();
+      await allWorkDone();
     }
     const running = settings.servers.filter(isRunning);
     if (running.length) showWaiting("서버가 저장하고 멈추기를 기다리는 중…", showWindow);
@@ -55,7 +55,7 @@ function releaseAllNetwork() {
 
 /** Whether quitting now would cut something short. */
 function workLeft() {
-  return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || runtimeOf(s.id).net.open);
+  return workUnderWay().length > 0 || settings.servers.some((s) => isRunning(s) || runtimeOf(s.id).net.open);
 }
 
 /** Windows asks before it shuts down or signs the user out: the end waits while the servers save. */

@@ -11,6 +11,7 @@ const { forgetDomainToken } = require("../network/domain-tokens");
 const { heldRule, firewallRuleName, dropFirewallRule } = require("../network/firewall");
 const { publicServer } = require("./window-state");
 const { forgetCrashes } = require("../servers/crash-restart");
+const { workOn } = require("../servers/server-work");
 const { forgetSchedule } = require("../worlds/backup-schedule");
 
 /** @typedef {import("../servers/settings").Server} Server */
@@ -44,8 +45,8 @@ async function removeServer(s, v) {
   if (isRunning(s)) throw new Error("실행 중인 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 멈추세요.");
   // A restore or version change under way would go on writing for a server no longer listed.
   const refuseWhileBusy = () => {
-    const busy = runtimeOf(s.id).busy;
-    if (busy) throw new Error(`${busy} 작업 중인 서버는 목록에서 뺄 수 없습니다. 작업이 끝난 뒤 다시 시도하세요.`);
+    const work = workOn(s);
+    if (work) throw new Error(`${work} 작업 중인 서버는 목록에서 뺄 수 없습니다. 작업이 끝난 뒤 다시 시도하세요.`);
   };
   refuseWhileBusy();
   const rule = heldRule(s);

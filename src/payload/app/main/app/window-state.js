@@ -12,7 +12,8 @@ const { javaFetchesInProgress } = require("../java/java-fetch");
 const { startsAtSignIn } = require("./app-start");
 const { propertyForm } = require("../servers/properties");
 const { EULA_URL, eulaAccepted } = require("../servers/eula");
-const { BACKING_UP, runtimeOf } = require("../servers/runtimes");
+const { runtimeOf } = require("../servers/runtimes");
+const { WORK, workOn } = require("../servers/server-work");
 const { shareAddress, listeningPort } = require("../network/network-state");
 const { installsInProgress } = require("../software/create-server");
 const { versionChangesInProgress } = require("../software/version-change");
@@ -55,8 +56,8 @@ function publicServer(s) {
     port,
     eulaAccepted: eulaAccepted(s),
     status: rt.status,
-    busy: rt.busy,
-    backingUp: rt.busy === BACKING_UP,
+    busy: workOn(s),
+    backingUp: workOn(s) === WORK.backup,
     startedAt: rt.startedAt,
     lastError: rt.lastError,
     portOpen: rt.net.open,

@@ -11,7 +11,7 @@ const { followFirewallChoice, dropFirewallRule } = require("./firewall");
 const { runUpnpHelper } = require("./windows-upnp");
 const { IPV6, publicNet, listeningPort } = require("./network-state");
 const { followAddressChange } = require("./server-domain");
-const pendingWork = require("../servers/pending-work");
+const { WORK, workOn, runWork } = require("../servers/server-work");
 
 /**
  * @typedef {import("../servers/settings").Server} Server
@@ -50,91 +50,87 @@ function openPort(s, v) {
   if (v.approved !== true) throw new Error("포트를 열려면 먼저 동의해 주세요.");
   const rt = runtimeOf(s.id);
   if (!rt.proc) throw new Error("서버를 먼저 시작하세요. 서버가 멈추면 열었던 포트도 닫힙니다.");
-  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다.`);
+  const work = workOn(s);
+  if (work) throw new Error(`지금은 ${work} 중입니다.`);
   // Quitting waits for it: a mapping made after the quit released the others would outlive the app.
-  return pendingWork.track("포트 열기", () => mapPort(s, v.firewall === true));
+  return runWork(s, WORK.portOpening, () => mapPort(s, v.firewall === true));
 }
 
 /** @param {Server} s @param {boolean} firewall */
 async function mapPort(s, firewall) {
   const rt = runtimeOf(s.id);
-  rt.busy = "포트 열기";
+  await releaseNetwork(s);
+  const net = rt.net;
+  const port = listeningPort(s);
+  /** @type {Note} */
+  const note = (name, ok, message = "", skipped = false) => {
+    net.methods.push({ name, ok, message, skipped });
+  };
+
+  await followFirewallChoice(s, firewall, port, note);
+
+  /** @type {Route[]} */
+  let routes = [];
   try {
-    await releaseNetwork(s);
-    const net = rt.net;
-    const port = listeningPort(s);
-    /** @type {Note} */
-    const note = (name, ok, message = "", skipped = false) => {
-      net.methods.push({ name, ok, message, skipped });
-    };
-
-    await followFirewallChoice(s, firewall, port, note);
-
-    /** @type {Route[]} */
-    let routes = [];
-    try {
-      routes = await network.defaultRoutes();
-    } catch (err) {
-      note("기본 경로", false, errorText(err));
-    }
-    const route = routes[0];
-    /** @type {Device | null} */
-    let device = null;
-    if (route) {
-      const ownerTag = ownerTagOf(s);
-      try {
-        const mapper = network.createPortMapper({ gateway: route.gateway, internalPort: port });
-        const m = await mapper.start();
-        watch(s, net, mapper, "PCP / NAT-PMP");
-        mapper.on("changed", (now) => addressChanged(s, net, now.externalAddress, now.externalPort));
-        net.mapper = mapper;
-        Object.assign(net, { open: true, method: m.method === "pcp" ? "PCP" : "NAT-PMP", externalAddress: m.externalAddress, externalPort: m.externalPort });
-        note("PCP / NAT-PMP", true, m.method === "pcp" ? "PCP" : "NAT-PMP");
-      } catch (err) {
-        note("PCP / NAT-PMP", false, errorText(err));
-      }
-      if (!net.open) {
-        try {
-          device = await igd.discover({ gateway: route.gateway, timeoutMs: 3000 });
-          if (!device) throw new Error("공유기가 UPnP 요청에 답하지 않았습니다.");
-          const lease = igd.createLease(device, { externalPort: port, internalPort: port, internalClient: route.interface, ownerTag });
-          const started = await lease.start();
-          net.lease = lease;
-          watch(s, net, lease, "UPnP-IGD");
-          lease.on("changed", (now) => addressChanged(s, net, now.externalAddress, now.externalPort));
-          Object.assign(net, { open: true, method: "UPnP-IGD", externalAddress: (started && started.externalAddress) || null, externalPort: port });
-          note("UPnP-IGD", true);
-        } catch (err) {
-          note("UPnP-IGD", false, errorText(err));
-        }
-      }
-      if (!net.open) {
-        try {
-          const answer = await runUpnpHelper("add", port, ownerTag, route.interface);
-          net.helper = { port, ownerTag, localIPv4: route.interface };
-          const ip = /\b\d{1,3}(\.\d{1,3}){3}\b/.exec(answer);
-          Object.assign(net, { open: true, method: "Windows UPnP 도우미", externalAddress: ip ? ip[0] : null, externalPort: port });
-          note("Windows UPnP 도우미", true);
-        } catch (err) {
-          note("Windows UPnP 도우미", false, errorText(err));
-        }
-      }
-    } else if (routes.length === 0 && !net.methods.some((m) => m.name === "기본 경로")) {
-      note("기본 경로", false, "기본 게이트웨이를 찾지 못했습니다. 네트워크 연결을 확인하세요.");
-    }
-
-    await openIpv6(s, net, port, route, device, note);
-    if (rt.net !== net || !rt.proc) {
-      // The server stopped or the port was closed meanwhile; what we just mapped would outlive it.
-      await dropMappings(s, net);
-      throw new Error("포트를 여는 동안 서버가 멈추거나 포트가 닫혀, 방금 연 포트를 다시 닫았습니다.");
-    }
-    net.addressNote = addressNote(net.externalAddress);
-    net.checkedAt = new Date().toISOString();
-    return publicNet(s);
-  } finally {
-    rt.busy = "";
+    routes = await network.defaultRoutes();
+  } catch (err) {
+    note("기본 경로", false, errorText(err));
   }
+  const route = routes[0];
+  /** @type {Device | null} */
+  let device = null;
+  if (route) {
+    const ownerTag = ownerTagOf(s);
+    try {
+      const mapper = network.createPortMapper({ gateway: route.gateway, internalPort: port });
+      const m = await mapper.start();
+      watch(s, net, mapper, "PCP / NAT-PMP");
+      mapper.on("changed", (now) => addressChanged(s, net, now.externalAddress, now.externalPort));
+      net.mapper = mapper;
+      Object.assign(net, { open: true, method: m.method === "pcp" ? "PCP" : "NAT-PMP", externalAddress: m.externalAddress, externalPort: m.externalPort });
+      note("PCP / NAT-PMP", true, m.method === "pcp" ? "PCP" : "NAT-PMP");
+    } catch (err) {
+      note("PCP / NAT-PMP", false, errorText(err));
+    }
+    if (!net.open) {
+      try {
+        device = await igd.discover({ gateway: route.gateway, timeoutMs: 3000 });
+        if (!device) throw new Error("공유기가 UPnP 요청에 답하지 않았습니다.");
+        const lease = igd.createLease(device, { externalPort: port, internalPort: port, internalClient: route.interface, ownerTag });
+        const started = await lease.start();
+        net.lease = lease;
+        watch(s, net, lease, "UPnP-IGD");
+        lease.on("changed", (now) => addressChanged(s, net, now.externalAddress, now.externalPort));
+        Object.assign(net, { open: true, method: "UPnP-IGD", externalAddress: (started && started.externalAddress) || null, externalPort: port });
+        note("UPnP-IGD", true);
+      } catch (err) {
+        note("UPnP-IGD", false, errorText(err));
+      }
+    }
+    if (!net.open) {
+      try {
+        const answer = await runUpnpHelper("add", port, ownerTag, route.interface);
+        net.helper = { port, ownerTag, localIPv4: route.interface };
+        const ip = /\b\d{1,3}(\.\d{1,3}){3}\b/.exec(answer);
+        Object.assign(net, { open: true, method: "Windows UPnP 도우미", externalAddress: ip ? ip[0] : null, externalPort: port });
+        note("Windows UPnP 도우미", true);
+      } catch (err) {
+        note("Windows UPnP 도우미", false, errorText(err));
+      }
+    }
+  } else if (routes.length === 0 && !net.methods.some((m) => m.name === "기본 경로")) {
+    note("기본 경로", false, "기본 게이트웨이를 찾지 못했습니다. 네트워크 연결을 확인하세요.");
+  }
+
+  await openIpv6(s, net, port, route, device, note);
+  if (rt.net !== net || !rt.proc) {
+    // The server stopped or the port was closed meanwhile; what we just mapped would outlive it.
+    await dropMappings(s, net);
+    throw new Error("포트를 여는 동안 서버가 멈추거나 포트가 닫혀, 방금 연 포트를 다시 닫았습니다.");
+  }
+  net.addressNote = addressNote(net.externalAddress);
+  net.checkedAt = new Date().toISOString();
+  return publicNet(s);
 }
 
 /**

@@ -15,7 +15,8 @@ const { resolveJava } = require("../java/java");
 const { stopAnnounced } = require("./console-lines");
 const { eulaAccepted } = require("./eula");
 const { serverPort } = require("./properties");
-const { BACKING_UP, runtimeOf, appendLog, serverEvents } = require("./runtimes");
+const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
+const { workOn, refuseWhileBackingUp } = require("./server-work");
 const { releaseNetwork } = require("../network/port-opening");
 const { waitForStop } = require("./stop-wait");
 const { enableRcon } = require("./rcon-settings");
@@ -50,7 +51,8 @@ function startServer(s) {
   const rt = runtimeOf(s.id);
   if (rt.proc) throw new Error("서버가 이미 실행 중입니다.");
   if (rt.outside) throw new Error(OUTSIDE_TEXT);
-  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중이라 시작할 수 없습니다.`);
+  const work = workOn(s);
+  if (work) throw new Error(`지금은 ${work} 중이라 시작할 수 없습니다.`);
   if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
   const jar = jarOf(s);
   const java = resolveJava(s);
@@ -148,7 +150,7 @@ async function stopServer(s, { canAsk = true } = {}) {
   if (rt.outside) return stopOutside(s, rt.outside, canAsk);
   const proc = rt.proc;
   if (!proc || !rt.exited) return false;
-  refuseWhileBackingUp(rt);
+  refuseWhileBackingUp(s);
   rt.stopRequested = true;
   rt.status = "stopping";
   rt.lastOutputAt = Date.now();
@@ -168,21 +170,12 @@ async function stopServer(s, { canAsk = true } = {}) {
   return true;
 }
 
-/**
- * A backup of a running server copies its world while saving is off: the save of a stop, or a
- * command that saves or turns saving on, would write the files half copied.
- * @param {import("./runtimes").Runtime} rt
- */
-function refuseWhileBackingUp(rt) {
-  if (rt.busy === BACKING_UP) throw new Error("지금은 백업 중입니다. 백업이 끝난 뒤 다시 시도하세요.");
-}
-
 /** @param {Server} s @param {unknown} text */
 function sendCommand(s, text) {
   const rt = runtimeOf(s.id);
   const line = textArg(text, "명령어", 1000).replace(/^\//, "");
   if (!rt.proc || !rt.proc.stdin) throw new Error("서버가 실행 중이 아닙니다.");
-  refuseWhileBackingUp(rt);
+  refuseWhileBackingUp(s);
   if (/^(stop|end)\s*$/i.test(line)) rt.stopRequested = true;
   appendLog(s, `> ${line}`);
   rt.proc.stdin.write(line + "\n");
@@ -220,4 +213,4 @@ function sendRaw(s, line) {
   } catch {}
 }
 
-module.exports = { startServer, stopServer, sendCommand, waitForLine, sendRaw, refuseWhileBackingUp };
+module.exports = { startServer, stopServer, sendCommand, waitForLine, sendRaw };

@@ -10,14 +10,14 @@ const { limits } = require("../platform/limits");
 const { backupsRoot } = require("../platform/paths");
 const { stamp } = require("../platform/stamp");
 const { describeFsError } = require("../platform/error-text");
-const { BACKING_UP, runtimeOf, appendLog } = require("../servers/runtimes");
+const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { waitForLine, sendRaw } = require("../servers/server-process");
 const { openInFileManager } = require("../servers/server-files");
 const { measureTree } = require("./tree-copy");
 const { fileOps, renameFolder } = require("../platform/file-ops");
 const { takeBackup, removePartialBackups, PARTIAL } = require("./world-backup");
 const worldRestore = require("./world-restore");
-const pendingWork = require("../servers/pending-work");
+const { WORK, workOn, runWork } = require("../servers/server-work");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -41,6 +41,12 @@ async function writeBackupInfo(s, dir) {
   await fsp.writeFile(dir + ".json", JSON.stringify({ server: s.name, gameVersion: s.gameVersion, createdAt: new Date().toISOString(), ...size }));
 }
 
+/** @param {Server} s */
+function refuseWhileWorking(s) {
+  const work = workOn(s);
+  if (work) throw new Error(`지금은 ${work} 중입니다. 끝난 뒤 다시 시도하세요.`);
+}
+
 /**
  * Backs up a server's folder, also while it runs, and gives the backup's name. Other parts
  * of the app call this before they change a server.
@@ -48,32 +54,27 @@ async function writeBackupInfo(s, dir) {
  */
 async function backupServer(s, prefix = "") {
   const rt = runtimeOf(s.id);
-  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
+  refuseWhileWorking(s);
   if (rt.status === "starting") throw new Error("서버가 시작되는 중에는 백업할 수 없습니다. 시작이 끝난 뒤 다시 시도하세요.");
   if (rt.status === "stopping") throw new Error("서버가 멈추는 중에는 백업할 수 없습니다. 멈춘 뒤 다시 시도하세요.");
   if (rt.outside) throw new Error("앱 밖에서 실행 중인 서버는 백업할 수 없습니다. 먼저 '중지'로 멈추세요.");
   if (!fs.existsSync(s.folder)) throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
   const dir = backupDirOf(s);
-  rt.busy = BACKING_UP;
-  try {
-    return await pendingWork.track("백업", async () => {
-      await fsp.mkdir(dir, { recursive: true });
-      const name = freeName(dir, prefix + stamp());
-      const game = rt.proc && rt.status === "running" ? { send: (/** @type {string} */ line) => sendRaw(s, line), waitForLine: (/** @type {RegExp} */ p, /** @type {number} */ ms) => waitForLine(s, p, ms) } : null;
-      try {
-        await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs });
-      } catch (err) {
-        // Refusals come worded; the file system's own errors are worded here.
-        throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
-      }
-      // The backup is whole without its description; the list then shows no size for it.
-      await writeBackupInfo(s, path.join(dir, name)).catch(() => {});
-      appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${path.join(dir, name)}`);
-      return name;
-    });
-  } finally {
-    rt.busy = "";
-  }
+  return runWork(s, WORK.backup, async () => {
+    await fsp.mkdir(dir, { recursive: true });
+    const name = freeName(dir, prefix + stamp());
+    const game = rt.proc && rt.status === "running" ? { send: (/** @type {string} */ line) => sendRaw(s, line), waitForLine: (/** @type {RegExp} */ p, /** @type {number} */ ms) => waitForLine(s, p, ms) } : null;
+    try {
+      await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs });
+    } catch (err) {
+      // Refusals come worded; the file system's own errors are worded here.
+      throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
+    }
+    // The backup is whole without its description; the list then shows no size for it.
+    await writeBackupInfo(s, path.join(dir, name)).catch(() => {});
+    appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${path.join(dir, name)}`);
+    return name;
+  });
 }
 
 /** @param {Server} s */
@@ -129,23 +130,18 @@ function backupArg(s, name) {
 async function restoreBackup(s, name) {
   const rt = runtimeOf(s.id);
   if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 되살릴 수 없습니다. 먼저 서버를 멈추세요.");
-  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
+  refuseWhileWorking(s);
   const source = backupArg(s, name);
   const backup = /** @type {string} */ (name);
   const dir = backupDirOf(s);
-  rt.busy = "되살리기";
-  try {
-    return await pendingWork.track("되살리기", async () => {
-      const when = stamp();
-      const { kept } = await worldRestore.restoreBackup({ folder: s.folder, backupDir: dir, source, backup, asideName: freeName(dir, "before-restore-" + when), stamp: when });
-      const keptAsBackup = kept !== null && path.dirname(kept) === dir;
-      if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
-      appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다. 되살리기 전 상태: ${kept ?? "(없음)"}`);
-      return { aside: keptAsBackup ? path.basename(kept) : null, kept };
-    });
-  } finally {
-    rt.busy = "";
-  }
+  return runWork(s, WORK.restore, async () => {
+    const when = stamp();
+    const { kept } = await worldRestore.restoreBackup({ folder: s.folder, backupDir: dir, source, backup, asideName: freeName(dir, "before-restore-" + when), stamp: when });
+    const keptAsBackup = kept !== null && path.dirname(kept) === dir;
+    if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
+    appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다. 되살리기 전 상태: ${kept ?? "(없음)"}`);
+    return { aside: keptAsBackup ? path.basename(kept) : null, kept };
+  });
 }
 
 /** What the start found of a restore that an ended app left, for the window to show. @type {string[]} */
