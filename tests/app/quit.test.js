@@ -25,7 +25,7 @@ test("quitting from the tray waits for a backup under way, says so, then stops t
   const backups = fs.readdirSync(path.join(path.dirname(folder), "backups"));
   const finished = fs.readdirSync(path.join(path.dirname(folder), "backups", backups[0]));
   assert.deepEqual(finished.filter((n) => n.endsWith(".partial")), []);
-  assert.ok(finished.includes(e[backedUp].value));
+  assert.ok(finished.includes(e[backedUp].value.name));
 });
 
 test("the end of the Windows session is held while the server saves and stops", async () => {

@@ -47,6 +47,14 @@ async function waitFor(what, check, ms = 15000) {
   }
 }
 
+/** The user picks `file` in the app's file dialog. @param {string} file */
+async function pickInDialog(file) {
+  control.nextOpenDialog = { canceled: false, filePaths: [file] };
+  const picked = await call("pickJava");
+  control.nextOpenDialog = { canceled: true, filePaths: [] };
+  return picked;
+}
+
 /** Rejection message as the window shows it. */
 async function refused(promise, pattern) {
   await assert.rejects(promise, (err) => {
@@ -64,6 +72,9 @@ async function gameServer(name) {
 }
 
 test.before(async () => {
+  // The user agreed once to the app turning on a server's remote console.
+  fs.mkdirSync(path.dirname(SETTINGS), { recursive: true });
+  fs.writeFileSync(SETTINGS, JSON.stringify({ servers: [], remoteConsoleConsent: true }));
   java = installFakeJava(ROOT);
   publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
   routing = usePublisherFixture(publishers.port, publishers.ca);
@@ -74,7 +85,8 @@ test.before(async () => {
   main.limits.crashRestartDelayMs = 100;
   await control.whenLoaded();
   bridge = control.worlds.get(control.windows[0].webContents).wrenbarrow;
-  bridge.onLog((text) => relayed.push(text));
+  // The window is sent the lines of a short tick at once.
+  bridge.onLog((text) => relayed.push(...text.split("\n")));
 });
 
 test.after(async () => {
@@ -200,8 +212,8 @@ test("the game server runs with the Java picked by its version, relays its conso
   await call("start", { id });
   await refused(call("start", { id }), /이미 실행 중/);
   await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await waitFor("the console relayed", () => relayed.includes("[12:00:00] [Server thread/INFO]: 월드를 준비하는 중입니다"));
   assert.ok(relayed.some((l) => l.startsWith(`[Wrenbarrow] ${s.java} -Xms1024M -Xmx1024M`)), relayed.join("\n"));
-  assert.ok(relayed.includes("[12:00:00] [Server thread/INFO]: 월드를 준비하는 중입니다"), "console text arrives as UTF-8");
   // Started detached: on Windows that keeps the server out of the job that ends the app's other
   // children with it; on Linux it gives the server a process group of its own.
   const { pid } = JSON.parse(fs.readFileSync(path.join(ROOT, "userData", "running-servers.json"), "utf8"))[id];
@@ -231,10 +243,13 @@ test("starting needs the EULA, a jar and a Java runtime", async (t) => {
   await t.test("without a Java runtime for 1.21", async () => {
     await refused(call("start", { id: r.id }), new RegExp(`Java 21.*${path.join("java", "21", "bin", "java.exe").replace(/\\/g, "\\\\")}`));
   });
-  await t.test("a program of the user's own must be an existing java.exe", async () => {
-    await refused(call("updateServer", { id: r.id, javaPath: "java.exe" }), /전체 경로/);
-    await refused(call("updateServer", { id: r.id, javaPath: "/bin/sh" }), /java\.exe/);
-    await refused(call("updateServer", { id: r.id, javaPath: path.join(ROOT, "nope", "java.exe") }), /없습니다/);
+  await t.test("a program of the user's own is one picked in the app's own dialog, and an existing java.exe", async () => {
+    for (const javaPath of ["java.exe", "/bin/sh", java.java]) await refused(call("updateServer", { id: r.id, javaPath }), /'찾아보기'로 골라/);
+    for (const [file, why] of [["/bin/sh", /java\.exe/], [path.join(ROOT, "nope", "java.exe"), /없습니다/]]) {
+      await pickInDialog(file);
+      await refused(call("updateServer", { id: r.id, javaPath: file }), why);
+    }
+    assert.equal(await pickInDialog(java.java), java.java);
     const updated = await call("updateServer", { id: r.id, javaPath: java.java });
     assert.equal(updated.java, java.java);
   });
@@ -351,6 +366,7 @@ test("who is online follows the console and the list command corrects it", async
   await call("playerCommand", { id, command: "kick", player: "Notch" });
   await online(["alex_2"]);
   for (const command of ["op", "deop", "ban", "whitelistAdd", "whitelistRemove"]) await call("playerCommand", { id, command, player: "alex_2" });
+  for (const player of ["홍길동", ".BedrockKim"]) await call("playerCommand", { id, command: "whitelistAdd", player });
   for (const [command, player, why] of [
     ["op", "a b", /닉네임/],
     ["op", "Steve\nstop", /닉네임/],
@@ -364,7 +380,7 @@ test("who is online follows the console and the list command corrects it", async
   await call("stop", { id });
   assert.deepEqual(await call("players", { id }), { running: false, names: [] });
   const sent = fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n").filter((l) => /^(op|deop|kick|ban|whitelist) /.test(l));
-  assert.deepEqual(sent, ["kick Notch", "op alex_2", "deop alex_2", "ban alex_2", "whitelist add alex_2", "whitelist remove alex_2"]);
+  assert.deepEqual(sent, ["kick Notch", "op alex_2", "deop alex_2", "ban alex_2", "whitelist add alex_2", "whitelist remove alex_2", "whitelist add 홍길동", "whitelist add .BedrockKim"]);
 });
 
 test("resource use shows the process's memory, the uptime and the limit it started with", async () => {
@@ -390,7 +406,7 @@ test("backup and restore round-trip byte for byte, keeping the current state asi
   fs.writeFileSync(path.join(folder, "ops.json"), "[]");
   const original = tree(folder);
 
-  const name = await call("backup", { id });
+  const { name } = await call("backup", { id });
   let list = await call("backups", { id });
   assert.deepEqual(list.map((b) => b.name), [name]);
   assert.equal(list[0].beforeRestore, false);
@@ -474,11 +490,13 @@ test("a backup of a running server is taken with saving off, after the game conf
 
   await t.test("a slow save is waited for; the game's lock is left out", async () => {
     setFakeBehaviour(folder, { "save-delay-ms": 400 });
-    const name = await call("backup", { id });
+    const { name } = await call("backup", { id });
     const backup = path.join(WB_DOCS, "backups", fs.readdirSync(path.join(WB_DOCS, "backups")).find((d) => d.startsWith("켜진 백업 서버-")), name);
     assert.ok(fs.existsSync(path.join(folder, "world", "session.lock")));
     assert.ok(!fs.existsSync(path.join(backup, "world", "session.lock")));
     assert.equal(fs.readFileSync(path.join(backup, "world", "region", "r.0.0.mca"), "utf8"), fs.readFileSync(path.join(folder, "world", "region", "r.0.0.mca"), "utf8"), "the world as just saved");
+    // The game logs each command as it reads it, a moment after it was sent.
+    await waitFor("saving back on", () => commands().at(-1) === "save-on");
     assert.deepEqual(commands(), ["save-off", "save-all flush", "save-on"]);
   });
 
@@ -504,6 +522,7 @@ test("a backup of a running server is taken with saving off, after the game conf
     await refused(call("command", { id, text: "save-on" }), /^지금은 백업 중입니다/);
     await backup;
     assert.equal((await serverOf(id)).status, "running");
+    await waitFor("saving back on", () => commands().at(-1) === "save-on");
     assert.deepEqual(commands().slice(-3), ["save-off", "save-all flush", "save-on"]);
   });
   setFakeBehaviour(folder, {});
@@ -978,6 +997,7 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
   const restartWith = async (port, javaPath) => {
     await call("stop", { id });
     await call("saveProperties", { id, values: { "server-port": port } });
+    await pickInDialog(javaPath);
     await call("updateServer", { id, javaPath });
     await call("start", { id });
     await waitFor("running", async () => (await serverOf(id)).status === "running");

@@ -190,6 +190,8 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
   });
 
   await t.test("start asks for the EULA, then the console shows the server", async () => {
+    // The remote console is off: the app asks once before turning it on.
+    control.messageBoxAnswers.push(0);
     await page.locator(".server-card button", { hasText: "시작" }).click();
     await page.locator("#modal").waitFor();
     assert.match(await page.locator("#modal-text").textContent(), /https:\/\/aka\.ms\/MinecraftEULA/);
@@ -202,6 +204,24 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await waitText(page.locator("#console-log"), "[Server] 다들 어서 와");
     assert.equal(await page.locator("#command-text").inputValue(), "");
     await shot(page, "04-console");
+  });
+
+  await t.test("a flood keeps the newest 2000 lines in order and in their colours; shown again, the console takes the tail", async () => {
+    const flood = (/** @type {number} */ from, /** @type {number} */ to, /** @type {string} */ kind) => Array.from({ length: to - from }, (_, i) => `[12:00:00 ${kind}]: 줄 ${from + i}`).join("\n");
+    await page.evaluate((texts) => texts.forEach((t) => /** @type {any} */ (window).__wbLog(t)), [flood(0, 1500, "INFO"), flood(1500, 1600, "WARN"), flood(1600, 2600, "INFO")]);
+    await waitText(page.locator("#console-log"), "줄 2599");
+    const shown = await page.evaluate(() => {
+      const log = /** @type {HTMLElement} */ (document.getElementById("console-log"));
+      return { lines: (log.textContent || "").split("\n").slice(0, -1), warn: [...log.querySelectorAll(".warn")].map((b) => (b.textContent || "").split("\n").length - 1) };
+    });
+    assert.equal(shown.lines.length, 2000);
+    assert.deepEqual([shown.lines[0], shown.lines[1999]], ["[12:00:00 INFO]: 줄 600", "[12:00:00 INFO]: 줄 2599"]);
+    assert.deepEqual(shown.warn, [100]);
+    const asked = calls.filter((c) => c.action === "consoleLog").length;
+    await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+    await page.locator("#console-log").filter({ hasNotText: "줄 2599" }).waitFor();
+    assert.equal(calls.filter((c) => c.action === "consoleLog").length, asked + 1);
+    await waitText(page.locator("#console-log"), "Done (1.234s)!");
   });
 
   await t.test("server list with a running and a stopped server", async () => {
@@ -235,7 +255,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#player-name").fill("Steve;op Bob");
     await page.locator('#player-form button[data-command="whitelistAdd"]').click();
     await page.locator("#modal-ok").click();
-    await waitText(banner(page, "error"), "플레이어 닉네임은 영문, 숫자, 밑줄(_)로 된 16자 이내여야 합니다.");
+    await waitText(banner(page, "error"), "플레이어 닉네임은 16자 이내여야 하고 빈칸, 제어 문자, 세미콜론(;)을 쓸 수 없습니다.");
   });
 
   await t.test("settings and version: the properties form saves into server.properties", async () => {
@@ -287,6 +307,30 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#editor-save").click();
     await waitText(info, "저장했습니다: server.properties");
     await shot(page, "07-files");
+  });
+
+  await t.test("files: a file the game rewrote since it was opened is not written over; the editor offers the new content", async () => {
+    const folder = (await call("state")).servers.find((s) => s.id === firstId).folder;
+    const whitelist = path.join(folder, "whitelist.json");
+    fs.writeFileSync(whitelist, "[]\r\n");
+    await page.locator("#files-crumbs button", { hasText: "서버 폴더" }).click();
+    await page.locator("#files-list tr", { hasText: "whitelist.json" }).click();
+    await waitText(page.locator("#editor-title"), "whitelist.json");
+    // Closing a Windows-written file nobody changed asks nothing.
+    await page.locator("#editor-close").click();
+    assert.equal(await page.locator("#editor-form").isHidden(), true);
+    await page.locator("#files-list tr", { hasText: "whitelist.json" }).click();
+    await page.locator("#editor-form").waitFor();
+    const added = '[{"uuid":"069a79f4-44e9-4726-a5be-fca90e38aaf5","name":"Notch"}]\r\n';
+    fs.writeFileSync(whitelist, added);
+    await page.locator("#editor-text").fill("[]\n");
+    await page.locator("#editor-save").click();
+    await waitText(page.locator("#modal-title"), "파일이 바뀌었습니다");
+    await shot(page, "07b-files-changed");
+    assert.equal(fs.readFileSync(whitelist, "utf8"), added, "the game's change stays");
+    await page.locator("#modal-ok").click();
+    await page.waitForFunction(() => /** @type {HTMLTextAreaElement} */ (document.getElementById("editor-text")).value.includes("Notch"));
+    assert.equal(await page.locator("#editor-text").inputValue(), added.replace(/\r\n/g, "\n"));
   });
 
   await t.test("backup and restore; no stop while the backup copies the world", async () => {

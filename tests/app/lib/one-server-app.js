@@ -21,7 +21,7 @@ function appWithOneServer(id, name) {
   fs.writeFileSync(path.join(folder, "server.properties"), `server-port=${port}\n`);
   const userData = path.join(dirs.root, "userData");
   fs.mkdirSync(userData);
-  fs.writeFileSync(path.join(userData, "settings.json"), JSON.stringify({ servers: [{ id, name, folder, gameVersion: "1.20.1", software: "vanilla" }] }));
+  fs.writeFileSync(path.join(userData, "settings.json"), JSON.stringify({ servers: [{ id, name, folder, gameVersion: "1.20.1", software: "vanilla" }], remoteConsoleConsent: true }));
   return {
     folder,
     port,

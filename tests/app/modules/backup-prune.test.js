@@ -36,14 +36,14 @@ test("a backup pinned and one added while the retention deletes are kept, and so
 
   const s = listedServer(settings, ROOT, "pruned-server", "정리 서버");
   schedule.setBackupSchedule(s, { everyHours: 0, onStop: true, keep: 1, maxTotalMb: 0 });
-  const oldest = await backups.backupServer(s);
-  const older = await backups.backupServer(s);
+  const { name: oldest } = await backups.backupServer(s);
+  const { name: older } = await backups.backupServer(s);
   s.automaticBackups = [oldest, older];
 
   serverEvents.emit("ended", s, { unrequested: false, lastLines: [] });
   await deleting;
   await schedule.pinBackup(s, { name: older, pinned: true });
-  const added = await backups.backupServer(s);
+  const { name: added } = await backups.backupServer(s);
   s.automaticBackups = [...s.automaticBackups, added];
   release();
   await schedule.finishScheduledBackups();

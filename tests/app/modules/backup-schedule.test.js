@@ -56,7 +56,7 @@ test("the schedule backs up every N hours while running, prunes after success on
 
   await advance(2 * HOUR - limits.backupCheckMs, { backs: false });
   assert.deepEqual(await names(), [], "not before the time");
-  const manual = await backupServer(s);
+  const { name: manual } = await backupServer(s);
   await advance(limits.backupCheckMs);
   const first = schedule.backupSchedule(s);
   assert.equal(first.automatic.length, 1);

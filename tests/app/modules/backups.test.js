@@ -23,7 +23,7 @@ async function serverWithBackup() {
   const root = tempDir("wb-backups-");
   control.paths.documents = root;
   const s = /** @type {any} */ ({ id: "1234abcd-0000-4000-8000-000000000000", name: "서버 하나", folder: makeServerFolder(path.join(root, "Wrenbarrow", "서버 하나"), "old") });
-  const name = await backups.backupServer(s);
+  const { name } = await backups.backupServer(s);
   const [backup] = await backups.listBackups(s);
   return { s, name, backup: backup.path, dir: path.dirname(backup.path) };
 }
@@ -61,4 +61,19 @@ test("a backup being deleted is either still whole and listed or gone from the l
     assert.deepEqual((await backups.listBackups(s)).map((b) => b.name), [name]);
     assert.deepEqual(tree(backup), before);
   });
+});
+
+test("a backup without a held plugin file still counts, and its result and description name the file", async (t) => {
+  const root = tempDir("wb-backups-");
+  control.paths.documents = root;
+  const s = /** @type {any} */ ({ id: "9abcabcd-0000-4000-8000-000000000000", name: "플러그인 서버", folder: makeServerFolder(path.join(root, "Wrenbarrow", "플러그인 서버"), "old") });
+  failOn(t, "copyFile", { code: "EBUSY", when: (from) => from.endsWith("shop.db") });
+  const shopDb = path.join("plugins", "Shop", "shop.db");
+  const r = await backups.backupServer(s);
+  assert.deepEqual(r.leftOut, [shopDb]);
+  const [listed] = await backups.listBackups(s);
+  assert.equal(listed.name, r.name);
+  assert.deepEqual(listed.leftOut, [shopDb]);
+  assert.ok(fs.existsSync(path.join(listed.path, "world", "level.dat")));
+  assert.ok(!fs.existsSync(path.join(listed.path, shopDb)));
 });

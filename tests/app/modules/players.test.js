@@ -30,6 +30,7 @@ test("joins and leaves in each format give the online list", () => {
     ["a kick alone removes the player", [fork("Steve joined the game"), fork("Kicked player Steve. With reason:Kicked by an operator.")], []],
     ["a changed name replaces the old one", [vanilla("OldName joined the game"), vanilla("NewName (formerly known as OldName) joined the game")], ["NewName"]],
     ["names are one player whatever their case", [vanilla("Steve joined the game"), vanilla("steve left the game")], []],
+    ["a name of offline mode and a Bedrock player's", [vanilla("홍길동 joined the game"), fork(".BedrockKim joined the game"), vanilla("There are 2 of a max of 20 players online: 홍길동, .BedrockKim")], [".BedrockKim", "홍길동"].sort((a, b) => a.localeCompare(b))],
   ];
   for (const [what, lines, names] of cases) assert.deepEqual(onlineAfter(lines), names, what);
 });
@@ -40,6 +41,8 @@ test("chat and other lines that only look like a join change nothing", () => {
     fork("<Bob> Steve joined the game"),
     fork("[Not Secure] <Bob> Steve joined the game"),
     vanilla("[Server] Steve joined the game"),
+    vanilla("<Bob> joined the game"),
+    vanilla("[Server] joined the game"),
     vanilla("* Bob Steve joined the game"),
     "[21:04:11] [Async Chat Thread - #0/INFO]: <Bob> Steve joined the game",
     "[21:04:11] [Server thread/WARN]: Steve joined the game",

@@ -26,7 +26,7 @@ test("the files page stays inside the server's folder", async (t) => {
   const operations = {
     listFiles: (/** @type {unknown} */ p) => listFiles(s, p),
     readFile: (/** @type {unknown} */ p) => readTextFile(s, p),
-    writeFile: (/** @type {unknown} */ p) => writeTextFile(s, p, "x"),
+    writeFile: (/** @type {unknown} */ p) => writeTextFile(s, p, "x", ""),
     openFolder: (/** @type {unknown} */ p) => openServerFolder(s, p),
   };
 
@@ -35,8 +35,9 @@ test("the files page stays inside the server's folder", async (t) => {
     assert.deepEqual(top.entries.filter((e) => e.dir).map((e) => e.name), ["logs"]);
     const logs = await listFiles(s, "logs");
     assert.deepEqual(logs.entries.map((e) => e.name), ["latest.log"]);
-    assert.equal((await readTextFile(s, "logs/latest.log")).text, "첫 줄\n");
-    await writeTextFile(s, "logs/./latest.log", "고친 내용");
+    const opened = await readTextFile(s, "logs/latest.log");
+    assert.equal(opened.text, "첫 줄\n");
+    await writeTextFile(s, "logs/./latest.log", "고친 내용", opened.version);
     assert.equal(fs.readFileSync(path.join(folder, "logs", "latest.log"), "utf8"), "고친 내용");
     assert.equal((await listFiles(s, "logs/..")).path, "");
   });
@@ -54,7 +55,7 @@ test("the files page stays inside the server's folder", async (t) => {
   assert.deepEqual(control.openedPaths, []);
   await t.test("binary files and new files are not edited here", async () => {
     await assert.rejects(readTextFile(s, "world.bin"), /글자로 된 파일이 아니어서/);
-    await assert.rejects(writeTextFile(s, "new.txt", "x"), /찾을 수 없습니다/);
+    await assert.rejects(writeTextFile(s, "new.txt", "x", ""), /찾을 수 없습니다/);
     await assert.rejects(readTextFile(s, "logs"), /파일이 아닙니다/);
   });
   await t.test("a file in another encoding is not opened, so a save cannot mangle it", async () => {
@@ -87,4 +88,28 @@ test("a folder Windows lists as a link (OneDrive's online-only folders) shows an
   );
   const top = await listFiles(s, "");
   assert.deepEqual(top.entries.map(({ name, dir, link }) => ({ name, dir, link })), [{ name: "world", dir: true, link: false }]);
+});
+
+test("a save keeps the file's line endings and never writes over what changed since it was opened", async (t) => {
+  const cases = [
+    { name: "Windows line endings, saved unchanged", on: "motd=A\r\npvp=true\r\n", edit: (/** @type {string} */ t) => t, saved: "motd=A\r\npvp=true\r\n" },
+    { name: "Windows line endings, a line added", on: "motd=A\r\npvp=true\r\n", edit: (/** @type {string} */ t) => t + "hardcore=false\n", saved: "motd=A\r\npvp=true\r\nhardcore=false\r\n" },
+    { name: "line feeds stay line feeds", on: "motd=A\npvp=true\n", edit: (/** @type {string} */ t) => t.replace("A", "B"), saved: "motd=B\npvp=true\n" },
+    { name: "the game rewrote the file after it was opened", on: "[]", changed: '[{"name":"Steve"}]', edit: () => "[]\n", saved: '[{"name":"Steve"}]' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const folder = tempDir("wb-files-eol-");
+      const s = { id: "eol", folder };
+      const file = path.join(folder, "server.properties");
+      fs.writeFileSync(file, c.on);
+      const opened = await readTextFile(s, "server.properties");
+      assert.ok(!opened.text.includes("\r"), "the editor gets line feeds only, so an unchanged text reads as unchanged");
+      if (c.changed) fs.writeFileSync(file, c.changed);
+      const r = await writeTextFile(s, "server.properties", c.edit(opened.text), opened.version);
+      assert.equal(r.saved, !c.changed);
+      assert.equal(fs.readFileSync(file, "utf8"), c.saved);
+      if (r.saved) assert.equal((await readTextFile(s, "server.properties")).version, r.version, "the next save names the version just written");
+    });
+  }
 });

@@ -15,7 +15,8 @@ const { __control: control } = require("electron");
 
 const { findServersLeftRunning } = mainModule("servers/left-running.js");
 const { stopServer } = mainModule("servers/server-process.js");
-const { settings } = mainModule("servers/settings.js");
+const { settings, settingsStatus, loadSettings } = mainModule("servers/settings.js");
+const { retry } = mainModule("platform/file-ops.js");
 const { runtimeOf } = mainModule("servers/runtimes.js");
 const { limits } = mainModule("platform/limits.js");
 
@@ -43,6 +44,35 @@ test("a live process id is taken for the server only when its world is still hel
       await findServersLeftRunning();
       assert.equal(runtimeOf(id).status, c.status);
       assert.deepEqual(Object.keys(JSON.parse(fs.readFileSync(records, "utf8"))), c.held ? [id] : []);
+    });
+  }
+});
+
+test("records of servers missing from the list are pruned only when the list was read", async (t) => {
+  const cases = [
+    { name: "the settings file is held by another program", settings: "held", kept: true },
+    { name: "the settings file is not JSON", settings: "{ broken", kept: true },
+    { name: "the list was read and lacks the server", settings: JSON.stringify({ servers: [] }), kept: false },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      control.paths.userData = path.join(tempDir("wb-left-"), "userData");
+      fs.mkdirSync(control.paths.userData);
+      const file = path.join(control.paths.userData, "settings.json");
+      fs.writeFileSync(file, c.settings);
+      const records = path.join(control.paths.userData, "running-servers.json");
+      fs.writeFileSync(records, JSON.stringify({ "still-running": { pid: process.pid, startedAt: 1, rconPort: 1 } }));
+      const before = { status: { ...settingsStatus }, servers: settings.servers, attempts: retry.attempts };
+      st.after(() => {
+        Object.assign(settingsStatus, before.status);
+        settings.servers = before.servers;
+        retry.attempts = before.attempts;
+      });
+      retry.attempts = 1;
+      if (c.settings === "held") failOn(st, "readFileSync", { code: "EBUSY", when: (f) => f === file });
+      loadSettings();
+      await findServersLeftRunning();
+      assert.deepEqual(Object.keys(JSON.parse(fs.readFileSync(records, "utf8"))), c.kept ? ["still-running"] : []);
     });
   }
 });

@@ -85,7 +85,7 @@ test("a backup that cannot be completed leaves no folder, says why and turns sav
       fault: (st) => failOn(st, "copyFile", { code: "EBUSY", when: isRegion }),
       error: new RegExp(`다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다: ${["world", "region", "r.0.0.mca"].join(path.sep === "\\" ? "\\\\" : "/")}$`),
     },
-    { name: "a refused file on Windows's other code", fault: (st) => failOn(st, "copyFile", { code: "EPERM", nth: 3 }), error: /다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다/ },
+    { name: "a refused file on Windows's other code", fault: (st) => failOn(st, "copyFile", { code: "EPERM", when: isRegion }), error: /다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다/ },
     { name: "the disk fills during the copy", fault: (st) => failOn(st, "copyFile", { code: "ENOSPC", nth: 4 }), error: /ENOSPC/ },
     { name: "the finished copy cannot take its name", fault: (st) => failOn(st, "rename", { code: "EEXIST" }), error: /EEXIST/ },
     {
@@ -109,6 +109,34 @@ test("a backup that cannot be completed leaves no folder, says why and turns sav
       assert.deepEqual(tree(folder), before);
       assert.deepEqual(game.sent, c.nothingSent ? [] : ["save-off", "save-all flush", "save-on"]);
       if (copies) assert.equal(copies.mock.callCount(), 0, "nothing is copied");
+    });
+  }
+});
+
+test("a file outside the worlds that stays held is left out and named; one in any world fails the backup", async (t) => {
+  const cases = [
+    // An embedded database holds its file with a whole-file lock, as the game holds session.lock.
+    { name: "a plugin's database", held: path.join("plugins", "Shop", "shop.db"), leftOut: [path.join("plugins", "Shop", "shop.db")] },
+    { name: "a file of a second world, as the fork keeps the nether", held: path.join("world_nether", "level.dat"), error: /다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다/ },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      const { folder, job, target } = setUp();
+      fs.mkdirSync(path.join(folder, "world_nether"));
+      fs.writeFileSync(path.join(folder, "world_nether", "level.dat"), "nether");
+      failOn(st, "copyFile", { code: "EBUSY", when: (from) => from.endsWith(c.held) });
+      const game = gameConsole({ confirms: true });
+      if (c.error) {
+        await assert.rejects(takeBackup({ ...job, console: game }), c.error);
+        assert.deepEqual(fs.readdirSync(job.backupDir), []);
+      } else {
+        const r = await takeBackup({ ...job, console: game });
+        assert.deepEqual(r.leftOut, c.leftOut);
+        const expected = withoutLock(tree(folder));
+        for (const rel of c.leftOut ?? []) delete expected[rel.split(path.sep).join("/")];
+        assert.deepEqual(tree(target), expected, "everything else, each world whole");
+      }
+      assert.deepEqual(game.sent, ["save-off", "save-all flush", "save-on"]);
     });
   }
 });

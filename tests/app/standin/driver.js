@@ -187,15 +187,28 @@ const scenarios = {
   },
   lockdown: async () => {
     const { wc } = await pageReady();
-    const { session } = control;
-    const request = await new Promise((resolve) => session.permissionRequestHandler(wc, "media", resolve, { mediaTypes: ["video"] }));
-    control.record("permission", { request, check: session.permissionCheckHandler(wc, "clipboard-read", wc.mainFrame.url, {}) });
+    const { session, WebFrameMain } = { session: control.session, WebFrameMain: require("electron").WebFrameMain };
     const { BrowserWindow } = require("electron");
     const other = new BrowserWindow({});
     const ourPage = wc.mainFrame.url;
+    const main = { isMainFrame: true, requestingUrl: ourPage };
+    const permissions = [
+      ["copy from our page", wc, "clipboard-sanitized-write", main],
+      ["clipboard read", wc, "clipboard-read", main],
+      ["camera", wc, "media", { ...main, mediaTypes: ["video"] }],
+      ["copy from a frame inside our page", wc, "clipboard-sanitized-write", { isMainFrame: false, requestingUrl: ourPage }],
+      ["copy from another page", wc, "clipboard-sanitized-write", { isMainFrame: true, requestingUrl: "https://example.com/" }],
+      ["copy from another window", other.webContents, "clipboard-sanitized-write", main],
+      ["copy checked without a window", null, "clipboard-sanitized-write", main],
+    ];
+    for (const [what, contents, permission, details] of permissions) {
+      const request = contents ? await new Promise((resolve) => session.permissionRequestHandler(contents, permission, resolve, details)) : null;
+      control.record("permission", { what, request, check: session.permissionCheckHandler(contents, permission, "file:///", details) });
+    }
     const callers = [
       ["our page's main frame", wc, () => wc.mainFrame],
-      ["a frame inside our page", wc, () => ({ url: ourPage, parent: wc.mainFrame })],
+      ["a frame inside our page", wc, () => new WebFrameMain({ url: ourPage, processId: wc.frame.processId, routingId: 2 }, wc.mainFrame)],
+      ["another frame of our process", wc, () => new WebFrameMain({ url: ourPage, processId: wc.frame.processId, routingId: 2 }, null)],
       ["our main frame showing another page", wc, () => Object.assign(wc.mainFrame, { url: "https://example.com/" })],
       ["another window", other.webContents, () => other.webContents.mainFrame],
     ];
@@ -206,8 +219,14 @@ const scenarios = {
       } catch (err) {
         control.record("caller", { caller, accepted: false, message: err.message });
       }
-      wc.mainFrame.url = ourPage;
+      wc.frame.url = ourPage;
     }
+    const menuFor = (params) => wc.emit("context-menu", {}, { isEditable: false, selectionText: "", ...params });
+    const flags = { canCut: true, canCopy: true, canPaste: true, canSelectAll: true };
+    menuFor({ isEditable: true, editFlags: { ...flags, canCut: false, canCopy: false } });
+    menuFor({ selectionText: "203.0.113.7:25565", editFlags: flags });
+    menuFor({ editFlags: flags });
+    control.record("menus-done");
   },
 };
 

@@ -82,6 +82,26 @@ const control = {
 };
 let loadedCount = 0;
 
+class WebFrameMain {
+  /** @param {{ url: string, processId: number, routingId: number }} state @param {WebFrameMain | null} parent */
+  constructor(state, parent) {
+    this.state = state;
+    this.parent = parent;
+  }
+  get url() {
+    return this.state.url;
+  }
+  set url(url) {
+    this.state.url = url;
+  }
+  get processId() {
+    return this.state.processId;
+  }
+  get routingId() {
+    return this.state.routingId;
+  }
+}
+
 class WebContents extends EventEmitter {
   constructor(win) {
     super();
@@ -91,7 +111,11 @@ class WebContents extends EventEmitter {
     this.id = WebContents.nextId++;
     this.session = session;
     // The frame the page runs in; its url follows loadFile.
-    this.mainFrame = { url: "", parent: null };
+    this.frame = { url: "", processId: this.id + 100, routingId: 1 };
+  }
+  /** Like Electron, which promises no identity, each read hands out a new wrapper of the same frame. */
+  get mainFrame() {
+    return new WebFrameMain(this.frame, null);
   }
   send(channel, ...args) {
     const payload = structuredClone(args);
@@ -390,7 +414,12 @@ class Tray extends EventEmitter {
 
 const Menu = {
   buildFromTemplate(template) {
-    return { items: template };
+    return {
+      items: template,
+      popup() {
+        record("menu-popup", { items: template.map(({ role, label, enabled }) => ({ role, label, enabled })) });
+      },
+    };
   },
   setApplicationMenu(menu) {
     record("application-menu", { menu });
@@ -422,6 +451,25 @@ const dialog = {
   },
 };
 
+// Blockers held now, by id; every start and stop is recorded.
+const powerSaveBlocker = {
+  nextId: 1,
+  held: new Map(),
+  start(type) {
+    const id = this.nextId++;
+    this.held.set(id, type);
+    record("power-save-blocker", { start: type, id });
+    return id;
+  },
+  stop(id) {
+    this.held.delete(id);
+    record("power-save-blocker", { stop: id });
+  },
+  isStarted(id) {
+    return this.held.has(id);
+  },
+};
+
 const shell = {
   async openExternal(url) {
     control.openedExternal.push(url);
@@ -434,4 +482,4 @@ const shell = {
   },
 };
 
-module.exports = { app, BrowserWindow, ipcMain, Tray, Menu, dialog, shell, nativeImage, __control: control };
+module.exports = { app, BrowserWindow, WebFrameMain, powerSaveBlocker, ipcMain, Tray, Menu, dialog, shell, nativeImage, __control: control };

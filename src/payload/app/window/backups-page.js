@@ -27,7 +27,7 @@ export async function loadBackups() {
         "tr",
         {},
         h("td", { text: formatDate(b.createdAt) }),
-        h("td", { text: kindOf(b, plan) }),
+        h("td", { text: kindOf(b, plan) + (b.leftOut.length ? ` · 빠진 파일: ${b.leftOut.join(", ")}` : "") }),
         h("td", { class: "num", text: formatBytes(b.bytes) }),
         h(
           "td",
@@ -85,7 +85,8 @@ async function restore(b, button) {
   const r = await run(button, () => bridge.call("restore", { id: s.id, name: b.name }));
   if (r) {
     // The state before stays beside the server's folder when it could not join the backups.
-    showInfo(r.aside ? "되살렸습니다. 되살리기 전 상태는 백업 목록에 남아 있습니다." : r.kept ? `되살렸습니다. 되살리기 전 상태는 여기에 있습니다: ${r.kept}` : "되살렸습니다.");
+    const version = r.version ? ` 서버 버전도 백업 때의 ${r.version}(으)로 되돌렸습니다.` : "";
+    showInfo((r.aside ? "되살렸습니다. 되살리기 전 상태는 백업 목록에 남아 있습니다." : r.kept ? `되살렸습니다. 되살리기 전 상태는 여기에 있습니다: ${r.kept}` : "되살렸습니다.") + version);
     loadBackups();
   }
 }
@@ -102,9 +103,10 @@ async function removeBackup(b, button) {
 el("backup-now").addEventListener("click", async () => {
   const s = selected();
   if (!s) return;
-  const name = await run(buttonEl("backup-now"), () => bridge.call("backup", { id: s.id }));
-  if (name) {
-    showInfo("백업을 만들었습니다.");
+  const r = await run(buttonEl("backup-now"), () => bridge.call("backup", { id: s.id }));
+  if (r) {
+    // A plugin's file held with a lock of its own is left out; the worlds are whole.
+    showInfo(r.leftOut.length ? `백업을 만들었습니다. 월드는 모두 들어 있고, 다른 프로그램(플러그인 등)이 쓰고 있던 파일은 빠졌습니다: ${r.leftOut.join(", ")}` : "백업을 만들었습니다.");
     loadBackups();
   }
 });

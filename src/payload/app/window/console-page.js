@@ -22,24 +22,91 @@ function lineClass(text) {
   return "";
 }
 
+// The console holds a block per run of lines of one kind: far fewer elements to make and lay out
+// than a line each. How many lines each block holds, oldest first:
+/** @type {number[]} */
+let blockLines = [];
+let shownLines = 0;
+
+function clearConsole() {
+  consoleEl.replaceChildren();
+  blockLines = [];
+  shownLines = 0;
+}
+
+/** Drops the oldest lines beyond CONSOLE_LINES, cutting into the oldest block where needed. */
+function trimConsole() {
+  while (blockLines.length > 1 && shownLines - blockLines[0] >= CONSOLE_LINES) {
+    consoleEl.firstElementChild?.remove();
+    shownLines -= /** @type {number} */ (blockLines.shift());
+  }
+  const extra = shownLines - CONSOLE_LINES;
+  const first = consoleEl.firstElementChild;
+  if (extra <= 0 || !first) return;
+  first.textContent = (first.textContent || "").split("\n").slice(extra).join("\n");
+  blockLines[0] -= extra;
+  shownLines -= extra;
+}
+
 /** @param {string[]} lines */
 function appendConsole(lines) {
   consoleEl.querySelector(".placeholder")?.remove();
   const atBottom = consoleEl.scrollTop + consoleEl.clientHeight >= consoleEl.scrollHeight - 24;
-  for (const text of lines) consoleEl.append(h("span", { class: lineClass(text) || undefined, text: text + "\n" }));
-  while (consoleEl.childElementCount > CONSOLE_LINES) consoleEl.firstElementChild?.remove();
+  const batch = document.createDocumentFragment();
+  /** @type {string[]} */
+  let run = [];
+  let kind = "";
+  const endRun = () => {
+    if (!run.length) return;
+    batch.append(h("span", { class: kind || undefined, text: run.join("\n") + "\n" }));
+    blockLines.push(run.length);
+    shownLines += run.length;
+    run = [];
+  };
+  for (const text of lines.length > CONSOLE_LINES ? lines.slice(-CONSOLE_LINES) : lines) {
+    const k = lineClass(text);
+    if (k !== kind) endRun();
+    kind = k;
+    run.push(text);
+  }
+  endRun();
+  consoleEl.append(batch);
+  trimConsole();
   if (atBottom) consoleEl.scrollTop = consoleEl.scrollHeight;
+}
+
+// Lines that came since the last frame, drawn together: one layout per frame however fast they come,
+// and no more lines a frame than keep it short; a flood only ever waits with its newest lines.
+const LINES_PER_FRAME = 500;
+/** @type {string[]} */
+let arrived = [];
+let frameAsked = false;
+
+function askFrame() {
+  if (frameAsked || !arrived.length) return;
+  frameAsked = true;
+  requestAnimationFrame(drawArrived);
+}
+
+function drawArrived() {
+  frameAsked = false;
+  const lines = arrived.splice(0, LINES_PER_FRAME);
+  if (consoleFor && lines.length) appendConsole(lines);
+  askFrame();
 }
 
 export async function loadConsole() {
   const s = selected();
-  consoleEl.replaceChildren();
+  clearConsole();
+  arrived = [];
   consoleFor = s ? s.id : "";
   if (!s) return;
   try {
     const lines = await bridge.call("consoleLog", { id: s.id });
     if (consoleFor !== s.id) return;
-    consoleEl.replaceChildren();
+    // What arrived while asking is part of this tail.
+    arrived = [];
+    clearConsole();
     if (lines.length) appendConsole(lines);
     else consoleEl.append(h("span", { class: "placeholder", text: "서버를 시작하면 여기에 서버 기록이 나옵니다.\n" }));
   } catch (err) {
@@ -47,8 +114,17 @@ export async function loadConsole() {
   }
 }
 
+// A batch of lines joined by line feeds.
 bridge.onLog((text) => {
-  if (consoleFor) appendConsole([String(text)]);
+  if (!consoleFor || document.hidden) return;
+  arrived.push(...String(text).split("\n"));
+  if (arrived.length > CONSOLE_LINES) arrived.splice(0, arrived.length - CONSOLE_LINES);
+  askFrame();
+});
+
+// Hidden, the window is sent nothing and draws nothing: shown again, it takes the tail.
+document.addEventListener("visibilitychange", () => {
+  if (!document.hidden && consoleFor) loadConsole();
 });
 
 el("command-form").addEventListener("submit", async (e) => {

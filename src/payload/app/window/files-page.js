@@ -10,6 +10,8 @@ import { run } from "./refresh.js";
 let filesPath = "";
 let editorPath = "";
 let editorOriginal = "";
+// The version of the file the editor's text came from; a save names it.
+let editorVersion = "";
 
 /** @param {string} rel */
 async function loadFiles(rel) {
@@ -56,10 +58,16 @@ async function openFile(rel) {
   const s = selected();
   if (!s) return;
   if (!(await leaveEditor())) return;
+  await loadEditor(s, rel);
+}
+
+/** @param {{ id: string }} s @param {string} rel */
+async function loadEditor(s, rel) {
   try {
     const r = await bridge.call("readFile", { id: s.id, path: rel });
     editorPath = rel;
     editorOriginal = r.text;
+    editorVersion = r.version;
     el("editor-title").textContent = rel;
     /** @type {HTMLTextAreaElement} */ (el("editor-text")).value = r.text;
     el("editor-form").hidden = false;
@@ -80,12 +88,22 @@ el("editor-form").addEventListener("submit", async (e) => {
   const s = selected();
   if (!s) return;
   const text = /** @type {HTMLTextAreaElement} */ (el("editor-text")).value;
-  const ok = await run(buttonEl("editor-save"), () => bridge.call("writeFile", { id: s.id, path: editorPath, text }));
-  if (ok) {
+  const r = await run(buttonEl("editor-save"), () => bridge.call("writeFile", { id: s.id, path: editorPath, text, version: editorVersion }));
+  if (!r) return;
+  if (r.saved) {
     editorOriginal = text;
+    editorVersion = r.version;
     showInfo(`저장했습니다: ${editorPath}`);
     loadFiles(filesPath);
+    return;
   }
+  const reload = await confirmBox(
+    "파일이 바뀌었습니다",
+    `${editorPath} 파일을 연 뒤에 게임이나 다른 프로그램이 내용을 바꿔서, 그 변경을 덮어쓰지 않도록 저장하지 않았습니다.\n새 내용을 다시 불러올까요? 여기서 고친 내용은 사라지니 필요하면 먼저 복사해 두세요.`,
+    "다시 불러오기",
+    true,
+  );
+  if (reload) await loadEditor(s, editorPath);
 });
 el("editor-close").addEventListener("click", async () => {
   if (await leaveEditor()) el("editor-form").hidden = true;

@@ -13,6 +13,8 @@ let serversShown = "";
 export function renderServers() {
   el("servers-empty").hidden = state.servers.length > 0;
   inputEl("start-at-sign-in").checked = state.startAtSignIn;
+  inputEl("sleep-when-empty").checked = state.sleepWhenEmpty;
+  inputEl("remote-console-consent").checked = state.remoteConsoleConsent;
   // Rebuilt only on change, so a refresh never swaps a button out from under a click.
   const shown = JSON.stringify([state.servers, state.selectedId]);
   if (shown === serversShown) return;
@@ -77,10 +79,25 @@ export function renderServers() {
   );
 }
 
-inputEl("start-at-sign-in").addEventListener("change", () => {
-  const on = inputEl("start-at-sign-in").checked;
-  run(null, async () => {
-    await bridge.call("setStartAtSignIn", { on });
-    showInfo(on ? "Windows에 로그인하면 Wrenbarrow가 알림 영역에서 켜집니다." : "Windows에 로그인해도 Wrenbarrow를 켜지 않습니다.");
+/**
+ * A checkbox of the app's own settings: each change goes to `action`, and the user is told what it means.
+ * @param {string} id @param {string} action @param {string} saidOn @param {string} saidOff
+ */
+function settingCheckbox(id, action, saidOn, saidOff) {
+  inputEl(id).addEventListener("change", () => {
+    const on = inputEl(id).checked;
+    run(null, async () => {
+      await bridge.call(action, { on });
+      showInfo(on ? saidOn : saidOff);
+    });
   });
-});
+}
+
+settingCheckbox("start-at-sign-in", "setStartAtSignIn", "Windows에 로그인하면 Wrenbarrow가 알림 영역에서 켜집니다.", "Windows에 로그인해도 Wrenbarrow를 켜지 않습니다.");
+settingCheckbox("sleep-when-empty", "setSleepWhenEmpty", "아무도 접속해 있지 않으면 PC가 절전 모드로 들어갈 수 있습니다.", "서버가 실행 중인 동안 PC가 절전 모드로 들어가지 않습니다.");
+settingCheckbox(
+  "remote-console-consent",
+  "setRemoteConsoleConsent",
+  "원격 콘솔이 꺼진 서버는 다음 시작부터 켭니다.",
+  "원격 콘솔이 꺼진 서버는 그대로 둡니다. 직접 켠 원격 콘솔은 계속 씁니다.",
+);

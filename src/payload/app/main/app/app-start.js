@@ -4,7 +4,7 @@
 
 const { app } = require("electron");
 const { errorText } = require("../platform/error-text");
-const { objectArg } = require("../platform/input-checks");
+const { switchArg } = require("../platform/input-checks");
 const { settings } = require("../servers/settings");
 const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { startServer } = require("../servers/server-process");
@@ -26,8 +26,7 @@ function startsAtSignIn(platform = process.platform) {
 
 /** @param {unknown} value */
 function setStartAtSignIn(value) {
-  const on = objectArg(value).on;
-  if (typeof on !== "boolean") throw new Error("잘못된 요청입니다.");
+  const on = switchArg(value);
   app.setLoginItemSettings({ openAtLogin: on, args: [SIGN_IN_FLAG] });
   return startsAtSignIn();
 }

@@ -10,16 +10,18 @@ const { settings, loadSettings } = require("../servers/settings");
 const { isRunning, runtimeOf } = require("../servers/runtimes");
 const { stopServer, sendRaw } = require("../servers/server-process");
 const { findServersLeftRunning } = require("../servers/left-running");
-const { askOver } = require("../servers/stop-question");
+const { dialogsOver } = require("../platform/dialogs");
 const { recoverBackups } = require("../worlds/backups");
 const { removeDownloadLeftovers } = require("../software/version-change");
 const { releaseNetwork, removeStaleMappings } = require("../network/port-opening");
 const { handleAction } = require("./actions");
-const { createWindow, showWindow, allowClose, relayConsole, setWindowTitle, dialogParent } = require("./main-window");
+const { createWindow, showWindow, allowClose, shownContents, setWindowTitle, dialogParent } = require("./main-window");
+const { relayConsole } = require("./console-relay");
 const { createTray, showWaiting, removeTray } = require("./tray");
 const { workUnderWay, allWorkDone } = require("../servers/server-work");
 const { watchForCrashes, stopRestarts } = require("../servers/crash-restart");
 const { watchPlayers } = require("../servers/players");
+const { watchKeepAwake } = require("../servers/keep-awake");
 const { watchResources } = require("../servers/resources");
 const { startedAtSignIn, startChosenServers } = require("./app-start");
 const { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups } = require("../worlds/backup-schedule");
@@ -105,10 +107,11 @@ function startApp() {
   }
   loadSettings();
   const recovered = recoverFromEndedRun().catch(() => {});
-  relayConsole();
-  askOver(dialogParent);
+  relayConsole(shownContents);
+  dialogsOver(dialogParent);
   watchForCrashes();
   watchPlayers();
+  watchKeepAwake();
   watchResources();
   watchBackupSchedule();
   // Nothing acts on a server before what an ended run left is put right.

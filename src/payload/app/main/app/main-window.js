@@ -1,15 +1,13 @@
 "use strict";
 
-// Owns the app's one window: creating it with the installed preload, showing it, the console relay, and its dialogs.
+// Owns the app's one window: creating it with the installed preload, showing it, telling its page's calls from others, and parenting dialogs.
 
-const path = require("node:path");
-const { fileURLToPath } = require("node:url");
-const { app, BrowserWindow, Menu, dialog } = require("electron");
+const { app, BrowserWindow, Menu } = require("electron");
 const { appFile } = require("../platform/paths");
 const { startupFailure, reportReady } = require("./startup-report");
-const { settings } = require("../servers/settings");
-const { consoleLines } = require("../servers/runtimes");
 const { followLink } = require("./outside-links");
+const { isOurMainFrame, limitPermissions } = require("./our-page");
+const { offerEditMenu } = require("./edit-menu");
 
 /** @type {Electron.BrowserWindow | null} */
 let mainWindow = null;
@@ -34,15 +32,6 @@ function showWindow() {
  */
 function runsAsInstalled() {
   return app.isPackaged || !process.defaultApp;
-}
-
-/**
- * The page asks for nothing: no camera, notifications, clipboard reads or the like.
- * @param {Electron.Session} session
- */
-function refusePermissions(session) {
-  session.setPermissionRequestHandler((_webContents, _permission, callback) => callback(false));
-  session.setPermissionCheckHandler(() => false);
 }
 
 /**
@@ -71,7 +60,8 @@ function createWindow(hooks = {}) {
   });
   mainWindow = win;
   const wc = win.webContents;
-  refusePermissions(wc.session);
+  limitPermissions(wc.session, () => (mainWindow && !mainWindow.isDestroyed() ? mainWindow.webContents : null));
+  offerEditMenu(wc);
   // Windows is logging off or shutting down: it sends no before-quit, and quitting would not run to its end.
   if (hooks.onQuerySessionEnd) win.on("query-session-end", hooks.onQuerySessionEnd);
   if (hooks.onSessionEnd) win.on("session-end", hooks.onSessionEnd);
@@ -132,29 +122,12 @@ function allowClose() {
  * @param {Electron.IpcMainInvokeEvent} event
  */
 function isFromOurWindow(event) {
-  if (!mainWindow || mainWindow.isDestroyed() || event.sender !== mainWindow.webContents) return false;
-  const frame = event.senderFrame;
-  if (!frame || frame !== mainWindow.webContents.mainFrame) return false;
-  // Compared as paths, not URL texts: the page's URL is Chromium's spelling of the path
-  // (letter case of the drive, escapes of Korean folder names), Windows' is case-blind.
-  let page;
-  try {
-    const url = new URL(frame.url);
-    url.hash = "";
-    url.search = "";
-    page = fileURLToPath(url);
-  } catch {
-    return false;
-  }
-  const ours = appFile("index.html");
-  return process.platform === "win32" ? path.resolve(page).toLowerCase() === path.resolve(ours).toLowerCase() : path.resolve(page) === ours;
+  return !!mainWindow && !mainWindow.isDestroyed() && isOurMainFrame(mainWindow.webContents, event.sender, event.senderFrame);
 }
 
-/** The console of the server the window shows goes there line by line. */
-function relayConsole() {
-  consoleLines.on("line", (/** @type {string} */ id, /** @type {string} */ line) => {
-    if (settings.selectedId === id && mainWindow && !mainWindow.isDestroyed()) mainWindow.webContents.send("log", line);
-  });
+/** The window's contents while the user can see them; null while hidden in the tray or minimized. */
+function shownContents() {
+  return mainWindow && !mainWindow.isDestroyed() && mainWindow.isVisible() && !mainWindow.isMinimized() ? mainWindow.webContents : null;
 }
 
 /** The window a dialog belongs to; none while it is hidden in the tray, so the dialog shows on its own. */
@@ -167,10 +140,4 @@ function setWindowTitle(title) {
   if (mainWindow && !mainWindow.isDestroyed()) mainWindow.setTitle(title);
 }
 
-async function pickJavaProgram() {
-  const options = { title: "Java 프로그램 고르기", properties: /** @type {"openFile"[]} */ (["openFile"]), filters: [{ name: "Java", extensions: ["exe"] }] };
-  const r = mainWindow ? await dialog.showOpenDialog(mainWindow, options) : await dialog.showOpenDialog(options);
-  return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
-}
-
-module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, relayConsole, pickJavaProgram, dialogParent, setWindowTitle };
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, shownContents, dialogParent, setWindowTitle };

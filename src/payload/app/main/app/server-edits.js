@@ -5,7 +5,7 @@
 
 const { textArg, memoryArg } = require("../platform/input-checks");
 const { changeServer, dropServer } = require("../servers/settings");
-const { checkJavaProgram } = require("../java/java");
+const { javaChoice } = require("../java/java-choice");
 const { isRunning, runtimeOf, forgetRuntime } = require("../servers/runtimes");
 const { forgetDomainToken } = require("../network/domain-tokens");
 const { heldRule, firewallRuleName, dropFirewallRule } = require("../network/firewall");
@@ -21,11 +21,7 @@ function updateServer(s, v) {
   const changes = {};
   if (v.name !== undefined) Object.assign(changes, { name: textArg(v.name, "서버 이름", 40) });
   if (v.memoryMb !== undefined) Object.assign(changes, { memoryMb: memoryArg(v.memoryMb) });
-  if (v.javaPath !== undefined) {
-    if (typeof v.javaPath !== "string") throw new Error("Java 경로가 올바르지 않습니다.");
-    if (v.javaPath !== "") checkJavaProgram(v.javaPath);
-    Object.assign(changes, { javaPath: v.javaPath });
-  }
+  if (v.javaPath !== undefined) Object.assign(changes, { javaPath: javaChoice(s, v.javaPath) });
   for (const key of ["crashRestart", "autoStart"]) {
     if (v[key] === undefined) continue;
     if (typeof v[key] !== "boolean") throw new Error("잘못된 요청입니다.");

@@ -2,19 +2,19 @@
 
 // Owns the state the window draws from: every server as the window sees it, and the app's own facts.
 
-const fs = require("node:fs");
+const fsp = require("node:fs/promises");
 const { errorText } = require("../platform/error-text");
 const { documentsRoot, backupsRoot } = require("../platform/paths");
 const { VERSION } = require("../platform/version");
 const { SOFTWARE, settings, settingsStatus } = require("../servers/settings");
-const { resolveJava, javaRoot, installedMajors, javaMajorsFor } = require("../java/java");
+const { javaPrograms, resolveJava, javaRoot, installedMajors, javaMajorsFor } = require("../java/java");
 const { javaFetchesInProgress } = require("../java/java-fetch");
 const { startsAtSignIn } = require("./app-start");
-const { propertyForm } = require("../servers/properties");
-const { EULA_URL, eulaAccepted } = require("../servers/eula");
+const { propertyForm, readPropertiesTextAsync, serverPort } = require("../servers/properties");
+const { EULA_URL, eulaAcceptedAsync } = require("../servers/eula");
 const { runtimeOf } = require("../servers/runtimes");
 const { WORK, workOn } = require("../servers/server-work");
-const { shareAddress, listeningPort } = require("../network/network-state");
+const { shareAddress } = require("../network/network-state");
 const { installsInProgress } = require("../software/create-server");
 const { versionChangesInProgress } = require("../software/version-change");
 const { recoveryNotices } = require("../worlds/backups");
@@ -22,25 +22,33 @@ const { heldRule } = require("../network/firewall");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
-/** @param {Server} s */
-function publicServer(s) {
+/**
+ * A server as the window shows it. The status poll calls this every 2 s, so the files it
+ * needs are read without blocking: a folder on a drive that sleeps or has gone only delays
+ * the answer, never the window.
+ * @param {Server} s @param {import("../java/java").Exists} [javaExists] the Java programs found, when the caller looked already
+ */
+async function publicServer(s, javaExists) {
   const rt = runtimeOf(s.id);
+  const exists = javaExists ?? (await javaPrograms([s]));
+  const [folderExists, properties, eula] = await Promise.all([
+    fsp.stat(s.folder).then((st) => st.isDirectory(), () => false),
+    readPropertiesTextAsync(s).catch(() => null),
+    eulaAcceptedAsync(s),
+  ]);
   let java = "";
   let javaError = "";
   try {
-    java = resolveJava(s);
+    java = resolveJava(s, exists);
   } catch (err) {
     javaError = errorText(err);
   }
-  let port = 25565;
-  try {
-    port = listeningPort(s);
-  } catch {}
+  const port = rt.port ?? (properties === null ? 25565 : serverPort(s, properties));
   return {
     id: s.id,
     name: s.name,
     folder: s.folder,
-    folderExists: fs.existsSync(s.folder),
+    folderExists,
     software: s.software,
     softwareName: SOFTWARE[/** @type {keyof typeof SOFTWARE} */ (s.software)] || s.software,
     gameVersion: s.gameVersion,
@@ -51,38 +59,40 @@ function publicServer(s) {
     autoStart: s.autoStart === true,
     java,
     javaError,
-    // The major to offer fetching when the automatic choice found none.
     javaMissing: javaError && !s.javaPath ? javaMajorsFor(s.gameVersion)?.[0] ?? null : null,
     port,
-    eulaAccepted: eulaAccepted(s),
+    eulaAccepted: eula,
     status: rt.status,
     busy: workOn(s),
     backingUp: workOn(s) === WORK.backup,
     startedAt: rt.startedAt,
     lastError: rt.lastError,
     portOpen: rt.net.open,
-    firewallRule: !!heldRule(s),
-    shareAddress: shareAddress(s),
+    firewallRule: !!heldRule(s, { port, javaExists: exists }),
+    shareAddress: shareAddress(s, port),
   };
 }
 
-function publicState() {
+async function publicState() {
+  const javaExists = await javaPrograms(settings.servers);
   return {
     version: VERSION,
     documents: documentsRoot(),
     backups: backupsRoot(),
     javaRoot: javaRoot(),
-    javaInstalled: installedMajors(),
+    javaInstalled: installedMajors(javaExists),
     javaFetches: javaFetchesInProgress(),
     notice: [settingsStatus.notice, ...recoveryNotices].filter(Boolean).join("\n"),
     selectedId: settings.selectedId,
     hostingUrl: settings.hostingUrl,
     startAtSignIn: startsAtSignIn(),
+    sleepWhenEmpty: settings.sleepWhenEmpty,
+    remoteConsoleConsent: settings.remoteConsoleConsent === true,
     eulaUrl: EULA_URL,
     installs: installsInProgress(),
     versionChanges: versionChangesInProgress(),
     properties: propertyForm(),
-    servers: settings.servers.map(publicServer),
+    servers: await Promise.all(settings.servers.map((s) => publicServer(s, javaExists))),
   };
 }
 

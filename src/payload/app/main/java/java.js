@@ -4,7 +4,7 @@
 
 const path = require("node:path");
 const { dataRoot } = require("../platform/paths");
-const { isFile } = require("../platform/is-file");
+const { isFile, isFileAsync } = require("../platform/is-file");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -46,27 +46,43 @@ function bundledJava(major) {
   return path.join(javaRoot(), String(major), "bin", "java.exe");
 }
 
-function installedMajors() {
-  return JAVA_MAJORS.filter((m) => isFile(bundledJava(m)));
+/** @typedef {(file: string) => boolean} Exists whether a program file is there */
+
+/** @param {Exists} [exists] */
+function installedMajors(exists = isFile) {
+  return JAVA_MAJORS.filter((m) => exists(bundledJava(m)));
 }
 
-/** @param {string} p */
-function checkJavaProgram(p) {
+/** @param {string} p @param {Exists} [exists] */
+function checkJavaProgram(p, exists = isFile) {
   if (!path.isAbsolute(p)) throw new Error("Java 프로그램은 전체 경로로 지정해야 합니다.");
   if (!/^javaw?(\.exe)?$/i.test(path.basename(p))) throw new Error("java.exe 파일을 골라 주세요.");
-  if (!isFile(p)) throw new Error(`지정한 Java 프로그램이 없습니다: ${p}`);
+  if (!exists(p)) throw new Error(`지정한 Java 프로그램이 없습니다: ${p}`);
 }
 
-/** @param {Server} s @returns {string} */
-function resolveJava(s) {
+/** @param {Server} s @param {Exists} [exists] @returns {string} */
+function resolveJava(s, exists = isFile) {
   if (s.javaPath) {
-    checkJavaProgram(s.javaPath);
+    checkJavaProgram(s.javaPath, exists);
     return s.javaPath;
   }
   const majors = javaMajorsFor(s.gameVersion);
   if (!majors) throw new Error("게임 버전을 알 수 없어 Java를 고를 수 없습니다. '설정·버전'에서 Java 프로그램을 직접 지정하세요.");
-  for (const major of majors) if (isFile(bundledJava(major))) return bundledJava(major);
+  for (const major of majors) if (exists(bundledJava(major))) return bundledJava(major);
   throw new Error(`이 서버(게임 버전 ${s.gameVersion})에 필요한 Java ${majors[0]} 런타임이 없습니다: ${bundledJava(majors[0])}\n'설정·버전'에서 Java를 받거나 Java 프로그램을 직접 지정할 수 있습니다.`);
 }
 
-module.exports = { JAVA_MAJORS, javaMajorsFor, javaRoot, bundledJava, installedMajors, checkJavaProgram, resolveJava };
+/**
+ * Which of the Java programs the app may ask about exist, found without blocking, as the
+ * `exists` of the functions above.
+ * @param {Server[]} servers @returns {Promise<Exists>}
+ */
+async function javaPrograms(servers) {
+  const candidates = new Set(JAVA_MAJORS.map(bundledJava));
+  for (const s of servers) if (s.javaPath) candidates.add(s.javaPath);
+  const found = new Set();
+  await Promise.all([...candidates].map(async (p) => (await isFileAsync(p)) && found.add(p)));
+  return (file) => found.has(file);
+}
+
+module.exports = { javaPrograms, JAVA_MAJORS, javaMajorsFor, javaRoot, bundledJava, installedMajors, checkJavaProgram, resolveJava };

@@ -39,13 +39,14 @@ async function runFirewall(mode, port, java) {
 /**
  * The rule this server holds. Entries saved before rules were recorded name none: theirs was
  * made for the port and Java of then, today's being the best guess.
- * @param {Server} s @returns {FirewallRule | null}
+ * @param {Server} s @param {{ port?: number, javaExists?: import("../java/java").Exists }} [known] what the caller already read
+ * @returns {FirewallRule | null}
  */
-function heldRule(s) {
+function heldRule(s, known = {}) {
   if (s.firewallRule !== undefined) return s.firewallRule;
   if (!s.firewall) return null;
   try {
-    return { port: serverPort(s), java: resolveJava(s) };
+    return { port: known.port ?? serverPort(s), java: resolveJava(s, known.javaExists) };
   } catch {
     return null;
   }

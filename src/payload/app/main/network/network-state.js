@@ -17,10 +17,9 @@ function listeningPort(s) {
   return runtimeOf(s.id).port ?? serverPort(s);
 }
 
-/** @param {Server} s */
-function shareAddress(s) {
+/** @param {Server} s @param {number} [port] where the game listens, when the caller already read it */
+function shareAddress(s, port = listeningPort(s)) {
   const net = runtimeOf(s.id).net;
-  const port = listeningPort(s);
   // Over IPv4 players come in through the port the router gave out.
   const outerPort = net.open && net.externalPort ? net.externalPort : port;
   const ipv4Open = net.open && net.method !== IPV6 && !net.addressNote;

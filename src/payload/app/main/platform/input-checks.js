@@ -65,4 +65,11 @@ function safeHttpsUrl(text) {
   }
 }
 
-module.exports = { isObject, objectArg, josa, textArg, intArg, gameVersionArg, memoryArg, safeHttpsUrl };
+/** The { on } of a switch the window flips. @param {unknown} v */
+function switchArg(v) {
+  const on = objectArg(v).on;
+  if (typeof on !== "boolean") throw new Error("잘못된 요청입니다.");
+  return on;
+}
+
+module.exports = { switchArg, isObject, objectArg, josa, textArg, intArg, gameVersionArg, memoryArg, safeHttpsUrl };

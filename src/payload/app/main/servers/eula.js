@@ -3,6 +3,7 @@
 // Owns the game's end-user agreement file of each server.
 
 const fs = require("node:fs");
+const fsp = require("node:fs/promises");
 const path = require("node:path");
 const { writeAtomic } = require("../platform/atomic-write");
 const { describeFsError } = require("../platform/error-text");
@@ -11,10 +12,21 @@ const { describeFsError } = require("../platform/error-text");
 
 const EULA_URL = "https://aka.ms/MinecraftEULA";
 
+const ACCEPTED = /^\s*eula\s*=\s*true\s*$/im;
+
 /** @param {Server} s */
 function eulaAccepted(s) {
   try {
-    return /^\s*eula\s*=\s*true\s*$/im.test(fs.readFileSync(path.join(s.folder, "eula.txt"), "latin1"));
+    return ACCEPTED.test(fs.readFileSync(path.join(s.folder, "eula.txt"), "latin1"));
+  } catch {
+    return false;
+  }
+}
+
+/** The same without blocking. @param {Server} s */
+async function eulaAcceptedAsync(s) {
+  try {
+    return ACCEPTED.test(await fsp.readFile(path.join(s.folder, "eula.txt"), "latin1"));
   } catch {
     return false;
   }
@@ -31,4 +43,4 @@ function acceptEula(s) {
   return true;
 }
 
-module.exports = { EULA_URL, eulaAccepted, acceptEula };
+module.exports = { EULA_URL, eulaAccepted, eulaAcceptedAsync, acceptEula };

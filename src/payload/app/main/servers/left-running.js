@@ -15,10 +15,10 @@ const { runtimeOf, appendLog } = require("./runtimes");
 const { releaseNetwork } = require("../network/port-opening");
 const { waitForStop } = require("./stop-wait");
 const { rconCommand } = require("./rcon");
-const { rconOf } = require("./rcon-settings");
+const { rconOf } = require("./remote-console");
 const { readRecords, keepRecord, processAlive } = require("./server-records");
 const { askToEnd, logForcedEnd } = require("./stop-question");
-const { settings } = require("./settings");
+const { settings, serverListRead } = require("./settings");
 
 /** @typedef {import("./settings").Server} Server @typedef {import("./server-records").ServerRecord} ServerRecord */
 
@@ -54,7 +54,7 @@ async function stopOutside(s, record, canAsk) {
     exited,
     lastOutputAt: () => answeredAt,
     quietMs: limits.stopQuietMs,
-    askToEnd: (signal) => askToEnd(s, canAsk, signal),
+    askToEnd: (signal) => askToEnd(s, canAsk, signal, true),
     end: () => {
       // A server that ended meanwhile may have left its id to an unrelated program.
       imageOf(record.pid).then((image) => {
@@ -159,6 +159,8 @@ async function howStillThatServer(s, record) {
 async function findServersLeftRunning() {
   for (const [id, record] of Object.entries(readRecords(app.getPath("userData")))) {
     const s = settings.servers.find((x) => x.id === id);
+    // A list that could not be read says nothing of the servers missing from it.
+    if (!s && !serverListRead()) continue;
     const known = s ? await howStillThatServer(s, record) : null;
     if (!s || !known) {
       keepRecord(id, null);

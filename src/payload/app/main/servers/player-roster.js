@@ -4,16 +4,18 @@
 
 const { serverMessage } = require("./console-lines");
 
-// Java edition names; nothing else may reach a command line.
-const NAME = "[A-Za-z0-9_]{1,16}";
-const PLAYER_NAME = new RegExp(`^${NAME}$`);
-const JOINED = new RegExp(`^(${NAME})(?: \\(formerly known as (${NAME})\\))? joined the game$`);
-const LOGGED_IN = new RegExp(`^(${NAME}) ?\\[/[^\\]]*\\] logged in with entity id \\d+`);
-const LEFT = new RegExp(`^(${NAME}) (?:left the game|lost connection: .*)$`);
-const KICKED = new RegExp(`^Kicked (?:player )?(${NAME})(?:[:.]| from the game|$)`);
+// What the game lets in: Java edition names, any name in offline mode (홍길동), Bedrock players with
+// their prefix (.BedrockKim). Never blanks, control or format characters or ';', so a name stays one
+// argument of a command; nor the brackets and commas of chat, "[Server]" and the list's separators.
+const NAME = "[^\\s;,<>\\[\\]\\p{C}]{1,16}";
+const PLAYER_NAME = new RegExp(`^${NAME}$`, "u");
+const JOINED = new RegExp(`^(${NAME})(?: \\(formerly known as (${NAME})\\))? joined the game$`, "u");
+const LOGGED_IN = new RegExp(`^(${NAME}) ?\\[/[^\\]]*\\] logged in with entity id \\d+`, "u");
+const LEFT = new RegExp(`^(${NAME}) (?:left the game|lost connection: .*)$`, "u");
+const KICKED = new RegExp(`^Kicked (?:player )?(${NAME})(?:[:.]| from the game|$)`, "u");
 // 1.13 and later answer on one line; earlier versions put the names on the next line.
 const LIST = /^There are (\d+) ?(?:of a max(?: of)? |\/)(\d+) players online:(.*)$/;
-const NAME_LIST = new RegExp(`^(?:${NAME}(?:, ${NAME})*)?$`);
+const NAME_LIST = new RegExp(`^(?:${NAME}(?:, ${NAME})*)?$`, "u");
 
 /** Who is online on one server, as its console tells it. */
 class Roster {

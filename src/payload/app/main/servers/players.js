@@ -63,7 +63,7 @@ function onlinePlayers(s) {
 function playerCommand(s, command, player) {
   if (typeof command !== "string" || !Object.prototype.hasOwnProperty.call(PLAYER_COMMANDS, command)) throw new Error("알 수 없는 플레이어 명령입니다.");
   const name = typeof player === "string" ? player.trim() : "";
-  if (!PLAYER_NAME.test(name)) throw new Error("플레이어 닉네임은 영문, 숫자, 밑줄(_)로 된 16자 이내여야 합니다.");
+  if (!PLAYER_NAME.test(name)) throw new Error("플레이어 닉네임은 16자 이내여야 하고 빈칸, 제어 문자, 세미콜론(;)을 쓸 수 없습니다.");
   return sendCommand(s, `${PLAYER_COMMANDS[/** @type {keyof typeof PLAYER_COMMANDS} */ (command)]} ${name}`);
 }
 

@@ -3,6 +3,7 @@
 // Owns server.properties: reading it byte-true, the settings the window may change, and rewriting only their lines.
 
 const fs = require("node:fs");
+const fsp = require("node:fs/promises");
 const path = require("node:path");
 const { writeAtomic } = require("../platform/atomic-write");
 const { describeFsError } = require("../platform/error-text");
@@ -131,9 +132,19 @@ function readPropertiesText(s) {
   }
 }
 
-/** @param {Server} s */
-function readProperties(s) {
-  const { entries } = parseProperties(readPropertiesText(s));
+/** The same without blocking. @param {Server} s */
+async function readPropertiesTextAsync(s) {
+  try {
+    return await fsp.readFile(propertiesFile(s), "latin1");
+  } catch (err) {
+    if (/** @type {any} */ (err).code === "ENOENT") return "";
+    throw new Error(`server.properties를 읽지 못했습니다: ${describeFsError(err)}`);
+  }
+}
+
+/** @param {Server} s @param {string} [text] the file's text when already read */
+function readProperties(s, text = readPropertiesText(s)) {
+  const { entries } = parseProperties(text);
   /** @type {Record<string, string | number | boolean>} */
   const values = {};
   for (const [key, spec] of Object.entries(PROPERTIES)) {
@@ -163,9 +174,9 @@ function readProperties(s) {
   return values;
 }
 
-/** @param {Server} s */
-function serverPort(s) {
-  const port = readProperties(s)["server-port"];
+/** @param {Server} s @param {string} [text] the file's text when already read */
+function serverPort(s, text) {
+  const port = readProperties(s, text)["server-port"];
   return typeof port === "number" && port >= 1 && port <= 65535 ? port : 25565;
 }
 
@@ -262,4 +273,4 @@ function propertyForm() {
   return Object.fromEntries(Object.entries(PROPERTIES).map(([k, p]) => [k, { kind: p.kind, label: p.label, min: p.min, max: p.max, values: p.values }]));
 }
 
-module.exports = { parseProperties, applyPropertyChanges, readProperties, saveProperties, setProperties, propertyValue, serverPort, propertyForm };
+module.exports = { readPropertiesTextAsync, parseProperties, applyPropertyChanges, readProperties, saveProperties, setProperties, propertyValue, serverPort, propertyForm };

@@ -2,6 +2,7 @@
 
 // Owns the files page: paths confined to the server's folder, listing, UTF-8 text editing, and opening folders.
 
+const crypto = require("node:crypto");
 const fs = require("node:fs");
 const fsp = require("node:fs/promises");
 const path = require("node:path");
@@ -70,7 +71,22 @@ async function listFiles(s, rel) {
   return { path: path.relative(s.folder, dir).split(path.sep).filter(Boolean).join("/"), entries: list };
 }
 
-/** @param {Server} s @param {unknown} rel */
+/** Which text of a file the editor was given: its bytes' hash. @param {Buffer} data */
+function versionOf(data) {
+  return crypto.createHash("sha256").update(data).digest("base64");
+}
+
+/** The line ending most of the file's lines use; the editor only knows line feeds. @param {string} text */
+function lineEndingOf(text) {
+  const crlf = (text.match(/\r\n/g) || []).length;
+  return crlf > 0 && crlf >= (text.match(/\n/g) || []).length - crlf ? "\r\n" : "\n";
+}
+
+/**
+ * The file as the editor shows it: line feeds only, and the version of the bytes it came from,
+ * which a save must name.
+ * @param {Server} s @param {unknown} rel
+ */
 async function readTextFile(s, rel) {
   const file = insideServer(s, rel);
   let st;
@@ -90,24 +106,34 @@ async function readTextFile(s, rel) {
   } catch {
     throw new Error("UTF-8로 저장된 파일이 아니어서 여기서 열면 글자가 깨집니다. '탐색기에서 열기'를 쓰세요.");
   }
-  return { text, modified: st.mtime.toISOString() };
+  return { text: text.replace(/\r\n/g, "\n"), version: versionOf(data), modified: st.mtime.toISOString() };
 }
 
-/** @param {Server} s @param {unknown} rel @param {unknown} text */
-async function writeTextFile(s, rel, text) {
+/**
+ * Saves the editor's text over the version it was opened from, in the file's own line endings.
+ * A file the game or another program changed since is not written over: { saved: false }.
+ * @param {Server} s @param {unknown} rel @param {unknown} text @param {unknown} version
+ * @returns {Promise<{ saved: true, version: string } | { saved: false }>}
+ */
+async function writeTextFile(s, rel, text, version) {
   const file = insideServer(s, rel);
   if (typeof text !== "string" || Buffer.byteLength(text) > MAX_TEXT_FILE) throw new Error("저장할 내용이 너무 큽니다.");
+  if (typeof version !== "string") throw new Error("잘못된 요청입니다.");
+  let current;
   try {
-    if (!fs.statSync(file).isFile()) throw new Error("파일이 아닙니다.");
+    if (!(await fsp.stat(file)).isFile()) throw new Error("파일이 아닙니다.");
+    current = await fsp.readFile(file);
   } catch (err) {
     throw new Error(`파일을 찾을 수 없습니다: ${describeFsError(err)}`);
   }
+  if (versionOf(current) !== version) return { saved: false };
+  const data = Buffer.from(lineEndingOf(current.toString("utf8")) === "\r\n" ? text.replace(/\r?\n/g, "\r\n") : text, "utf8");
   try {
-    writeAtomic(file, text);
+    writeAtomic(file, data);
   } catch (err) {
     throw new Error(`파일을 저장하지 못했습니다: ${describeFsError(err)}`);
   }
-  return true;
+  return { saved: true, version: versionOf(data) };
 }
 
 /** @param {string} dir */

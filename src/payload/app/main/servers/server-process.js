@@ -19,7 +19,7 @@ const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { workOn, refuseWhileBackingUp } = require("./server-work");
 const { releaseNetwork } = require("../network/port-opening");
 const { waitForStop } = require("./stop-wait");
-const { enableRcon } = require("./rcon-settings");
+const { consoleForStart } = require("./remote-console");
 const { keepRecord } = require("./server-records");
 const { askToEnd, logForcedEnd } = require("./stop-question");
 const { stopOutside } = require("./left-running");
@@ -67,7 +67,7 @@ function startServer(s) {
     "nogui",
   ];
   const port = serverPort(s);
-  const rconPort = enableRcon(s);
+  const rconPort = consoleForStart(s);
   // Detached: Windows puts every other child of the app into a job that ends it with the app, so a
   // crash, Task Manager or the end of the session would end the game mid-save; a server that
   // outlives the app is found and stopped through its remote console at the next start.

@@ -30,6 +30,10 @@ const settings = {
   /** @type {Server[]} */ servers: [],
   /** @type {string | null} */ selectedId: null,
   hostingUrl: "",
+  /** The user's answer to turning on a server's remote console where it is off; null until asked. */
+  /** @type {boolean | null} */ remoteConsoleConsent: null,
+  /** The PC may sleep while servers run with nobody online. */
+  sleepWhenEmpty: false,
   /** @type {Record<string, unknown>} */ extra: {},
 };
 const settingsStatus = { unreadable: false, held: false, legacy: false, notice: "" };
@@ -134,12 +138,14 @@ function loadSettings() {
       settingsStatus.legacy = true;
     }
   }
-  const known = ["schema", "servers", "selectedId", "selectedServerId", "selected", "hostingUrl", "server"];
+  const known = ["schema", "servers", "selectedId", "selectedServerId", "selected", "hostingUrl", "server", "remoteConsoleConsent", "sleepWhenEmpty"];
   settings.extra = {};
   if (!settingsStatus.legacy) for (const [k, v] of Object.entries(data)) if (!known.includes(k)) settings.extra[k] = v;
   settings.servers = servers;
   settings.selectedId = servers.some((s) => s.id === selected) ? selected : servers[0]?.id ?? null;
   settings.hostingUrl = typeof data.hostingUrl === "string" && safeHttpsUrl(data.hostingUrl) ? data.hostingUrl : "";
+  settings.remoteConsoleConsent = typeof data.remoteConsoleConsent === "boolean" ? data.remoteConsoleConsent : null;
+  settings.sleepWhenEmpty = data.sleepWhenEmpty === true;
 }
 
 /**
@@ -156,6 +162,11 @@ function markHeld(file) {
 function markUnreadable(file) {
   settingsStatus.unreadable = true;
   settingsStatus.notice = `설정 파일을 읽지 못해 서버 목록을 비워 두었습니다. 원래 파일은 지우지 않고 보관합니다: ${file}`;
+}
+
+/** Whether the list holds what the file holds: false when the file was held or unreadable at start. */
+function serverListRead() {
+  return !settingsStatus.held && !settingsStatus.unreadable;
 }
 
 function saveSettings() {
@@ -186,6 +197,8 @@ function saveSettings() {
     servers: settings.servers,
     selectedId: settings.selectedId,
     hostingUrl: settings.hostingUrl,
+    remoteConsoleConsent: settings.remoteConsoleConsent,
+    sleepWhenEmpty: settings.sleepWhenEmpty,
   };
   try {
     writeAtomic(file, JSON.stringify(data, null, 2) + "\n");
@@ -228,6 +241,12 @@ function dropServer(s) {
   saveSettings();
 }
 
+/** The app's own answers kept with the list, such as the remote console consent. @param {Partial<typeof settings>} changes */
+function changeSettings(changes) {
+  Object.assign(settings, changes);
+  saveSettings();
+}
+
 /** @param {Server} s */
 function selectServer(s) {
   settings.selectedId = s.id;
@@ -245,4 +264,4 @@ function setHostingUrl(value) {
   return true;
 }
 
-module.exports = { SOFTWARE, settings, settingsStatus, loadSettings, serverArg, addServer, changeServer, dropServer, selectServer, setHostingUrl };
+module.exports = { SOFTWARE, settings, settingsStatus, loadSettings, serverListRead, serverArg, addServer, changeServer, dropServer, changeSettings, selectServer, setHostingUrl };

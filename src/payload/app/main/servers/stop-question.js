@@ -1,30 +1,22 @@
 "use strict";
 
 // Owns the question put to the user when a server goes quiet while stopping: end it or keep waiting.
-// The window it is asked over is handed in by the app, which owns the window.
 
-const { dialog } = require("electron");
 const { limits } = require("../platform/limits");
+const { messageBox } = require("../platform/dialogs");
 const { appendLog } = require("./runtimes");
 
 /** @typedef {import("./settings").Server} Server */
 
-/** @type {() => Electron.BrowserWindow | null} */
-let dialogParent = () => null;
-
-/** @param {() => Electron.BrowserWindow | null} parentOf */
-function askOver(parentOf) {
-  dialogParent = parentOf;
-}
-
 /**
  * Whether to end a server that has gone quiet while stopping; `canAsk` is false while
  * Windows ends the session, when nobody can answer and the app keeps waiting.
- * @param {Server} s @param {boolean} canAsk @param {AbortSignal} signal
+ * @param {Server} s @param {boolean} canAsk @param {AbortSignal} signal @param {boolean} [outside] a server left running by an ended run of the app
  * @returns {Promise<boolean>}
  */
-async function askToEnd(s, canAsk, signal) {
+async function askToEnd(s, canAsk, signal, outside = false) {
   if (!canAsk) return new Promise(() => {});
+  const seconds = Math.round(limits.stopQuietMs / 1000);
   const options = {
     type: /** @type {const} */ ("warning"),
     title: "Wrenbarrow",
@@ -33,11 +25,13 @@ async function askToEnd(s, canAsk, signal) {
     cancelId: 0,
     noLink: true,
     signal,
-    message: `'${s.name}' 서버가 ${Math.round(limits.stopQuietMs / 1000)}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
+    // The output of a server left running went with the run that started it.
+    message: outside
+      ? `'${s.name}' 서버가 ${seconds}초가 지나도 멈추지 않았습니다. 앱 밖에서 실행 중이라 서버의 출력은 볼 수 없습니다.`
+      : `'${s.name}' 서버가 ${seconds}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
     detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 멈출 수도 있습니다.",
   };
-  const parent = dialogParent();
-  const r = parent ? await dialog.showMessageBox(parent, options) : await dialog.showMessageBox(options);
+  const r = await messageBox(options);
   return r.response === 1;
 }
 
@@ -46,4 +40,4 @@ function logForcedEnd(s) {
   appendLog(s, "[Wrenbarrow] 사용자의 확인을 받아 서버 프로세스를 강제로 끝냅니다.");
 }
 
-module.exports = { askOver, askToEnd, logForcedEnd };
+module.exports = { askToEnd, logForcedEnd };

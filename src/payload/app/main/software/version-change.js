@@ -44,7 +44,7 @@ async function changeVersion(s, v) {
 
 /** @param {Server} s @param {"vanilla" | "paper"} software @param {string} gameVersion @param {VersionChange} job */
 async function replaceJar(s, software, gameVersion, job) {
-  const backup = await backupServer(s);
+  const { name: backup } = await backupServer(s);
   job.controller.signal.throwIfAborted();
   return runWork(s, WORK.versionChange, async () => {
     job.stage = "서버 파일 받는 중";

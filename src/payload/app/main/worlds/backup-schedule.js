@@ -8,7 +8,7 @@ const { errorText } = require("../platform/error-text");
 const { isObject, objectArg, intArg } = require("../platform/input-checks");
 const { settings, changeServer } = require("../servers/settings");
 const { appendLog, serverEvents, existingRuntime } = require("../servers/runtimes");
-const { backupServer, listBackups, deleteBackup } = require("./backups");
+const { backupServer, listBackups, deleteBackup, leftOutText } = require("./backups");
 const { backupsToDelete } = require("./backup-retention");
 const { notify } = require("../platform/notices");
 
@@ -74,8 +74,9 @@ function runAutomatic(s) {
 /** @param {Server} s */
 async function backUpAndPrune(s) {
   let name;
+  let leftOut;
   try {
-    name = await backupServer(s);
+    ({ name, leftOut } = await backupServer(s));
   } catch (err) {
     // A failed backup deletes nothing: the older ones may be all there is.
     lastRun.set(s.id, { at: new Date().toISOString(), ok: false, message: errorText(err) });
@@ -89,7 +90,7 @@ async function backUpAndPrune(s) {
   } catch (err) {
     appendLog(s, `[Wrenbarrow] 오래된 자동 백업을 정리하지 못했습니다: ${errorText(err)}`);
   }
-  lastRun.set(s.id, { at: new Date().toISOString(), ok: true, message: name });
+  lastRun.set(s.id, { at: new Date().toISOString(), ok: true, message: leftOut.length ? `${name}. ${leftOutText(leftOut)}` : name });
 }
 
 /**

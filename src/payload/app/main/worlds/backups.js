@@ -18,6 +18,7 @@ const { fileOps, renameFolder } = require("../platform/file-ops");
 const { takeBackup, removePartialBackups, PARTIAL } = require("./world-backup");
 const worldRestore = require("./world-restore");
 const { WORK, workOn, runWork } = require("../servers/server-work");
+const { versionOf, restoreVersion } = require("./backup-version");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -35,10 +36,10 @@ function freeName(dir, prefix) {
   return name;
 }
 
-/** @param {Server} s @param {string} dir */
-async function writeBackupInfo(s, dir) {
+/** @param {Server} s @param {string} dir @param {string[]} [leftOut] held files outside the worlds that the backup lacks */
+async function writeBackupInfo(s, dir, leftOut = []) {
   const size = await measureTree(dir);
-  await fsp.writeFile(dir + ".json", JSON.stringify({ server: s.name, gameVersion: s.gameVersion, createdAt: new Date().toISOString(), ...size }));
+  await fsp.writeFile(dir + ".json", JSON.stringify({ server: s.name, ...versionOf(s), createdAt: new Date().toISOString(), ...size, leftOut }));
 }
 
 /** @param {Server} s */
@@ -48,9 +49,9 @@ function refuseWhileWorking(s) {
 }
 
 /**
- * Backs up a server's folder, also while it runs, and gives the backup's name. Other parts
- * of the app call this before they change a server.
- * @param {Server} s @param {string} [prefix]
+ * Backs up a server's folder, also while it runs, and gives the backup's name and the held
+ * files outside its worlds that it lacks. Other parts of the app call this before they change a server.
+ * @param {Server} s @param {string} [prefix] @returns {Promise<{ name: string, leftOut: string[] }>}
  */
 async function backupServer(s, prefix = "") {
   const rt = runtimeOf(s.id);
@@ -64,17 +65,23 @@ async function backupServer(s, prefix = "") {
     await fsp.mkdir(dir, { recursive: true });
     const name = freeName(dir, prefix + stamp());
     const game = rt.proc && rt.status === "running" ? { send: (/** @type {string} */ line) => sendRaw(s, line), waitForLine: (/** @type {RegExp} */ p, /** @type {number} */ ms) => waitForLine(s, p, ms) } : null;
+    let leftOut;
     try {
-      await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs });
+      ({ leftOut } = await takeBackup({ folder: s.folder, backupDir: dir, name, console: game, saveWaitMs: limits.saveWaitMs }));
     } catch (err) {
       // Refusals come worded; the file system's own errors are worded here.
       throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
     }
     // The backup is whole without its description; the list then shows no size for it.
-    await writeBackupInfo(s, path.join(dir, name)).catch(() => {});
-    appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${path.join(dir, name)}`);
-    return name;
+    await writeBackupInfo(s, path.join(dir, name), leftOut).catch(() => {});
+    appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${path.join(dir, name)}${leftOut.length ? `. ${leftOutText(leftOut)}` : ""}`);
+    return { name, leftOut };
   });
+}
+
+/** What a backup lacks, in the user's words. @param {string[]} leftOut */
+function leftOutText(leftOut) {
+  return `다른 프로그램(플러그인 등)이 쓰고 있어 빠진 파일: ${leftOut.join(", ")}`;
 }
 
 /** @param {Server} s */
@@ -108,6 +115,7 @@ async function listBackups(s) {
       createdAt: typeof m.createdAt === "string" ? m.createdAt : st.mtime.toISOString(),
       bytes: typeof m.bytes === "number" ? m.bytes : null,
       beforeRestore: name.startsWith("before-restore-"),
+      leftOut: Array.isArray(m.leftOut) ? m.leftOut.filter((/** @type {unknown} */ f) => typeof f === "string") : [],
     });
   }
   list.sort((a, b) => (a.createdAt < b.createdAt ? 1 : -1));
@@ -138,9 +146,11 @@ async function restoreBackup(s, name) {
     const when = stamp();
     const { kept } = await worldRestore.restoreBackup({ folder: s.folder, backupDir: dir, source, backup, asideName: freeName(dir, "before-restore-" + when), stamp: when });
     const keptAsBackup = kept !== null && path.dirname(kept) === dir;
+    // The state kept aside is described with the version it had, before the restored one is put back.
     if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
-    appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다. 되살리기 전 상태: ${kept ?? "(없음)"}`);
-    return { aside: keptAsBackup ? path.basename(kept) : null, kept };
+    const version = await restoreVersion(s, source).catch(() => null);
+    appendLog(s, `[Wrenbarrow] ${backup} 백업으로 되살렸습니다.${version ? ` 서버 버전도 백업 때의 ${version}(으)로 되돌렸습니다.` : ""} 되살리기 전 상태: ${kept ?? "(없음)"}`);
+    return { aside: keptAsBackup ? path.basename(kept) : null, kept, version };
   });
 }
 
@@ -154,6 +164,7 @@ async function recoverBackups(s) {
   const r = await worldRestore.recoverRestore(dir);
   if (!r) return;
   if (r.outcome === "finished" && r.kept && path.dirname(r.kept) === dir) await writeBackupInfo(s, r.kept).catch(() => {});
+  if (r.outcome === "finished") await restoreVersion(s, path.join(dir, r.journal.backup)).catch(() => null);
   const text = worldRestore.recoveryNotice(r);
   appendLog(s, `[Wrenbarrow] ${text}`);
   recoveryNotices.push(text);
@@ -181,4 +192,4 @@ async function openBackupsFolder(s) {
   return openInFileManager(dir);
 }
 
-module.exports = { backupServer, listBackups, restoreBackup, recoverBackups, recoveryNotices, deleteBackup, openBackupsFolder };
+module.exports = { leftOutText, backupServer, listBackups, restoreBackup, recoverBackups, recoveryNotices, deleteBackup, openBackupsFolder };

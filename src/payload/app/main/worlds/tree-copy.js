@@ -50,10 +50,14 @@ async function listEntries(root, rel, skip) {
 }
 
 /**
- * Copies `from` into the new folder `to`, leaving out what `skip` names.
- * @param {string} from @param {string} to @param {Skip} [skip]
+ * Copies `from` into the new folder `to`, leaving out what `skip` names. A file that stays held
+ * fails the copy, unless `mayLeaveOut` allows leaving it out: then it is named in what this gives.
+ * @param {string} from @param {string} to @param {Skip} [skip] @param {(rel: string) => boolean} [mayLeaveOut]
+ * @returns {Promise<{ leftOut: string[] }>}
  */
-async function copyTree(from, to, skip = () => false) {
+async function copyTree(from, to, skip = () => false, mayLeaveOut = () => false) {
+  /** @type {string[]} */
+  const leftOut = [];
   /** @param {string} rel */
   const walk = async (rel) => {
     const source = path.join(from, rel);
@@ -61,12 +65,21 @@ async function copyTree(from, to, skip = () => false) {
     await fileOps.mkdir(target);
     for (const { childRel, kind } of await listEntries(from, rel, skip)) {
       if (kind === "dir") await walk(childRel);
-      else if (kind === "file") await copyOneFile(path.join(from, childRel), path.join(to, childRel), childRel);
+      else if (kind === "file") {
+        try {
+          await copyOneFile(path.join(from, childRel), path.join(to, childRel), childRel);
+        } catch (err) {
+          if (!(err instanceof HeldFileError) || !mayLeaveOut(childRel)) throw err;
+          await fileOps.remove(path.join(to, childRel));
+          leftOut.push(childRel);
+        }
+      }
     }
     const st = await fileOps.lstat(source);
     await fileOps.utimes(target, st.atime, st.mtime);
   };
   await walk("");
+  return { leftOut };
 }
 
 /** @param {string} from @param {string} to @param {string} rel */

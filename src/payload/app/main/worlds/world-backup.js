@@ -34,9 +34,10 @@ const leaveOut = (rel, entry) => (entry.name === "session.lock" && !entry.isDire
 
 /**
  * Copies `job.folder` to `job.backupDir`/`job.name`. With a console, the server is running:
- * saving is turned off and flushed first and always turned back on.
+ * saving is turned off and flushed first and always turned back on. The worlds must be whole; a
+ * file outside them that stays held (a plugin's database) is left out and named in `leftOut`.
  * Throws with a message for the user; an error without one comes from the file system.
- * @param {BackupJob} job @returns {Promise<{ path: string, bytes: number, files: number }>}
+ * @param {BackupJob} job @returns {Promise<{ path: string, bytes: number, files: number, leftOut: string[] }>}
  */
 async function takeBackup(job) {
   const target = path.join(job.backupDir, job.name);
@@ -49,6 +50,10 @@ async function takeBackup(job) {
     throw new Error(`백업할 공간이 부족합니다. ${formatBytes(size.bytes)}가 필요한데 ${formatBytes(free)}만 남아 있습니다: ${job.backupDir}`);
   }
   const game = job.console;
+  const worlds = await worldFolders(job.folder);
+  const outsideWorlds = (/** @type {string} */ rel) => !worlds.has(rel.split(path.sep)[0]);
+  /** @type {string[]} */
+  let leftOut = [];
   try {
     if (game) {
       const saved = game.waitForLine(SAVE_CONFIRMATION, job.saveWaitMs);
@@ -59,7 +64,7 @@ async function takeBackup(job) {
       }
     }
     try {
-      await copyTree(job.folder, partial, leaveOut);
+      ({ leftOut } = await copyTree(job.folder, partial, leaveOut, outsideWorlds));
       await renameFolder(partial, target);
     } catch (err) {
       await fileOps.remove(partial).catch(() => {});
@@ -69,7 +74,24 @@ async function takeBackup(job) {
   } finally {
     if (game) game.send("save-on");
   }
-  return { path: target, ...size };
+  return { path: target, ...size, leftOut };
+}
+
+/**
+ * The server's worlds: the folders at its top that hold a level.dat (the fork keeps the nether
+ * and the end in worlds of their own, plugins add more).
+ * @param {string} folder @returns {Promise<Set<string>>}
+ */
+async function worldFolders(folder) {
+  const worlds = new Set();
+  for (const e of await fileOps.readdir(folder)) {
+    if ((await entryKind(folder, e)) !== "dir") continue;
+    try {
+      await fileOps.lstat(path.join(folder, e.name, "level.dat"));
+      worlds.add(e.name);
+    } catch {}
+  }
+  return worlds;
 }
 
 /** @param {unknown} err @returns {never} */
