@@ -72,8 +72,21 @@ if(WIN32)
   target_link_options(firewall PRIVATE ${WIZARD_LINK_OPTIONS})
   set_target_properties(firewall PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PAYLOAD_BUILD_DIR})
   use_logo_icon(firewall ${PAYLOAD_SOURCE_DIR}/firewall/firewall.rc)
-  set(FIREWALL_EXE ${PAYLOAD_BUILD_DIR}/firewall.exe)
-  set(FIREWALL_TARGET firewall)
+  if(WIZARD_SIGN)
+    # Signed before it goes into the archive: the app starts it elevated, and
+    # the administrator prompt names the signer.
+    set(FIREWALL_EXE ${PAYLOAD_BUILD_DIR}/signed/firewall.exe)
+    add_custom_command(OUTPUT ${FIREWALL_EXE}
+      COMMAND ${WIZARD_SIGN_COMMAND} $<TARGET_FILE:firewall> ${FIREWALL_EXE} "Wrenbarrow firewall rule"
+      DEPENDS firewall ${WIZARD_SIGN_SCRIPT}
+      COMMENT "Signing firewall.exe"
+      VERBATIM)
+    add_custom_target(firewall_signed DEPENDS ${FIREWALL_EXE})
+    set(FIREWALL_TARGET firewall_signed)
+  else()
+    set(FIREWALL_EXE ${PAYLOAD_BUILD_DIR}/firewall.exe)
+    set(FIREWALL_TARGET firewall)
+  endif()
 elseif(WIZARD_FIREWALL_EXE)
   # Already built by the Windows tree (scripts/build.sh builds that first).
   set(FIREWALL_EXE ${WIZARD_FIREWALL_EXE})

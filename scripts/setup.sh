@@ -9,6 +9,7 @@ packages=(
   wine64 wine xvfb xauth fonts-nanum xdotool
   liblnk-utils icoutils librsvg2-bin webp imagemagick
   zip unzip perl python3
+  osslsigncode libengine-pkcs11-openssl softhsm2
   chromium fonts-noto-cjk openssl default-jdk-headless dnsmasq-base iproute2 nftables miniupnpd-nftables
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
@@ -25,11 +26,4 @@ if ((${#missing[@]})); then
   apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The bundler that builds the app's main.js and renderer.js, at the version its lockfile pins.
-# Its binary comes in a platform package of its own, so no install script is needed.
-tools=src/payload/tools
-if ! cmp -s "$tools/package-lock.json" "$tools/node_modules/.installed-lock.json"; then
-  echo "setup: installing the app's bundler"
-  npm ci --prefix "$tools" --ignore-scripts --no-audit --no-fund >/dev/null 2>&1
-  cp "$tools/package-lock.json" "$tools/node_modules/.installed-lock.json"
-fi
+"$(dirname "$0")/bundler.sh"

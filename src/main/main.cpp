@@ -5,9 +5,10 @@
 #include "main/update_phases.h"
 #include "main/wizard.h"
 #include "platform/library_search.h"
+#include "platform/session_mutex.h"
 
 int main() {
   loadLibrariesOnlyFromSystem32();
-  runWizard(box, update);
+  runWizard(box, holdSessionMutex, update);
   return 0;
 }

@@ -237,11 +237,16 @@ test("the game server runs with the Java picked by its version, relays its conso
 
 test("starting needs the EULA, a jar and a Java runtime", async (t) => {
   const r = await call("createServer", { name: "조건 서버", software: "vanilla", gameVersion: "1.21.4", memoryMb: 1024 });
+  // No distributor answers here: the server is made all the same, and the fetch is offered again.
+  assert.match(r.note, /^Java 21 런타임을 받지 못했습니다: .+\n서버를 시작할 때 'Java 21 받기'로 다시 받을 수 있습니다\.$/);
+  assert.equal((await serverOf(r.id)).javaMissing, 21);
   await t.test("without the EULA", () => refused(call("start", { id: r.id }), /EULA/));
   await call("acceptEula", { id: r.id });
   assert.match(fs.readFileSync(path.join(r.folder, "eula.txt"), "utf8"), /^eula=true$/m);
   await t.test("without a Java runtime for 1.21", async () => {
-    await refused(call("start", { id: r.id }), new RegExp(`Java 21.*${path.join("java", "21", "bin", "java.exe").replace(/\\/g, "\\\\")}`));
+    // Said in the user's words, with the fetch offered, not the runtime's internal path.
+    await refused(call("start", { id: r.id }), /^이 서버\(게임 버전 1\.21\.4\)를 켜려면 Java 21 런타임이 필요합니다\. 'Java 21 받기'를 누르면 받아서 설치합니다\.$/);
+    assert.match((await serverOf(r.id)).lastError, /Java 21 런타임이 필요합니다/, "kept for every page of the server");
   });
   await t.test("a program of the user's own is one picked in the app's own dialog, and an existing java.exe", async () => {
     for (const javaPath of ["java.exe", "/bin/sh", java.java]) await refused(call("updateServer", { id: r.id, javaPath }), /'찾아보기'로 골라/);
@@ -252,6 +257,7 @@ test("starting needs the EULA, a jar and a Java runtime", async (t) => {
     assert.equal(await pickInDialog(java.java), java.java);
     const updated = await call("updateServer", { id: r.id, javaPath: java.java });
     assert.equal(updated.java, java.java);
+    assert.equal(updated.lastError, "", "a missing Java's error goes once there is a Java");
   });
   await t.test("without a jar", async () => {
     fs.renameSync(path.join(r.folder, "server.jar"), path.join(r.folder, "server.jar.off"));
@@ -363,11 +369,13 @@ test("who is online follows the console and the list command corrects it", async
   await online(["alex_2"]);
   await call("checkPlayers", { id });
   await online(["alex_2", "Notch"]);
-  await call("playerCommand", { id, command: "kick", player: "Notch" });
+  await call("kick", { id, player: "Notch" });
   await online(["alex_2"]);
-  for (const command of ["op", "deop", "ban", "whitelistAdd", "whitelistRemove"]) await call("playerCommand", { id, command, player: "alex_2" });
-  for (const player of ["홍길동", ".BedrockKim"]) await call("playerCommand", { id, command: "whitelistAdd", player });
-  for (const [command, player, why] of [
+  // While it runs the game keeps its lists: they change through its console.
+  for (const action of ["op", "deop", "ban", "pardon", "whitelistAdd", "whitelistRemove"]) await call("changeList", { id, action, player: "alex_2" });
+  for (const player of ["홍길동", ".BedrockKim"]) await call("changeList", { id, action: "whitelistAdd", player });
+  await call("setWhitelist", { id, on: true });
+  for (const [action, player, why] of [
     ["op", "a b", /닉네임/],
     ["op", "Steve\nstop", /닉네임/],
     ["op", "Steve;stop", /닉네임/],
@@ -375,12 +383,14 @@ test("who is online follows the console and the list command corrects it", async
     ["stop", "Steve", /알 수 없는 플레이어 명령/],
     ["toString", "Steve", /알 수 없는 플레이어 명령/],
   ]) {
-    await refused(call("playerCommand", { id, command, player }), why);
+    await refused(call("changeList", { id, action, player }), why);
   }
+  await refused(call("kick", { id, player: "Steve;stop" }), /닉네임/);
   await call("stop", { id });
+  await refused(call("kick", { id, player: "Steve" }), /서버가 켜져 있을 때만/);
   assert.deepEqual(await call("players", { id }), { running: false, names: [] });
-  const sent = fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n").filter((l) => /^(op|deop|kick|ban|whitelist) /.test(l));
-  assert.deepEqual(sent, ["kick Notch", "op alex_2", "deop alex_2", "ban alex_2", "whitelist add alex_2", "whitelist remove alex_2", "whitelist add 홍길동", "whitelist add .BedrockKim"]);
+  const sent = fs.readFileSync(path.join(folder, "commands.log"), "utf8").split("\n").filter((l) => /^(op|deop|kick|ban|pardon|whitelist) /.test(l));
+  assert.deepEqual(sent, ["kick Notch", "op alex_2", "deop alex_2", "ban alex_2", "pardon alex_2", "whitelist add alex_2", "whitelist remove alex_2", "whitelist add 홍길동", "whitelist add .BedrockKim", "whitelist on"]);
 });
 
 test("resource use shows the process's memory, the uptime and the limit it started with", async () => {
@@ -419,7 +429,7 @@ test("backup and restore round-trip byte for byte, keeping the current state asi
 
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
-  await refused(call("restore", { id, name }), /실행 중일 때는 되살릴 수 없습니다/);
+  await refused(call("restore", { id, name }), /실행 중일 때는 복원할 수 없습니다/);
   await call("stop", { id });
   const changedAfterRun = tree(folder);
 

@@ -13,11 +13,13 @@ const { pathToFileURL } = require("node:url");
 const { makeInProcessAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
 const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
+const { startDistributor } = require("./lib/java-distributor");
+const fakeNetwork = require("./fakes/control");
 
 const dirs = makeInProcessAppDir();
 const ROOT = dirs.root;
 
-const { usePublisherFixture } = require("./standin/load");
+const { usePublisherFixture, routeHttps } = require("./standin/load");
 const { __control: control } = require("electron");
 const { chromium } = require("playwright-core");
 
@@ -28,6 +30,7 @@ const CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disabl
 /** @type {import("playwright-core").BrowserContext} */ let context;
 /** @type {any} */ let publishers;
 /** @type {any} */ let routing;
+/** @type {any} */ let distributor;
 /** @type {any} */ let main;
 let pageUrl = "";
 const calls = [];
@@ -58,6 +61,14 @@ async function shot(page, name) {
   await page.screenshot({ path: path.join(OUT, `${name}.png`) });
 }
 
+/** The page as it looks at the default size and at the smallest window the app allows. */
+async function shots(page, name) {
+  await shot(page, name);
+  await page.setViewportSize({ width: 980, height: 620 });
+  await shot(page, `${name}-980x620`);
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
 async function openPage({ clock = false } = {}) {
   const page = await context.newPage();
   pages.add(page);
@@ -76,7 +87,7 @@ const call = (name, value) => control.invoke(control.windows[0].webContents, "ac
 
 test.before(async () => {
   const java = installFakeJava(ROOT);
-  publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar) } });
+  publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar), "1.21.4": fs.readFileSync(java.jar) } });
   routing = usePublisherFixture(publishers.port, publishers.ca);
   main = require(path.join(dirs.app, "main.js"));
   main.limits.stopWaitMs = 4000;
@@ -132,6 +143,7 @@ test.after(async () => {
   for (const s of (await call("state")).servers) if (s.status !== "stopped") await call("stop", { id: s.id });
   if (routing) routing.restore();
   if (publishers) await publishers.close();
+  if (distributor) await distributor.close();
 });
 
 test("the content-security policy lets our files run and blocks inline script", { timeout: 60000 }, async () => {
@@ -247,7 +259,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await kick.click();
     assert.equal(await page.locator("#modal-text").textContent(), "'Steve' 님을 서버에서 내보냅니다. 다시 들어올 수는 있습니다.");
     await page.locator("#modal-cancel").click();
-    assert.ok(!calls.some((c) => c.action === "playerCommand"), "cancelled: nothing sent");
+    assert.ok(!calls.some((c) => c.action === "kick"), "cancelled: nothing sent");
     await kick.click();
     await page.locator("#modal-ok").click();
     await waitText(info, "'Steve' 님을 내보냈습니다.");
@@ -277,17 +289,23 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#care-auto-start").check();
     await waitText(info, "Wrenbarrow가 켜질 때 이 서버도 시작합니다.");
     assert.equal((await call("state")).servers.find((s) => s.id === firstId).autoStart, true);
-    assert.ok(await page.locator("#java-fetch").isHidden(), "no Java offer when the runtime is there");
+    assert.ok(await page.locator("#server-alert").isHidden(), "no Java offer when the runtime is there");
     await shot(page, "06-settings");
-    // The Paper server runs 1.21.4, whose Java 21 is not installed.
+    // The Paper server runs 1.21.4, whose Java 21 is not installed (the fetch at its creation found no distributor here).
     const paperId = (await call("state")).servers.find((s) => s.name === "Paper 서버").id;
     await page.locator("#server-select").selectOption(paperId);
-    await waitText(page.locator("#java-fetch-start"), "Java 21 받기");
-    await page.locator("#java-fetch-start").click();
-    assert.match(await page.locator("#modal-text").textContent(), /Java 21 최신판을 받아, 배포처가 알린 검사값과 맞는지 확인한 뒤 .*java\\21 폴더에 풉니다/);
-    await shot(page, "06b-java-offer");
-    await page.locator("#modal-cancel").click();
-    assert.ok(!calls.some((c) => c.action === "fetchJava"), "cancelled: nothing fetched");
+    await waitText(page.locator("#server-alert-act"), "Java 21 받기");
+    assert.equal(await page.locator("#server-alert-text").textContent(), "이 서버를 켜려면 Java 21 런타임이 필요합니다. 받아서 설치하는 데 몇 분 걸립니다.");
+    await shots(page, "06b-java-offer");
+    // A start that fails says why on every page of the server, once, with the way out beside it.
+    await page.locator("#btn-start").click();
+    await page.locator("#modal-ok").click();
+    await waitText(page.locator("#server-alert-text"), "켜려면 Java 21 런타임이 필요합니다. 'Java 21 받기'를 누르면");
+    assert.equal(await page.locator("#server-alert-act").textContent(), "Java 21 받기");
+    assert.ok(await page.locator("#error").isHidden(), "not said twice");
+    await nav("files");
+    await waitText(page.locator("#server-alert-text"), "켜려면 Java 21 런타임이 필요합니다");
+    await nav("settings");
     await page.locator("#server-select").selectOption(firstId);
     await waitText(page.locator("#page-sub"), "우리들의 야생 서버");
   });
@@ -344,19 +362,61 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     setFakeBehaviour(folder, {});
     await page.locator("#btn-stop:enabled").waitFor();
     await page.locator("#backups-list tr").first().waitFor();
-    assert.ok(await page.locator("#backups-list button", { hasText: "되살리기" }).first().isDisabled(), "no restore while running");
+    assert.ok(await page.locator("#backups-list button", { hasText: "복원" }).first().isDisabled(), "no restore while running");
     await waitText(page.locator("#schedule-next"), "다음 자동 백업:");
-    assert.equal(await page.locator("#schedule-every").inputValue(), "6");
+    assert.deepEqual([await page.locator("#schedule-every-on").isChecked(), await page.locator("#schedule-every").inputValue()], [true, "6"]);
+    assert.deepEqual([await page.locator("#schedule-cap-on").isChecked(), await page.locator("#schedule-cap").isDisabled()], [false, true], "no limit: its field waits for the switch");
     await page.locator("#schedule-keep").fill("3");
+    await page.locator("#schedule-cap-on").check();
     await page.locator("#schedule-cap").fill("20");
     await page.locator("#schedule-on-stop").check();
     await page.locator("#schedule-save").click();
     await waitText(info, "자동 백업 설정을 저장했습니다.");
     const plan = await call("backupSchedule", { id: firstId });
     assert.deepEqual([plan.everyHours, plan.keep, plan.maxTotalMb, plan.onStop], [6, 3, 20 * 1024, true]);
-    await page.locator("#backups-list button", { hasText: "고정" }).first().click();
-    await waitText(page.locator("#backups-list td"), "직접 만든 백업 · 고정");
-    await shot(page, "08-backups");
+    await page.locator("#backup-note").fill("레드스톤 공장 완성 전");
+    await page.locator("#backup-now").click();
+    await waitText(page.locator("#backups-list td"), "레드스톤 공장 완성 전");
+    assert.equal(await page.locator("#backup-note").inputValue(), "", "the note goes with the backup made");
+    // Two backups within one minute are told apart to the second; otherwise the minute will do.
+    const made = await call("backups", { id: firstId });
+    const sameMinute = made[0].createdAt.slice(0, 16) === made[1].createdAt.slice(0, 16);
+    const times = await page.locator("#backups-list tr td:first-child").allTextContents();
+    assert.equal(times.slice(0, 2).every((t) => /\d:\d\d:\d\d/.test(t)), sameMinute, times.join(" | "));
+    await page.locator("#backups-list button", { hasText: "검사" }).first().click();
+    await waitText(info, "모두 백업할 때 그대로입니다");
+    // A second place on a drive that is not there: the backup is made, the page says the mirror failed.
+    await page.locator("#mirror-folder").fill(path.join(tempDir("wb-drive-"), "빠진 드라이브", "백업"));
+    await page.locator("#mirror-save").click();
+    await waitText(info, "두 번째 보관 위치를 정했습니다");
+    fs.rmSync(path.dirname(path.dirname(await page.locator("#mirror-folder").inputValue())), { recursive: true });
+    fs.writeFileSync(path.dirname(path.dirname(await page.locator("#mirror-folder").inputValue())), "a file where the drive was");
+    await page.locator("#backup-now").click();
+    await waitText(page.locator("#mirror-status"), "에 백업을 옮기지 못했습니다. 다음 백업 때 다시 시도합니다");
+    // Documents synced by OneDrive: the page says so and offers the move, which waits for the server to stop.
+    process.env.OneDrive = path.dirname(path.dirname(folder));
+    try {
+      await page.locator("#backup-synced").waitFor();
+      await waitText(page.locator("#backup-synced-text"), `동기화 프로그램의 폴더(${process.env.OneDrive})`);
+      assert.ok(await page.locator("#backup-move").isDisabled(), "no move while the server runs");
+      await shots(page, "08-backups-synced");
+    } finally {
+      delete process.env.OneDrive;
+    }
+    // A backup's world goes out as a zip where the user says.
+    control.nextSaveDialog = { canceled: false, filePath: path.join(tempDir("wb-export-"), "우리 월드.zip") };
+    await page.locator("#backups-list button", { hasText: "내보내기" }).first().click();
+    await waitText(info, `월드를 내보냈습니다: ${control.nextSaveDialog.filePath}`);
+    assert.ok(fs.statSync(control.nextSaveDialog.filePath).size > 0);
+    // Only automatic backups are ever cleared away, so only they can be pinned.
+    assert.equal(await page.locator("#backups-list tr", { hasText: "직접 만든 백업" }).locator("button", { hasText: "고정" }).count(), 0);
+    await shots(page, "08-backups");
+    await page.locator("#schedule-every-on").uncheck();
+    assert.ok(await page.locator("#schedule-every").isDisabled());
+    await page.locator("#schedule-save").click();
+    await waitText(info, "자동 백업 설정을 저장했습니다.");
+    assert.equal((await call("backupSchedule", { id: firstId })).everyHours, 0, "the switch off is no interval");
+    assert.equal(await page.locator("#schedule-every").inputValue(), "6", "the interval stays for turning it on again");
   });
 
   await t.test("network and address: approval first, then the address for friends", async () => {
@@ -404,13 +464,221 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await shot(page, "10-hosting");
   });
 
-  await t.test("stopping from the header", async () => {
+  await t.test("stopping from the header takes the backup chosen for each stop, which can be pinned", async () => {
     await nav("console");
     await page.locator("#btn-stop").click();
     await waitText(page.locator("#status-badge"), "멈춤");
     await page.locator("#btn-start").waitFor();
+    await nav("backups");
+    const automatic = page.locator("#backups-list tr", { hasText: "자동 백업" });
+    for (let i = 0; i < 100 && !(await automatic.count()); i++) {
+      await new Promise((r) => setTimeout(r, 100));
+      await nav("files");
+      await nav("backups");
+    }
+    await automatic.locator("button", { hasText: "고정" }).click();
+    await waitText(page.locator("#backups-list td"), "자동 백업 · 고정");
   });
 
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
+
+test("the first hour: create, with the Java it needs fetched alongside, start, open the port, copy the address", { timeout: 120000 }, async () => {
+  // Java 21 runs 1.21.4; until now only Java 17 is installed. The fetched java.exe runs the machine's java.
+  const { java } = installFakeJava(tempDir("wb-java17-"));
+  distributor = await startDistributor({ javaExe: { 21: `#!/bin/sh\nexec '${java}' "$@"\n` }, archiveDelayMs: 3000 });
+  routing.restore();
+  routing = routeHttps((host) => (host === "api.adoptium.net" || host === "github.com" ? distributor : publishers));
+  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  const page = await openPage();
+  const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
+  await page.locator('#nav button[data-page="create"]').click();
+  await page.locator("#create-name").fill("처음 서버");
+  await waitText(page.locator("#create-version option"), "1.21.4 (최신)");
+  await page.locator("#create-version").selectOption("1.21.4");
+  await page.locator("#create-submit").click();
+  // The Java it needs comes with it, its progress beside the jar's.
+  await waitText(page.locator("#create-java-progress-text"), "Java 21 런타임");
+  assert.ok(await page.locator("#create-progress").isVisible());
+  await waitText(banner(page, "info"), "'처음 서버' 서버를 만들었습니다");
+  const s = (await call("state")).servers.find((x) => x.name === "처음 서버");
+  assert.equal(s.javaMissing, null, "the Java the server needs came with it");
+  assert.match(s.java, /java[\\/]21[\\/]bin[\\/]java\.exe$/);
+  assert.ok(distributor.hits.some((h) => h.startsWith("api.adoptium.net/v3/assets/latest/21/")), "Java 21 asked of the distributor");
+  // Windows runs an .exe as it is; here the unpacked script needs the bit a zip does not carry.
+  fs.chmodSync(s.java, 0o755);
+  await page.locator(".server-card", { hasText: "처음 서버" }).locator("button", { hasText: "시작" }).click();
+  await page.locator("#modal-ok").click();
+  await waitText(page.locator("#status-badge"), "실행 중");
+  await page.locator('#nav button[data-page="network"]').click();
+  await page.locator("#net-open").click();
+  await page.locator("#modal-ok").click();
+  await waitText(page.locator("#share-address"), "203.0.113.7");
+  await page.locator("#share-copy").click();
+  await waitText(banner(page, "info"), "주소를 복사했습니다");
+  const shown = await page.locator("#share-address").textContent();
+  assert.match(shown, /^203\.0\.113\.7(:\d+)?$/);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), shown);
+  await call("stop", { id: s.id });
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
+
+test("a crash shows as a countdown with 재시작 취소, then as what happened, until dismissed", { timeout: 60000 }, async () => {
+  const s = (await call("state")).servers.find((x) => x.name === "처음 서버");
+  await call("select", { id: s.id });
+  await call("start", { id: s.id });
+  const page = await openPage();
+  await page.locator("#page-sub").filter({ hasText: "처음 서버" }).waitFor();
+  main.limits.crashRestartDelayMs = 60000;
+  await page.locator('#nav button[data-page="players"]').click();
+  await page.locator("#status-badge").filter({ hasText: "실행 중" }).waitFor();
+  await call("command", { id: s.id, text: "crash" });
+  await page.locator("#status-badge").filter({ hasText: "재시작 대기" }).waitFor();
+  assert.match(await page.locator("#server-alert-text").textContent(), /^서버가 예기치 않게 꺼졌습니다\. (60|59|58)초 뒤 다시 시작합니다\.$/);
+  assert.ok(await page.locator("#btn-start").isHidden(), "no 시작 beside the countdown");
+  await shots(page, "12-crash-countdown");
+  await page.locator("#btn-cancel-restart").click();
+  await banner(page, "server-alert").filter({ hasText: "예기치 않게 꺼졌습니다. 까닭은 콘솔 기록에서" }).waitFor();
+  assert.equal(await page.locator("#status-badge").textContent(), "멈춤");
+  await page.locator("#btn-start").waitFor();
+  await page.locator("#server-alert-close").click();
+  await page.locator("#server-alert").waitFor({ state: "hidden" });
+  main.limits.crashRestartDelayMs = 5000;
+  await page.close();
+});
+
+test("the console follows its output, also after a visit to another page, unless the user scrolled up", { timeout: 60000 }, async () => {
+  const page = await openPage();
+  const log = page.locator("#console-log");
+  // Lines are drawn at the next frames; each push waits until they are.
+  const push = async (n, tag) => {
+    await page.evaluate(([n, tag]) => { for (let i = 0; i < n; i++) /** @type {any} */ (window).__wbLog(`[12:00:00] [Server thread/INFO]: ${tag} ${i}`); }, [n, tag]);
+    await log.filter({ hasText: `${tag} ${n - 1}` }).waitFor({ state: "attached" });
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  };
+  const atBottom = () => log.evaluate((e) => e.scrollTop + e.clientHeight >= e.scrollHeight - 2);
+  await page.locator('#nav button[data-page="console"]').click();
+  await push(200, "first");
+  assert.ok(await atBottom());
+  await page.locator('#nav button[data-page="files"]').click();
+  await push(50, "while away");
+  await page.locator('#nav button[data-page="console"]').click();
+  assert.ok(await atBottom(), "back at the newest line after a visit elsewhere");
+  assert.ok(await page.locator("#console-bottom").isHidden());
+  await log.evaluate((e) => e.scrollTo(0, 0));
+  await page.locator("#console-bottom").waitFor();
+  await push(20, "reading");
+  assert.equal(await log.evaluate((e) => e.scrollTop), 0, "stays where the user reads");
+  await shots(page, "13-console-scrolled-up");
+  await page.locator("#console-bottom").click();
+  assert.ok(await atBottom());
+  await push(5, "after");
+  assert.ok(await atBottom());
+  await page.close();
+});
+
+test("opening the port: working shown for its whole length, steps by hand when the router says no, no green above CGNAT", { timeout: 90000 }, async () => {
+  const s = (await call("state")).servers.find((x) => x.name === "처음 서버");
+  await call("select", { id: s.id });
+  if ((await call("state")).servers.find((x) => x.id === s.id).status === "stopped") await call("start", { id: s.id });
+  const page = await openPage();
+  await page.locator("#page-sub").filter({ hasText: "처음 서버" }).waitFor();
+  await page.locator('#nav button[data-page="network"]').click();
+  await page.locator("#status-badge").filter({ hasText: "실행 중" }).waitFor();
+  const open = async () => {
+    await page.locator("#net-open:enabled").click();
+    await page.locator("#modal-ok").click();
+  };
+  try {
+    // A router that takes its time, then refuses every way in.
+    fakeNetwork.network.createPortMapper = () => ({
+      start: () => new Promise((_, reject) => setTimeout(() => reject(new Error("공유기(192.0.2.1)에 연결하지 못했습니다: send EHOSTUNREACH 192.0.2.1:5351")), 2600)),
+      stop: async () => {},
+      on() {},
+    });
+    await open();
+    await page.locator("#net-working").waitFor();
+    // Longer than one refresh: the buttons stay held.
+    await new Promise((r) => setTimeout(r, 2200));
+    assert.deepEqual([await page.locator("#net-open").isDisabled(), await page.locator("#net-close").isDisabled(), await page.locator("#net-working").isVisible()], [true, true, true]);
+    await banner(page, "error").filter({ hasText: "포트를 자동으로 열지 못했습니다" }).waitFor({ timeout: 30000 });
+    await page.locator("#net-working").waitFor({ state: "hidden" });
+    await page.locator("#net-open:enabled").waitFor();
+    const manual = await page.locator("#net-manual").innerText();
+    for (const part of ["http://192.0.2.1", "192.0.2.10", "TCP", `외부 포트\n${s.port}`, `내부 포트\n${s.port}`]) assert.ok(manual.includes(part), `${part} in: ${manual}`);
+    const table = await page.locator(".net-table").innerText();
+    assert.ok(!/E[A-Z]{4,}/.test(table), `no error codes: ${table}`);
+    assert.match(table, /공유기에 자동으로 열기 \(PCP·NAT-PMP\)\s+안 됨\s+공유기\(192\.0\.2\.1\)에 연결하지 못했습니다: 공유기에 닿지 않습니다/);
+    assert.match(table, /IPv6로 바로 들어오기\s+해당 없음/);
+    await shots(page, "14-port-by-hand");
+
+    // The router maps the port, but the provider shares one address among many (CGNAT).
+    fakeNetwork.reset();
+    fakeNetwork.network.createPortMapper = () => ({ start: async () => ({ method: "pcp", externalAddress: "100.64.3.4", externalPort: s.port, lifetime: 120 }), stop: async () => {}, on() {} });
+    await open();
+    await banner(page, "error").filter({ hasText: "이 인터넷 연결로는 밖에서 들어올 수 없습니다" }).waitFor({ timeout: 30000 });
+    assert.ok(await banner(page, "info").isHidden(), "no green banner");
+    assert.match(await page.locator("#net-note").textContent(), /CGNAT/);
+    assert.ok(await page.locator("#net-manual").isHidden(), "the router's settings cannot help here");
+  } finally {
+    fakeNetwork.reset();
+    await call("closePort", { id: s.id });
+  }
+  await page.close();
+});
+
+test("기존 서버 폴더 가져오기 brings in a folder made elsewhere, and says why it will not take one twice", { timeout: 60000 }, async () => {
+  const page = await openPage();
+  const folder = path.join(tempDir("wb-made-by-hand-"), "손으로 만든 서버");
+  fs.mkdirSync(folder);
+  fs.copyFileSync(installFakeJava(tempDir("wb-java17-")).jar, path.join(folder, "minecraft_server.1.20.1.jar"));
+  fs.writeFileSync(path.join(folder, "server.properties"), "server-port=25590\n");
+  control.nextOpenDialog = { canceled: false, filePaths: [folder] };
+  await page.locator('#nav button[data-page="servers"]').click();
+  // The empty list offers it in its invitation, a list in its tools.
+  await page.locator("#import-server:visible, #empty-import:visible").click();
+  await banner(page, "info").filter({ hasText: "'손으로 만든 서버' 서버를 목록에 넣었습니다" }).waitFor();
+  const card = page.locator(".server-card", { hasText: "손으로 만든 서버" });
+  await card.filter({ hasText: "공식 서버 1.20.1" }).filter({ hasText: "포트 25590" }).waitFor();
+  await shots(page, "15-imported");
+  await page.locator("#import-server").click();
+  await banner(page, "error").filter({ hasText: "이 폴더는 이미 목록의 '손으로 만든 서버' 서버가 쓰고 있습니다." }).waitFor();
+  control.nextOpenDialog = { canceled: true, filePaths: [] };
+  await page.close();
+});
+
+test("players page while stopped: the game's lists, changed in its files, the empty whitelist warned of, bans undone", { timeout: 60000 }, async () => {
+  const s = (await call("state")).servers.find((x) => x.name === "손으로 만든 서버");
+  // Without account checks the ids come from the names, so no account service is asked.
+  fs.writeFileSync(path.join(s.folder, "server.properties"), "server-port=25590\nonline-mode=false\nwhite-list=false\n");
+  await call("select", { id: s.id });
+  const page = await openPage();
+  await page.locator("#page-sub").filter({ hasText: "손으로 만든 서버" }).waitFor();
+  await page.locator('#nav button[data-page="players"]').click();
+  await page.locator("#whitelist-list").filter({ hasText: "아직 아무도 없습니다." }).waitFor();
+  await page.locator("#whitelist-on").check();
+  assert.match(await page.locator("#modal-text").textContent(), /화이트리스트에 아무도 없습니다/);
+  await page.locator("#modal-cancel").click();
+  assert.equal(await page.locator("#whitelist-on").isChecked(), false);
+  assert.match(fs.readFileSync(path.join(s.folder, "server.properties"), "latin1"), /^white-list=false$/m);
+  for (const command of ["whitelistAdd", "ban"]) {
+    await page.locator("#player-name").fill("Steve");
+    await page.locator(`#player-form button[data-command="${command}"]`).click();
+    await page.locator("#modal-ok").click();
+  }
+  await page.locator("#bans-list").filter({ hasText: "Steve" }).waitFor();
+  await page.locator("#whitelist-list").filter({ hasText: "Steve" }).waitFor();
+  assert.deepEqual(JSON.parse(fs.readFileSync(path.join(s.folder, "whitelist.json"), "utf8")), [{ uuid: "5627dd98-e6be-3c21-b8a8-e92344183641", name: "Steve" }]);
+  await page.locator("#whitelist-on").check();
+  await banner(page, "info").filter({ hasText: "화이트리스트를 켰습니다." }).waitFor();
+  assert.match(fs.readFileSync(path.join(s.folder, "server.properties"), "latin1"), /^white-list=true$/m);
+  await shots(page, "16-players-lists");
+  await page.locator("#bans-list tr", { hasText: "Steve" }).locator("button", { hasText: "차단 풀기" }).click();
+  await page.locator("#modal-ok").click();
+  await page.locator("#bans-list").filter({ hasText: "차단한 사람이 없습니다." }).waitFor();
+  assert.deepEqual(JSON.parse(fs.readFileSync(path.join(s.folder, "banned-players.json"), "utf8")), []);
   assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
   await page.close();
 });

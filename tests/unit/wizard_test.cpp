@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main/box.h"
@@ -29,11 +31,14 @@ struct ScriptedDialogs {
   }
 };
 
+// No other wizard runs.
+bool nameIsFree(std::string_view) { return true; }
+
 TEST(Wizard, OnlyYesStartsTheRun) {
   for (int answer : {IDNO, 0, 2, IDOK}) {
     ScriptedDialogs dialogs{{answer}, {}};
     bool ran = false;
-    runWizard(dialogs.box(), [&] {
+    runWizard(dialogs.box(), nameIsFree, [&] {
       ran = true;
       return Status();
     });
@@ -47,7 +52,7 @@ TEST(Wizard, OnlyYesStartsTheRun) {
 TEST(Wizard, ShowsTheRunsErrorUnchangedWithStyle16) {
   const std::string text("업데이트 파일 적용 완료, 앱 시작 오류:\nERROR\n\0z", 62);
   ScriptedDialogs dialogs{{IDYES}, {}};
-  runWizard(dialogs.box(), [&] { return Status(Error(text)); });
+  runWizard(dialogs.box(), nameIsFree, [&] { return Status(Error(text)); });
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1].text, text);
   EXPECT_EQ(dialogs.shown[1].style, 16u);
@@ -55,8 +60,41 @@ TEST(Wizard, ShowsTheRunsErrorUnchangedWithStyle16) {
 
 TEST(Wizard, ShowsNothingAfterASuccessfulRun) {
   ScriptedDialogs dialogs{{IDYES}, {}};
-  runWizard(dialogs.box(), [] { return Status(); });
+  runWizard(dialogs.box(), nameIsFree, [] { return Status(); });
   EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST(Wizard, TakesTheSessionsMutexBeforeTheFirstDialog) {
+  ScriptedDialogs dialogs{{IDYES}, {}};
+  std::vector<std::string> names;
+  size_t dialogsBefore = SIZE_MAX;
+  runWizard(
+      dialogs.box(),
+      [&](std::string_view name) {
+        names.emplace_back(name);
+        dialogsBefore = dialogs.shown.size();
+        return true;
+      },
+      [] { return Status(); });
+  EXPECT_EQ(names, std::vector<std::string>{"Local\\Wrenbarrow.UpgradeWizard"});
+  EXPECT_EQ(dialogsBefore, 0u);
+}
+
+// Whatever the answer (0: the dialog could not be shown), the second wizard
+// ends there, as a refusal does.
+TEST(Wizard, ASecondWizardOnlySaysTheFirstIsRunning) {
+  for (int answer : {IDOK, 0}) {
+    ScriptedDialogs dialogs{{answer, IDYES}, {}};
+    bool ran = false;
+    runWizard(dialogs.box(), [](std::string_view) { return false; }, [&] {
+      ran = true;
+      return Status();
+    });
+    EXPECT_FALSE(ran) << answer;
+    ASSERT_EQ(dialogs.shown.size(), 1u) << answer;
+    EXPECT_EQ(dialogs.shown[0].text, "업그레이드 마법사가 이미 실행 중입니다.");
+    EXPECT_EQ(dialogs.shown[0].style, 64u);
+  }
 }
 
 TEST(Box, PassesCaptionStyleAndAnswerAndANullTextForZeroBytes) {

@@ -82,6 +82,9 @@ or the given name labels its folder and its screenshots in tests/out/wine/<name>
       -> Run with stdout/stderr bytes: any program in the prefix (Unix path or
       Windows path text) started with exactly `env` (a dict; None: the
       wizard's base_environment) and its output captured in files;
+    * embedded_archive(program=WIZARD_EXE) -> zipfile.ZipFile: the payload
+      archive a program carries, found by its end record (a signature
+      appended to a signed program does not move it);
     * programs: PROGRAMS_DIR also holds msgbox.exe (msgbox STYLE TEXT|--null
       [CAPTION]: one message box, exit code = the answer).
 
@@ -102,13 +105,16 @@ import atexit
 import ctypes
 import fcntl
 import hashlib
+import io
 import itertools
 import json
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import zipfile
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -677,6 +683,24 @@ def snapshot(directory):
                 state[relative] = ("file", hashlib.sha256(path.read_bytes()).hexdigest(),
                                    windows_attributes(path, info))
     return state
+
+
+def embedded_archive(program=None):
+    """The zip archive the program carries as data, taken from its end-of-central-directory record."""
+    data = Path(program or WIZARD_EXE).read_bytes()
+    end = len(data)
+    # The code may hold the record's signature as a constant; only a record
+    # whose directory and first entry are where it says counts.
+    while (at := data.rfind(b"PK\x05\x06", 0, end)) >= 0:
+        end = at
+        if at + 22 > len(data):
+            continue
+        size, offset, comment = struct.unpack_from("<IIH", data, at + 12)
+        start = at - size - offset
+        if (comment == 0 and start >= 0 and data[start:start + 4] == b"PK\x03\x04"
+                and data[at - size:at - size + 4] == b"PK\x01\x02"):
+            return zipfile.ZipFile(io.BytesIO(data[start:at + 22]))
+    raise HarnessError(f"{program or WIZARD_EXE} carries no zip archive")
 
 
 def diff_snapshots(before, after):

@@ -1,15 +1,19 @@
-"""The wizard's entry under Wine: the confirmation, a refusal, the LOCALAPPDATA check, arguments."""
+"""The wizard's entry under Wine: the confirmation, a refusal, the LOCALAPPDATA check, arguments, one
+wizard at a time."""
 
+import json
 import struct
 import subprocess
 import unittest
 
-from harness import (CAPTION, CLOSE, CONFIRMATION_TEXT, IDNO, IDOK, IDYES, WIZARD_EXE, Sandbox, diff_snapshots,
-                     expected_transcript)
+from harness import (CAPTION, CLOSE, CONFIRMATION_TEXT, IDNO, IDOK, IDYES, LEAVE, WIZARD_EXE, Sandbox,
+                     diff_snapshots, expected_transcript)
 
 LOCALAPPDATA_FAILED = "LOCALAPPDATA 확인 실패"
 DECLINED = expected_transcript([(36, CONFIRMATION_TEXT, IDNO)])
 NO_LOCALAPPDATA = expected_transcript([(36, CONFIRMATION_TEXT, IDYES), (16, LOCALAPPDATA_FAILED, IDOK)])
+ALREADY_RUNNING = expected_transcript([(64, "업그레이드 마법사가 이미 실행 중입니다.", IDOK)])
+SUCCESS_TEXT = "Wrenbarrow v0.27.0 앱 화면 실행 확인 완료!\n기존 서버와 월드 데이터는 유지됩니다."
 ODD_ARGUMENTS = ["/S", "--silent", "한글 인자", "", 'say "hi"', "C:\\dir with space\\"]
 
 
@@ -69,6 +73,39 @@ class EntryTest(unittest.TestCase):
             # Three lines of text, an icon and two buttons cannot fit a smaller box.
             self.assertGreater(width, 250)
             self.assertGreater(height, 100)
+
+
+class SingleRunTest(unittest.TestCase):
+    def test_a_second_wizard_ends_at_once_and_the_disk_shows_one_upgrade(self):
+        with Sandbox(self) as box:
+            installation = box.make_installation()
+            box.install_doubles("tasklist", "cscript")
+            # The app keeps running after the first wizard has ended.
+            installation.set_behaviour("sleep 300\nmarker READY\\n0.27.0\nsleep 60000\n")
+            first = box.run_wizard([LEAVE])
+            self.assertEqual(first.transcript,
+                             expected_transcript([(36, CONFIRMATION_TEXT, LEAVE)], exit_code="left running"))
+
+            before = box.snapshot(box.users_dir)
+            second = box.run_wizard([IDOK])
+            self.assertEqual(second.transcript, ALREADY_RUNNING)
+            self.assertEqual(second.dialogs[0].icon, "information")
+            self.assertEqual(diff_snapshots(before, box.snapshot(box.users_dir)), ([], [], []))
+            self.assertIsNone(box.bin_file("tasklist.log"))
+
+            # Still held at the first wizard's last dialog, after its swap and launch.
+            first = box.attach(first.pid, [IDYES, IDOK, LEAVE])
+            self.assertEqual(first.dialogs[-1].text, SUCCESS_TEXT, first.transcript)
+            self.assertEqual(box.run_wizard([IDOK]).transcript, ALREADY_RUNNING)
+            self.assertEqual(box.attach(first.pid, [IDOK]).ending, 0)
+
+            resources = installation.app_dir.parent
+            self.assertEqual(len(list(resources.glob("app.backup-*"))), 1)
+            self.assertEqual(list(resources.glob("app.stage-*")), [])
+            self.assertEqual(len(list((installation.data_root / "UpdateLogs").glob("startup-*.txt"))), 1)
+            self.assertEqual(json.loads((installation.app_dir / "package.json").read_text())["version"], "0.27.0")
+            # Released when the wizard ends, though the app it started runs on.
+            self.assertEqual(box.run_wizard([IDNO]).transcript, DECLINED)
 
 
 class ImportTableTest(unittest.TestCase):

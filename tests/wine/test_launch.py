@@ -5,7 +5,8 @@ import subprocess
 import time
 import unittest
 
-from harness import CONFIRMATION_TEXT, IDOK, IDYES, LEAVE, Sandbox, diff_snapshots, expected_transcript
+from harness import (CONFIRMATION_TEXT, IDOK, IDYES, LEAVE, Sandbox, diff_snapshots, embedded_archive,
+                     expected_transcript)
 
 SUCCESS_TEXT = "Wrenbarrow v0.27.0 앱 화면 실행 확인 완료!\n기존 서버와 월드 데이터는 유지됩니다."
 SHORTCUT_FAILED_LINE = "\n새 바로가기 생성 실패: 기존 바로가기로 실행할 수 있습니다."
@@ -111,8 +112,11 @@ class SuccessRoadTest(unittest.TestCase):
 
             app_dir = installation.app_dir
             self.assertEqual(list(app_dir.parent.glob("app.stage-*")), [])
-            names = {p.name for p in app_dir.iterdir()}
-            self.assertLessEqual(PAYLOAD_FILES, names)
+            # The files as the archive inside the program holds them, whatever follows its data (a signature).
+            with embedded_archive() as archive:
+                self.assertEqual(set(archive.namelist()), PAYLOAD_FILES)
+                for name in sorted(PAYLOAD_FILES):
+                    self.assertEqual((app_dir / name).read_bytes(), archive.read(name), name)
             self.assertEqual(json.loads((app_dir / "package.json").read_text())["version"], "0.27.0")
             self.assertEqual(json.loads((launched.backup / "package.json").read_text())["version"], "0.26.3")
             self.assertEqual((app_dir / "preload.js").read_bytes(), (launched.backup / "preload.js").read_bytes())

@@ -8,11 +8,11 @@ const https = require("node:https");
 const { certificate, sha256 } = require("./publishers");
 const { makeZip } = require("./zip");
 
-const runtime = (top) =>
+const runtime = (top, javaExe = "MZ fake java") =>
   makeZip([
     { name: `${top}/` },
     { name: `${top}/bin/` },
-    { name: `${top}/bin/java.exe`, data: "MZ fake java" },
+    { name: `${top}/bin/java.exe`, data: javaExe },
     { name: `${top}/lib/modules`, data: Buffer.alloc(40000, 7) },
     { name: `${top}/release`, data: 'JAVA_VERSION="21.0.5"\n' },
   ]);
@@ -26,7 +26,14 @@ const KINDS = {
   8: { zip: makeZip([{ name: "jdk8u432-b06-jre/bin/java.exe", data: "MZ" }, { name: "jdk8u432-b06-jre/../../evil.txt", data: "outside" }]) },
 };
 
-async function startDistributor() {
+/**
+ * @param {{ javaExe?: Record<number, string>, archiveDelayMs?: number }} [opts] what bin\java.exe of a major's good archive
+ *   holds instead of a stub: a script that runs the machine's java, for a server that really starts;
+ *   how long an archive waits before it is sent, so that its fetch can be seen under way
+ */
+async function startDistributor(opts = {}) {
+  const kinds = { ...KINDS };
+  for (const [major, text] of Object.entries(opts.javaExe || {})) kinds[major] = { zip: runtime(`jdk-${major}-jre`, text) };
   const tls = certificate();
   const hits = [];
   const server = https.createServer({ key: tls.key, cert: tls.cert }, (req, res) => {
@@ -34,8 +41,8 @@ async function startDistributor() {
     const url = new URL(req.url || "/", "https://x");
     hits.push(`${host}${url.pathname}${url.search}`);
     let m = /^\/v3\/assets\/latest\/(\d+)\/hotspot$/.exec(url.pathname);
-    if (host === "api.adoptium.net" && m && KINDS[m[1]] && url.searchParams.get("os") === "windows" && url.searchParams.get("image_type") === "jre") {
-      const k = KINDS[m[1]];
+    if (host === "api.adoptium.net" && m && kinds[m[1]] && url.searchParams.get("os") === "windows" && url.searchParams.get("image_type") === "jre") {
+      const k = kinds[m[1]];
       const name = `OpenJDK${m[1]}U-jre_x64_windows_hotspot.zip`;
       const body = JSON.stringify([
         {
@@ -51,13 +58,13 @@ async function startDistributor() {
       return;
     }
     m = /^\/adoptium\/temurin(\d+)-binaries\/releases\/download\//.exec(url.pathname);
-    if (host === "github.com" && m && KINDS[m[1]]) {
-      const k = KINDS[m[1]];
+    if (host === "github.com" && m && kinds[m[1]]) {
+      const k = kinds[m[1]];
       res.writeHead(200, { "content-type": "application/zip", "content-length": k.zip.length });
       if (k.cut) res.write(k.zip.subarray(0, k.zip.length >> 1), () => setTimeout(() => res.socket && res.socket.destroy(), 20));
       // Half, then nothing more until the client gives up.
       else if (k.endless) res.write(k.zip.subarray(0, k.zip.length >> 1));
-      else res.end(k.zip);
+      else setTimeout(() => res.end(k.zip), opts.archiveDelayMs || 0);
       return;
     }
     res.writeHead(404);

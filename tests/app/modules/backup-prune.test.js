@@ -40,7 +40,7 @@ test("a backup pinned and one added while the retention deletes are kept, and so
   const { name: older } = await backups.backupServer(s);
   s.automaticBackups = [oldest, older];
 
-  serverEvents.emit("ended", s, { unrequested: false, lastLines: [] });
+  serverEvents.emit("ended", s, { unrequested: false, cameUp: true, lastLines: [] });
   await deleting;
   await schedule.pinBackup(s, { name: older, pinned: true });
   const { name: added } = await backups.backupServer(s);

@@ -6,7 +6,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { mainModule } = require("./main-module");
 
-const { backupsToDelete } = mainModule("worlds/backup-retention.js");
+const { backupsToDelete, retentionPlan } = mainModule("worlds/backup-retention.js");
 
 const MB = 1024 * 1024;
 /** Backups a1..a5 are automatic (a5 newest), m1 the user's own, all 100 MB unless said. */
@@ -28,11 +28,33 @@ test("retention keeps the newest K, the pinned, the user's own and the newest, a
     ["a cap of 250 MB takes the oldest automatic first and counts only automatic ones", { keep: 10, maxTotalBytes: 250 * MB, pinned: [] }, ["a1", "a2", "a3"]],
     ["the cap and keep together", { keep: 4, maxTotalBytes: 350 * MB, pinned: [] }, ["a1", "a2"]],
     ["a cap nothing can meet stops at the newest and the pinned", { keep: 10, maxTotalBytes: 1, pinned: ["a3"] }, ["a1", "a2", "a4"]],
-    ["keep 1 with the newest pinned elsewhere", { keep: 1, maxTotalBytes: 0, pinned: ["a5"] }, ["a1", "a2", "a3", "a4"]],
+    ["a pinned newest does not count toward keep 1", { keep: 1, maxTotalBytes: 0, pinned: ["a5"] }, ["a1", "a2", "a3"]],
   ];
   for (const [what, rule, doomed] of cases) {
-    assert.deepEqual(backupsToDelete(backups, { ...rule, automatic, pinned: new Set(rule.pinned) }), doomed, what);
+    assert.deepEqual(backupsToDelete(backups, { keepDays: 0, keepWeeks: 0, ...rule, automatic, pinned: new Set(rule.pinned) }), doomed, what);
   }
+});
+
+test("beyond the newest K, the newest backup of each of the latest D days and W weeks that have backups stays", () => {
+  // Every 6 hours (local time) from Monday 2030-01-07 for three weeks, oldest first.
+  const sixHourly = Array.from({ length: 84 }, (_, i) => {
+    const at = new Date(2030, 0, 7, 3 + i * 6);
+    return { name: `a${String(i).padStart(2, "0")}`, createdAt: at.toISOString(), bytes: 100 * MB, at };
+  });
+  const names = sixHourly.map((b) => b.name);
+  const rule = { keep: 4, keepDays: 3, keepWeeks: 3, maxTotalBytes: 0, automatic: names, pinned: new Set(["a01"]) };
+  const fate = retentionPlan(sixHourly, rule);
+  const kept = (/** @type {string} */ why) => [...fate].filter(([, f]) => f === why).map(([n]) => n);
+  assert.deepEqual(kept("newest"), ["a83", "a82", "a81", "a80"], "the newest four: the last day, Sunday 27 January");
+  // Saturday and Friday have their newest (21:00) kept; Sunday's is among the newest four.
+  assert.deepEqual(kept("daily"), ["a79", "a75"]);
+  // The third week is Sunday's; the second and first weeks keep their Sunday 21:00 backup.
+  assert.deepEqual(kept("weekly"), ["a55", "a27"]);
+  assert.deepEqual(kept("pinned"), ["a01"], "a pinned one neither counts nor goes");
+  const doomed = backupsToDelete(sixHourly, rule);
+  assert.equal(doomed.length, 84 - 4 - 2 - 2 - 1);
+  assert.equal(doomed[0], "a00", "oldest first");
+  assert.ok(!doomed.includes("a01"));
 });
 
 test("automatic backups are ordered as the app made them, whatever their dates say", () => {

@@ -68,6 +68,16 @@ test("the schedule backs up every N hours while running, prunes after success on
   assert.equal(info.automatic.length, 2, "keeps the newest two automatic backups");
   assert.deepEqual((await names()).sort(), [...info.automatic, manual].sort(), "the oldest automatic one went, the user's own stayed");
 
+  await t.test("from an hour after the start, once a day, the newest backup is read back and a damaged world reported", async () => {
+    // The listed server's level.dat is not the game's compressed format.
+    const check = schedule.backupSchedule(s).lastCheck;
+    assert.equal(check.ok, false);
+    assert.match(check.message, /level\.dat의 압축을 풀 수 없습니다: world\/level\.dat/);
+    await advance(2 * HOUR);
+    assert.equal(schedule.backupSchedule(s).lastCheck.at, check.at, "not again within the day");
+    info = schedule.backupSchedule(s);
+  });
+
   await t.test("a pinned backup outlives the retention", async () => {
     const pinned = info.automatic[0];
     await schedule.pinBackup(s, { name: pinned, pinned: true });
@@ -93,17 +103,18 @@ test("the schedule backs up every N hours while running, prunes after success on
     fs.renameSync(s.folder + ".away", s.folder);
   });
 
-  await t.test("a requested stop takes one backup when chosen, a crash none", async () => {
+  await t.test("a requested stop takes one backup when chosen; a crash or a server that never finished starting none", async () => {
     schedule.setBackupSchedule(s, { everyHours: 0, onStop: true, keep: 10, maxTotalMb: 0 });
     assert.equal(schedule.backupSchedule(s).nextAt, null, "every 0 hours is off");
     const count = (await names()).length;
     rt.proc = null;
-    serverEvents.emit("ended", s, { unrequested: true, lastLines: [] });
+    serverEvents.emit("ended", s, { unrequested: true, cameUp: true, lastLines: [] });
+    serverEvents.emit("ended", s, { unrequested: false, cameUp: false, lastLines: [] });
     for (let i = 0; i < 50; i++) await immediate();
-    assert.equal((await names()).length, count, "no backup after a crash");
+    assert.equal((await names()).length, count, "no backup after a crash, nor after a start that never came up");
     t.mock.timers.tick(1000);
     const before = schedule.backupSchedule(s).last;
-    serverEvents.emit("ended", s, { unrequested: false, lastLines: [] });
+    serverEvents.emit("ended", s, { unrequested: false, cameUp: true, lastLines: [] });
     await nextRun(before);
     assert.equal((await names()).length, count + 1);
     assert.equal(schedule.backupSchedule(s).last.ok, true);

@@ -39,7 +39,7 @@ function server(id) {
   settings.servers.push(s);
   return s;
 }
-const crash = (/** @type {any} */ s) => serverEvents.emit("ended", s, { unrequested: true, lastLines: [] });
+const crash = (/** @type {any} */ s) => serverEvents.emit("ended", s, { unrequested: true, cameUp: true, lastLines: [] });
 /** @param {import("node:test").TestContext} t @param {number} times */
 function pauses(t, times) {
   for (let i = 0; i < times; i++) t.mock.timers.tick(limits.crashRestartDelayMs);
@@ -49,7 +49,7 @@ test("a restart waits while a backup or restore runs, and past the limit says it
   t.mock.timers.enable({ apis: ["setTimeout"] });
   const waits = server("waits");
   crash(waits);
-  runtimeOf(waits.id).busy = "되살리기";
+  runtimeOf(waits.id).busy = "복원";
   pauses(t, 2);
   assert.deepEqual(started, [], "not during the restore");
   runtimeOf(waits.id).busy = "";
@@ -94,19 +94,48 @@ test("crashes leave the ten-minute window by elapsed time even when the PC's clo
   const rt = runtimeOf(s.id);
   for (const n of [1, 2, 3]) {
     crash(s);
-    assert.match(rt.lastError, new RegExp(`${n}번째`));
+    assert.match(rt.log[rt.log.length - 1], new RegExp(`${n}번째`));
     advance(MINUTE);
   }
   t.mock.timers.setTime(Date.now() - 60 * MINUTE);
   advance(limits.crashWindowMs);
   crash(s);
-  assert.match(rt.lastError, /다시 시작합니다\(10분 안에 1번째\)/);
+  assert.match(rt.log[rt.log.length - 1], /다시 시작합니다\(10분 안에 1번째\)/);
+});
+
+test("the pause is a state of its own: it counts down, goes when cancelled or unticked, and the restart says a crash came first", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout", "Date"], now: new Date("2030-01-01T12:00:00Z") });
+  started.length = 0;
+  const { updateServer } = mainModule("app/server-edits.js");
+  const { publicServer } = mainModule("app/window-state.js");
+  const cases = [
+    ["cancelled", (/** @type {any} */ s) => crashRestart.cancelRestart(s)],
+    ["restart unticked", (/** @type {any} */ s) => updateServer(s, { crashRestart: false })],
+  ];
+  for (const [how, cancel] of cases) {
+    const s = server(`pause-${how}`);
+    crash(s);
+    const shown = await publicServer(s);
+    assert.equal(shown.restartAt, Date.now() + limits.crashRestartDelayMs, how);
+    assert.equal(shown.lastError, "", `${how}: no error beside the countdown`);
+    await cancel(s);
+    assert.equal((await publicServer(s)).restartAt, null, how);
+    pauses(t, 2);
+    assert.deepEqual(started, [], `${how}: no restart`);
+  }
+  const back = server("comes-back");
+  crash(back);
+  const crashedAt = Date.now();
+  pauses(t, 1);
+  assert.deepEqual(started, [back.id]);
+  const after = await publicServer(back);
+  assert.deepEqual([after.restartAt, after.crashedAt], [null, crashedAt], "the card can say when it crashed");
 });
 
 test("a server is not taken off the list while a restore or version change runs on it", async () => {
   const s = server("busy");
   const rt = runtimeOf(s.id);
-  for (const busy of ["되살리기", "버전 바꾸기"]) {
+  for (const busy of ["복원", "버전 바꾸기"]) {
     rt.busy = busy;
     await assert.rejects(removeServer(s, {}), { message: `${busy} 작업 중인 서버는 목록에서 뺄 수 없습니다. 작업이 끝난 뒤 다시 시도하세요.` });
     assert.ok(settings.servers.includes(s));

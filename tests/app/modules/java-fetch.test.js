@@ -50,8 +50,8 @@ test("a verified runtime is unpacked into java\\<major> without its top folder",
   assert.deepEqual(listing(JAVA_ROOT), ["21", path.join("21", "bin"), path.join("21", "bin", "java.exe"), path.join("21", "lib"), path.join("21", "lib", "modules"), path.join("21", "release")]);
   assert.equal(fs.readFileSync(r.java, "utf8"), "MZ fake java");
   assert.ok(distributor.hits.includes("api.adoptium.net/v3/assets/latest/21/hotspot?architecture=x64&image_type=jre&os=windows&vendor=eclipse"));
-  await assert.rejects(fetchJava(21), /Java 21는 이미 있습니다/);
-  await assert.rejects(fetchJava(9), /Java 9는 받을 수 없습니다/);
+  await assert.rejects(fetchJava(21), /Java 21 런타임은 이미 있습니다/);
+  await assert.rejects(fetchJava(9), /Java 9 런타임은 받을 수 없습니다/);
   await assert.rejects(fetchJava("21; rm"), /정수/);
 });
 
@@ -77,7 +77,7 @@ test("cancel stops a download under way and leaves nothing behind", withFixture,
   const fetching = fetchJava(25);
   for (let i = 0; i < 200 && !(javaFetchesInProgress()[0]?.received > 0); i++) await new Promise((r) => setTimeout(r, 10));
   const [job] = javaFetchesInProgress();
-  assert.equal(job.stage, "Java 받는 중");
+  assert.equal(job.stage, "Java 25 런타임 받는 중");
   assert.ok(job.received > 0 && job.received < job.total, "progress is shown");
   assert.equal(cancelJavaFetch(25), true);
   await assert.rejects(fetching, /Java 받기를 취소했습니다/);

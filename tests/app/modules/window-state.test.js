@@ -47,5 +47,5 @@ test("the status poll makes no synchronous file calls and still reports each ser
     { folderExists: true, port: 25570, eula: true, java, firewallRule: true },
   );
   assert.deepEqual({ folderExists: away.folderExists, port: away.port, eula: away.eulaAccepted }, { folderExists: false, port: 25565, eula: false });
-  assert.match(away.javaError, /Java 17 런타임이 없습니다/);
+  assert.match(away.javaError, /Java 17 런타임이 필요합니다/);
 });

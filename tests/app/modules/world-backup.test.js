@@ -13,6 +13,7 @@ const { makeServerFolder } = require("../lib/world-fixture");
 const { tree } = require("../lib/tree");
 
 const { takeBackup, removePartialBackups, SAVE_CONFIRMATION } = mainModule("worlds/world-backup.js");
+const { MANIFEST } = mainModule("worlds/backup-manifest.js");
 
 fileOpsModule.retry.delayMs = 5;
 mainModule("platform/limits.js").limits.folderHeldMs = 50;
@@ -49,7 +50,7 @@ function setUp() {
   const root = tempDir();
   const folder = makeServerFolder(path.join(root, "서버 하나"), "old");
   const backupDir = path.join(root, "backups", "서버 하나-1234abcd");
-  const job = { folder, backupDir, name: "20270101-120000", console: null, saveWaitMs: 15000 };
+  const job = { folder, backupDir, name: "20270101-120000", console: null, saveWaitMs: 15000, previous: null, links: true };
   return { root, folder, backupDir, job, target: path.join(backupDir, job.name) };
 }
 
@@ -59,8 +60,8 @@ test("a backup of a running server is the folder without session.lock, copied wh
   const { folder, job, target } = setUp();
   const game = gameConsole();
   const commandsAtFirstCopy = [];
-  const copy = fileOps.copyFile;
-  fileOps.copyFile = async (from, to) => {
+  const copy = fileOps.copyHashed;
+  fileOps.copyHashed = async (from, to) => {
     if (!commandsAtFirstCopy.length) commandsAtFirstCopy.push(...game.sent);
     return copy(from, to);
   };
@@ -68,9 +69,9 @@ test("a backup of a running server is the folder without session.lock, copied wh
     const r = await takeBackup({ ...job, console: game });
     assert.equal(r.path, target);
   } finally {
-    fileOps.copyFile = copy;
+    fileOps.copyHashed = copy;
   }
-  assert.deepEqual(tree(target), withoutLock(tree(folder)));
+  assert.deepEqual(tree(target, [MANIFEST]), withoutLock(tree(folder)));
   assert.ok(fs.existsSync(path.join(folder, "world", "session.lock")), "the live lock is left alone");
   assert.deepEqual(commandsAtFirstCopy, ["save-off", "save-all flush"]);
   assert.deepEqual(game.sent, ["save-off", "save-all flush", "save-on"]);
@@ -82,16 +83,16 @@ test("a backup that cannot be completed leaves no folder, says why and turns sav
   const cases = [
     {
       name: "a file that stays held is named",
-      fault: (st) => failOn(st, "copyFile", { code: "EBUSY", when: isRegion }),
+      fault: (st) => failOn(st, "copyHashed", { code: "EBUSY", when: isRegion }),
       error: new RegExp(`다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다: ${["world", "region", "r.0.0.mca"].join(path.sep === "\\" ? "\\\\" : "/")}$`),
     },
-    { name: "a refused file on Windows's other code", fault: (st) => failOn(st, "copyFile", { code: "EPERM", when: isRegion }), error: /다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다/ },
-    { name: "the disk fills during the copy", fault: (st) => failOn(st, "copyFile", { code: "ENOSPC", nth: 4 }), error: /ENOSPC/ },
+    { name: "a refused file on Windows's other code", fault: (st) => failOn(st, "copyHashed", { code: "EPERM", when: isRegion }), error: /다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다/ },
+    { name: "the disk fills during the copy", fault: (st) => failOn(st, "copyHashed", { code: "ENOSPC", nth: 4 }), error: /ENOSPC/ },
     { name: "the finished copy cannot take its name", fault: (st) => failOn(st, "rename", { code: "EEXIST" }), error: /EEXIST/ },
     {
       name: "too little free space is refused before anything is copied",
       fault: (st) => st.mock.method(fileOps, "statfs", async () => ({ bavail: 10, bsize: 4096 })),
-      error: /백업할 공간이 부족합니다\. 68 KB가 필요한데 40 KB만 남아 있습니다: /,
+      error: /백업할 공간이 부족합니다\. 72 KB가 필요한데 40 KB만 남아 있습니다: /,
       nothingSent: true,
     },
     { name: "the game never confirms its save", confirms: false, error: /서버가 15초 안에 저장을 마치지 않아 백업하지 않았습니다/ },
@@ -101,7 +102,7 @@ test("a backup that cannot be completed leaves no folder, says why and turns sav
       const { folder, job, target } = setUp();
       const before = tree(folder);
       if (c.fault) c.fault(st);
-      const copies = c.fault && !c.nothingSent ? null : st.mock.method(fileOps, "copyFile");
+      const copies = c.fault && !c.nothingSent ? null : st.mock.method(fileOps, "copyHashed");
       const game = gameConsole({ confirms: c.confirms !== false });
       await assert.rejects(takeBackup({ ...job, console: game }), c.error);
       assert.deepEqual(fs.readdirSync(job.backupDir), [], "no partial or finished folder is left");
@@ -124,7 +125,7 @@ test("a file outside the worlds that stays held is left out and named; one in an
       const { folder, job, target } = setUp();
       fs.mkdirSync(path.join(folder, "world_nether"));
       fs.writeFileSync(path.join(folder, "world_nether", "level.dat"), "nether");
-      failOn(st, "copyFile", { code: "EBUSY", when: (from) => from.endsWith(c.held) });
+      failOn(st, "copyHashed", { code: "EBUSY", when: (from) => from.endsWith(c.held) });
       const game = gameConsole({ confirms: true });
       if (c.error) {
         await assert.rejects(takeBackup({ ...job, console: game }), c.error);
@@ -134,7 +135,7 @@ test("a file outside the worlds that stays held is left out and named; one in an
         assert.deepEqual(r.leftOut, c.leftOut);
         const expected = withoutLock(tree(folder));
         for (const rel of c.leftOut ?? []) delete expected[rel.split(path.sep).join("/")];
-        assert.deepEqual(tree(target), expected, "everything else, each world whole");
+        assert.deepEqual(tree(target, [MANIFEST]), expected, "everything else, each world whole");
       }
       assert.deepEqual(game.sent, ["save-off", "save-all flush", "save-on"]);
     });
@@ -143,10 +144,10 @@ test("a file outside the worlds that stays held is left out and named; one in an
 
 test("a file held for a moment is copied on a retry", async (t) => {
   const { folder, job, target } = setUp();
-  const held = failOn(t, "copyFile", { code: "EBUSY", times: 2, when: (from) => from.endsWith("shop.db") });
+  const held = failOn(t, "copyHashed", { code: "EBUSY", times: 2, when: (from) => from.endsWith("shop.db") });
   await takeBackup(job);
   assert.equal(held.failures, 2);
-  assert.deepEqual(tree(target), withoutLock(tree(folder)));
+  assert.deepEqual(tree(target, [MANIFEST]), withoutLock(tree(folder)));
 });
 
 test("half-made backups left by an ended app are removed, finished ones kept", async () => {
@@ -179,7 +180,7 @@ test("a backup whose finished copy is held for a few seconds takes its name once
   const held = failOn(t, "rename", { code: "EPERM", times: 7 });
   await takeBackup(job);
   assert.equal(held.failures, 7);
-  assert.deepEqual(tree(target), withoutLock(tree(folder)));
+  assert.deepEqual(tree(target, [MANIFEST]), withoutLock(tree(folder)));
   assert.deepEqual(fs.readdirSync(job.backupDir), [job.name]);
 });
 
@@ -191,7 +192,7 @@ test("files and folders Windows lists as links are backed up when they are not l
     const r = await takeBackup(job);
     assert.deepEqual({ bytes: r.bytes, files: r.files }, { bytes: plain.bytes, files: plain.files }, "the space check counts them");
     st.mock.restoreAll();
-    assert.deepEqual(tree(target), withoutLock(tree(folder)));
+    assert.deepEqual(tree(target, [MANIFEST]), withoutLock(tree(folder)));
   });
 
   await t.test("a link to the live world is no backup", async (st) => {
@@ -218,6 +219,6 @@ test("a version change's download left in the server's folder is not backed up",
   fs.mkdirSync(path.join(folder, ".wrenbarrow-a1b2c3"));
   fs.writeFileSync(path.join(folder, ".wrenbarrow-a1b2c3", "server.jar.part"), "half a jar");
   const r = await takeBackup(job);
-  assert.deepEqual(tree(target), before);
+  assert.deepEqual(tree(target, [MANIFEST]), before);
   assert.equal(r.files, Object.keys(before).filter((k) => !k.endsWith("/")).length);
 });

@@ -69,18 +69,18 @@ test("the state before a restore joins the backups from another drive, or says w
 test("a restore that fails leaves the folder whole and says what happened to it", async (t) => {
   const toFolder = (/** @type {string} */ from, /** @type {string} */ to) => path.basename(to) === "서버 하나";
   const cases = [
-    { name: "the disk fills while the backup is copied", fault: (st) => failOn(st, "copyFile", { code: "ENOSPC", nth: 3 }), error: /되살리지 못했습니다\. 서버 폴더는 바꾸지 않았습니다: 디스크 공간이 부족합니다/ },
-    { name: "the journal cannot be written", fault: (st) => failOn(st, "writeNewSync", { code: "ENOSPC" }), error: /되살리지 못했습니다\. 서버 폴더는 바꾸지 않았습니다: 디스크 공간이 부족합니다/ },
-    { name: "a file of the backup stays held", fault: (st) => failOn(st, "copyFile", { code: "EBUSY", when: (from) => from.endsWith("shop.db") }), error: /되살리지 못했습니다\. 서버 폴더는 바꾸지 않았습니다: / },
+    { name: "the disk fills while the backup is copied", fault: (st) => failOn(st, "copyFile", { code: "ENOSPC", nth: 3 }), error: /복원하지 못했습니다\. 서버 폴더는 바꾸지 않았습니다: 디스크 공간이 부족합니다/ },
+    { name: "the journal cannot be written", fault: (st) => failOn(st, "writeNewSync", { code: "ENOSPC" }), error: /복원하지 못했습니다\. 서버 폴더는 바꾸지 않았습니다: 디스크 공간이 부족합니다/ },
+    { name: "a file of the backup stays held", fault: (st) => failOn(st, "copyFile", { code: "EBUSY", when: (from) => from.endsWith("shop.db") }), error: /복원하지 못했습니다\. 서버 폴더는 바꾸지 않았습니다: / },
     {
       name: "the server's folder cannot be moved (a window has it open)",
       fault: (st) => failOn(st, "rename", { code: "EPERM", when: (from) => path.basename(from) === "서버 하나" }),
-      error: /지금 서버 폴더를 옮겨 두지 못해 되살리지 않았습니다\. 폴더를 연 프로그램\(탐색기 등\)을 닫고 다시 시도하세요\./,
+      error: /지금 서버 폴더를 옮겨 두지 못해 복원하지 않았습니다\. 폴더를 연 프로그램\(탐색기 등\)을 닫고 다시 시도하세요\./,
     },
     {
       name: "the copy cannot take the folder's name and the old folder goes back",
       fault: (st) => failOn(st, "rename", { code: "EACCES", when: (from, to) => toFolder(from, to) && from.includes(".restoring-") }),
-      error: /되살리지 못해 원래 상태로 돌려 두었습니다: /,
+      error: /복원하지 못해 원래 상태로 돌려 두었습니다: /,
     },
   ];
   for (const c of cases) {
@@ -119,7 +119,7 @@ test("a roll-back that fails says where the data is and the next start finishes 
   failOn(t, "rename", { code: "EACCES", when: (from, to) => path.basename(to) === "서버 하나" });
   const previous = `${job.folder}.before-restore-${job.stamp}`;
   await assert.rejects(restore.restoreBackup(job), (err) => {
-    assert.equal(err.message, `되살리지 못했고 원래 상태로 돌려 놓지도 못했습니다. 서버 데이터는 여기에 있습니다: ${previous} (되살리려던 백업의 사본: ${job.folder}.restoring-${job.stamp})`);
+    assert.equal(err.message, `복원하지 못했고 원래 상태로 돌려 놓지도 못했습니다. 서버 데이터는 여기에 있습니다: ${previous} (복원하려던 백업의 사본: ${job.folder}.restoring-${job.stamp})`);
     assert.doesNotMatch(err.message, /원래 상태로 돌려 두었습니다/);
     return true;
   });
@@ -131,7 +131,7 @@ test("a roll-back that fails says where the data is and the next start finishes 
   assert.deepEqual(tree(job.folder), restored);
   assert.deepEqual(tree(aside), old);
   assert.deepEqual(leftovers(job), []);
-  assert.match(restore.recoveryNotice(r), /^앱이 끝나 중간에 멈춘 되살리기\(20270101-120000\)를 마저 끝냈습니다\. 되살리기 전 상태: /);
+  assert.match(restore.recoveryNotice(r), /^앱이 끝나 중간에 멈춘 복원\(20270101-120000\)을 마저 끝냈습니다\. 복원 전 상태: /);
 });
 
 test("an app ended at any step of a restore leaves the folder whole, and the next start finishes or undoes it", async (t) => {
@@ -163,7 +163,7 @@ test("an app ended at any step of a restore leaves the folder whole, and the nex
       assert.deepEqual(tree(job.folder), old, `step ${step}: killed before the journal, nothing changed`);
     } else if (r.outcome === "undone") {
       assert.deepEqual(tree(job.folder), old, `step ${step}`);
-      assert.match(restore.recoveryNotice(r), /되돌렸습니다\. 서버 폴더는 되살리기 전 그대로입니다\.$/);
+      assert.match(restore.recoveryNotice(r), /되돌렸습니다\. 서버 폴더는 복원 전 그대로입니다\.$/);
     } else {
       assert.equal(r.outcome, "finished", `step ${step}: ${restore.recoveryNotice(r)}`);
       assert.deepEqual(tree(job.folder), restored, `step ${step}`);

@@ -142,7 +142,15 @@ const scenarios = {
         continue;
       }
       if (name === "@tray") {
-        control.trays[0].menu.items.find((/** @type {any} */ i) => i.label === value).click();
+        // A label, or the labels down to an item of a submenu.
+        let item = { submenu: control.trays[0].menu.items };
+        for (const label of [].concat(value)) item = item.submenu.find((/** @type {any} */ i) => i.label === label);
+        item.click();
+        continue;
+      }
+      if (name === "@close") {
+        // The window's close button.
+        control.windows[0].close();
         continue;
       }
       if (name === "@session-end") {

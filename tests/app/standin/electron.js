@@ -69,6 +69,7 @@ const control = {
   openedExternal: /** @type {string[]} */ ([]),
   openedPaths: /** @type {string[]} */ ([]),
   nextOpenDialog: /** @type {{ canceled: boolean, filePaths: string[] }} */ ({ canceled: true, filePaths: [] }),
+  nextSaveDialog: /** @type {{ canceled: boolean, filePath?: string }} */ ({ canceled: true }),
   /** The app turned off in the Task Manager's Startup tab: its run key stays, Windows skips it. */
   startupTabOff: false,
   /** Button indexes that the next message boxes answer with, in order; an empty queue leaves a box open. */
@@ -432,6 +433,9 @@ const dialog = {
   },
   async showOpenDialog() {
     return control.nextOpenDialog;
+  },
+  async showSaveDialog() {
+    return control.nextSaveDialog;
   },
   /** Records the box; it stays open until an answer is queued or its signal aborts it. */
   showMessageBox(...args) {

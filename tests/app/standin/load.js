@@ -27,11 +27,20 @@ Module._resolveFilename = function (request, parent, ...rest) {
 
 /** Routes the app's HTTPS requests to a loopback fixture, keeping the original host in a header. */
 function usePublisherFixture(port, ca) {
+  return routeHttps(() => ({ port, ca }));
+}
+
+/**
+ * Routes each HTTPS request of the app to the loopback fixture that plays its host.
+ * @param {(host: string) => { port: number, ca: Buffer | string }} fixtureFor
+ */
+function routeHttps(fixtureFor) {
   const original = https.get;
   const requests = [];
   https.get = function (url, options, callback) {
     const target = new URL(url);
     requests.push(target.href);
+    const { port, ca } = fixtureFor(target.host);
     const headers = { ...(options && options.headers), "x-original-host": target.host };
     const routed = new URL(target.pathname + target.search, `https://127.0.0.1:${port}`);
     return original.call(https, routed, { ...options, headers, ca, servername: undefined }, callback);
@@ -48,4 +57,4 @@ if (process.env.WB_PUBLISHER_PORT) {
   usePublisherFixture(Number(process.env.WB_PUBLISHER_PORT), fs.readFileSync(process.env.WB_PUBLISHER_CA));
 }
 
-module.exports = { usePublisherFixture };
+module.exports = { usePublisherFixture, routeHttps };

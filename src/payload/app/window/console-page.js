@@ -13,6 +13,30 @@ const consoleEl = el("console-log");
 const history = [];
 let historyAt = 0;
 let consoleFor = "";
+// Follows the output unless the user scrolled up to read; kept while the page is hidden.
+let followOutput = true;
+
+function scrollToEnd() {
+  consoleEl.scrollTop = consoleEl.scrollHeight;
+}
+
+/** The console page shows again: it stands where the user left it, or at the newest line. */
+export function showConsole() {
+  if (followOutput) scrollToEnd();
+  el("console-bottom").hidden = followOutput;
+}
+
+consoleEl.addEventListener("scroll", () => {
+  // A hidden page has no height; its scroll position says nothing of the user.
+  if (consoleEl.clientHeight === 0) return;
+  followOutput = consoleEl.scrollTop + consoleEl.clientHeight >= consoleEl.scrollHeight - 24;
+  el("console-bottom").hidden = followOutput;
+});
+el("console-bottom").addEventListener("click", () => {
+  followOutput = true;
+  scrollToEnd();
+  el("console-bottom").hidden = true;
+});
 
 /** @param {string} text */
 function lineClass(text) {
@@ -51,7 +75,6 @@ function trimConsole() {
 /** @param {string[]} lines */
 function appendConsole(lines) {
   consoleEl.querySelector(".placeholder")?.remove();
-  const atBottom = consoleEl.scrollTop + consoleEl.clientHeight >= consoleEl.scrollHeight - 24;
   const batch = document.createDocumentFragment();
   /** @type {string[]} */
   let run = [];
@@ -72,7 +95,7 @@ function appendConsole(lines) {
   endRun();
   consoleEl.append(batch);
   trimConsole();
-  if (atBottom) consoleEl.scrollTop = consoleEl.scrollHeight;
+  if (followOutput) scrollToEnd();
 }
 
 // Lines that came since the last frame, drawn together: one layout per frame however fast they come,
@@ -100,6 +123,8 @@ export async function loadConsole() {
   clearConsole();
   arrived = [];
   consoleFor = s ? s.id : "";
+  followOutput = true;
+  el("console-bottom").hidden = true;
   if (!s) return;
   try {
     const lines = await bridge.call("consoleLog", { id: s.id });

@@ -38,10 +38,17 @@ el("create-form").addEventListener("submit", async (e) => {
   if (result) {
     inputEl("create-name").value = "";
     showPage("servers");
-    showInfo(`'${name}' 서버를 만들었습니다: ${result.folder}${result.note ? `\n${result.note}` : ""}\n시작하기 전에 '설정·버전'에서 게임 설정을 바꿀 수 있습니다.`);
+    const picked = result.selected ? "" : "\n실행 중인 서버를 계속 보여 드립니다. 새 서버는 목록에서 고르세요.";
+    showInfo(`'${name}' 서버를 만들었습니다: ${result.folder}${result.note ? `\n${result.note}` : ""}\n시작하기 전에 '설정·버전'에서 게임 설정을 바꿀 수 있습니다.${picked}`);
   }
 });
 
 export function renderCreateProgress() {
-  showProgress("create", state.installs[0]);
+  const job = state.installs[0];
+  showProgress("create", job);
+  // The Java the new server needs comes beside its jar.
+  showProgress("create-java", job && state.javaFetches.find((/** @type {any} */ j) => j.major === job.javaMajor));
+  el("create-where").textContent = state.newServersSynced
+    ? `문서 폴더는 OneDrive 같은 동기화 프로그램이 클라우드에 올리는 곳(${state.newServersSynced})이라, 새 서버는 동기화되지 않는 ${state.newServersFolder} 안에 새 폴더로 만듭니다. 고른 서버 프로그램은 배포처에서 받아 검사값을 확인합니다.`
+    : `${state.newServersFolder} 안에 새 폴더를 만들고, 고른 서버 프로그램을 배포처에서 받아 검사값을 확인합니다.`;
 }

@@ -77,7 +77,8 @@ async function loadEditor(s, rel) {
   }
 }
 
-async function leaveEditor() {
+/** Whether the editor may close: nothing unsaved, or the user lets it go. */
+export async function leaveEditor() {
   const text = /** @type {HTMLTextAreaElement} */ (el("editor-text")).value;
   if (el("editor-form").hidden || text === editorOriginal) return true;
   return confirmBox("저장하지 않은 내용", `${editorPath}에 저장하지 않은 내용이 있습니다. 버릴까요?`, "버리기", true);

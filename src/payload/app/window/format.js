@@ -2,10 +2,10 @@
 
 export { formatBytes } from "../shared/size-text.js";
 
-/** @param {string} iso */
-export function formatDate(iso) {
+/** @param {string} iso @param {boolean} [seconds] */
+export function formatDate(iso, seconds = false) {
   const d = new Date(iso);
-  return Number.isNaN(d.getTime()) ? "" : d.toLocaleString("ko-KR", { dateStyle: "medium", timeStyle: "short" });
+  return Number.isNaN(d.getTime()) ? "" : d.toLocaleString("ko-KR", { dateStyle: "medium", timeStyle: seconds ? "medium" : "short" });
 }
 
 /** @param {number} ms */

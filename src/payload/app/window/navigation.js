@@ -9,13 +9,14 @@ import { startServer, stopServer } from "./server-control.js";
 import { renderServers } from "./servers-page.js";
 import { renderCreateProgress, selectedSoftware } from "./create-page.js";
 import { ensureVersions } from "./versions.js";
-import { loadConsole } from "./console-page.js";
+import { loadConsole, showConsole } from "./console-page.js";
 import { loadProperties, fillServerForm } from "./settings-page.js";
-import { showFiles, resetFiles } from "./files-page.js";
-import { loadBackups } from "./backups-page.js";
+import { showFiles, resetFiles, leaveEditor } from "./files-page.js";
+import { loadBackups, renderBackupState } from "./backups-page.js";
 import { loadNetwork } from "./network-page.js";
 import { loadPlayers } from "./players-page.js";
 import { renderServerCare } from "./server-care.js";
+import { renderServerAlert, alertAction } from "./server-alert.js";
 
 const TITLES = {
   servers: "서버 목록", create: "새 서버", console: "콘솔", players: "플레이어·상태", settings: "설정·버전", files: "파일",
@@ -51,6 +52,7 @@ function enterPage() {
   const s = selected();
   if (page === "create") ensureVersions(selectedSoftware(), "create-version");
   if (!s) return;
+  if (page === "console") showConsole();
   if (page === "settings") {
     loadProperties();
     fillServerForm();
@@ -73,6 +75,8 @@ export function render() {
     loadConsole();
     enterPage();
   }
+  el("quit-overlay").hidden = !state.quitting;
+  el("quit-text").textContent = state.quitting;
   el("notice").hidden = !state.notice;
   el("notice-text").textContent = state.notice || "";
   el("side-foot").replaceChildren(
@@ -82,6 +86,7 @@ export function render() {
   );
   renderHeader(s);
   const needsServer = NEEDS_SERVER.includes(page);
+  renderServerAlert(needsServer);
   for (const name of NEEDS_SERVER) {
     const section = el(`page-${name}`);
     let placeholder = section.querySelector(".no-server");
@@ -106,7 +111,8 @@ export function render() {
     el("version-app").textContent = state.version;
     buttonEl("version-change").disabled = s.status !== "stopped";
     renderServerCare(s);
-    el("backups-where").textContent = `백업은 ${state.backups} 폴더에 서버별로 보관합니다. 서버가 켜져 있어도 월드 저장을 잠시 멈추고 백업합니다.`;
+    renderBackupState(s);
+    el("backups-where").textContent = `백업은 ${s.backupsFolder} 폴더에 서버별로 보관합니다. 서버가 켜져 있어도 월드 저장을 잠시 멈추고 백업하고, 바뀌지 않은 파일은 이전 백업과 함께 써서 공간을 아낍니다.`;
     el("net-port").textContent = String(s.port);
   }
   buttonEl("hosting-open").disabled = !state.hostingUrl && !inputEl("hosting-url").value.trim();
@@ -125,7 +131,8 @@ function renderHeader(s) {
   const showControls = !!s && page !== "create" && page !== "hosting";
   const badge = el("status-badge");
   badge.hidden = !showControls;
-  buttonEl("btn-start").hidden = !showControls || (s && s.status !== "stopped");
+  buttonEl("btn-start").hidden = !showControls || (s && (s.status !== "stopped" || !!s.restartAt));
+  buttonEl("btn-cancel-restart").hidden = !showControls || !s.restartAt;
   buttonEl("btn-stop").hidden = !showControls || !s || s.status === "stopped";
   if (s) {
     const st = statusOf(s);
@@ -139,12 +146,27 @@ function renderHeader(s) {
   }
 }
 
-selectEl("server-select").addEventListener("change", () => {
-  run(null, () => bridge.call("select", { id: selectEl("server-select").value }));
+/**
+ * Shows another server, once unsaved editor text is saved or let go; whether it did.
+ * @param {string} id
+ */
+export async function chooseServer(id) {
+  if (state.selectedId === id) return true;
+  if (!(await leaveEditor())) return false;
+  return (await run(null, () => bridge.call("select", { id }))) !== undefined;
+}
+
+selectEl("server-select").addEventListener("change", async () => {
+  const sel = selectEl("server-select");
+  if (!(await chooseServer(sel.value))) sel.value = state.selectedId;
 });
 buttonEl("btn-start").addEventListener("click", () => {
   const s = selected();
   if (s) startServer(s, buttonEl("btn-start"));
+});
+buttonEl("btn-cancel-restart").addEventListener("click", () => {
+  const s = selected();
+  if (s) alertAction(s, buttonEl("btn-cancel-restart"));
 });
 buttonEl("btn-stop").addEventListener("click", () => {
   const s = selected();

@@ -5,6 +5,10 @@ import { bridge, messageOf } from "./bridge.js";
 import { confirmBox, showError, showInfo } from "./banners.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
+import { renderMethods } from "./port-result.js";
+
+// Opening takes several seconds; the refreshes meanwhile must not offer the buttons again.
+let opening = false;
 
 /** @param {boolean} first */
 export async function loadNetwork(first) {
@@ -45,22 +49,14 @@ function renderNetwork(net, first) {
     net.domain.fullName && !nameShared && (net.open || net.ipv6Open)
       ? `${hint} 서버 주소 이름(${net.domain.fullName})은 '주소 확인'에서 지금 열린 주소를 가리키는 것이 확인되면 알려 드립니다.`
       : hint;
-  buttonEl("net-open").disabled = !s || s.status === "stopped";
-  buttonEl("net-close").disabled = !net.open && net.methods.length === 0;
+  const working = opening || (!!s && s.busy === "포트 열기");
+  el("net-working").hidden = !working;
+  buttonEl("net-open").disabled = working || !s || s.status === "stopped";
+  buttonEl("net-close").disabled = working || (!net.open && net.methods.length === 0);
   el("net-result").hidden = net.methods.length === 0 && !net.open;
   el("net-note").hidden = !net.addressNote;
   el("net-note").textContent = net.addressNote;
-  const rows = net.methods.map((/** @type {any} */ m) =>
-    h(
-      "tr",
-      {},
-      h("td", { text: m.name }),
-      h("td", { class: m.ok ? "ok" : m.skipped ? "skip" : "fail", text: m.ok ? "성공" : m.skipped ? "해당 없음" : "실패" }),
-      h("td", { class: "meta", text: m.message }),
-    ),
-  );
-  if (net.externalAddress) rows.unshift(h("tr", {}, h("td", { text: "공인 주소" }), h("td", { colSpan: 2, text: `${net.externalAddress}${net.method ? ` (${net.method})` : ""}` })));
-  el("net-methods").replaceChildren(...rows);
+  renderMethods(net);
   const check = net.domain.check;
   const result = el("domain-result");
   result.hidden = !check && !net.domain.error;
@@ -89,11 +85,23 @@ el("net-open").addEventListener("click", async () => {
     "포트 열기",
   );
   if (!ok) return;
-  const net = await run(buttonEl("net-open"), () => bridge.call("openPort", { id: s.id, approved: true, firewall }));
+  opening = true;
+  buttonEl("net-close").disabled = true;
+  el("net-working").hidden = false;
+  let net;
+  try {
+    net = await run(buttonEl("net-open"), () => bridge.call("openPort", { id: s.id, approved: true, firewall }));
+  } finally {
+    opening = false;
+  }
   if (net) {
     renderNetwork(net, false);
-    if (net.open) showInfo(`포트를 열었습니다 (${net.method}).`);
-    else showError("포트를 열지 못했습니다. 아래 결과를 확인하세요. 공유기 설정에서 직접 포트를 열 수도 있습니다.");
+    // Green only when players can really come in.
+    if (net.open && !net.addressNote) showInfo("포트를 열었습니다. 위의 주소를 친구에게 알려 주세요.");
+    else if (net.open) showError("공유기에서 포트는 열렸지만, 이 인터넷 연결로는 밖에서 들어올 수 없습니다. 아래 안내를 확인하세요.");
+    else showError("포트를 자동으로 열지 못했습니다. 아래 안내대로 공유기 설정에서 직접 열 수 있습니다.");
+  } else {
+    loadNetwork(false);
   }
 });
 el("net-close").addEventListener("click", async () => {

@@ -1,9 +1,9 @@
 // Owns starting and stopping a server from the window, with the end-user agreement asked for first.
 
-import { bridge } from "./bridge.js";
-import { confirmBox, clearBanners } from "./banners.js";
+import { bridge, messageOf } from "./bridge.js";
+import { confirmBox, clearBanners, showError } from "./banners.js";
 import { state, page } from "./store.js";
-import { run } from "./refresh.js";
+import { run, refreshNow } from "./refresh.js";
 import { showPage } from "./navigation.js";
 
 /** @param {any} s @param {HTMLButtonElement} button */
@@ -16,13 +16,22 @@ export async function startServer(s, button) {
     );
     if (!ok) return;
   }
-  await run(button, async () => {
+  button.disabled = true;
+  clearBanners();
+  try {
     if (!s.eulaAccepted) await bridge.call("acceptEula", { id: s.id });
     if (state.selectedId !== s.id) await bridge.call("select", { id: s.id });
     await bridge.call("start", { id: s.id });
-    clearBanners();
     if (page === "servers") showPage("console");
-  });
+  } catch (err) {
+    await refreshNow();
+    // A failure the server keeps shows on each of its pages already, with what to do about it.
+    const kept = state.servers.find((/** @type {any} */ x) => x.id === s.id)?.lastError;
+    if (kept !== messageOf(err)) showError(messageOf(err));
+  } finally {
+    button.disabled = false;
+    refreshNow();
+  }
 }
 
 /** @param {any} s @param {HTMLButtonElement} button */

@@ -6,17 +6,19 @@ import { confirmBox, showInfo } from "./banners.js";
 import { formatBytes } from "./format.js";
 import { state, statusOf } from "./store.js";
 import { run } from "./refresh.js";
-import { showPage } from "./navigation.js";
+import { showPage, chooseServer } from "./navigation.js";
 import { startServer, stopServer } from "./server-control.js";
+import { alertFor, alertAction, countdownText } from "./server-alert.js";
 
 let serversShown = "";
 export function renderServers() {
   el("servers-empty").hidden = state.servers.length > 0;
+  el("servers-tools").hidden = state.servers.length === 0;
   inputEl("start-at-sign-in").checked = state.startAtSignIn;
   inputEl("sleep-when-empty").checked = state.sleepWhenEmpty;
   inputEl("remote-console-consent").checked = state.remoteConsoleConsent;
   // Rebuilt only on change, so a refresh never swaps a button out from under a click.
-  const shown = JSON.stringify([state.servers, state.selectedId]);
+  const shown = JSON.stringify([state.servers, state.selectedId, state.javaFetches]);
   if (shown === serversShown) return;
   serversShown = shown;
   const list = el("server-list");
@@ -25,6 +27,9 @@ export function renderServers() {
       const st = statusOf(s);
       const isSel = s.id === state.selectedId;
       const running = s.status !== "stopped";
+      const alert = alertFor(s);
+      /** @param {Event} e */
+      const onAlert = (e) => alertAction(s, /** @type {HTMLButtonElement} */ (e.currentTarget));
       return h(
         "div",
         { class: `card server-card${isSel ? " selected" : ""}` },
@@ -32,24 +37,30 @@ export function renderServers() {
         h("div", { class: "meta", text: `${s.softwareName} ${s.gameVersion} · 메모리 ${formatBytes(s.memoryMb * 1048576)} · 포트 ${s.port}` }),
         h("div", { class: "meta", text: s.folder }),
         !s.folderExists && h("div", { class: "warnbox", text: "서버 폴더가 없습니다. 폴더를 옮겼다면 원래 자리로 돌려 놓으세요." }),
-        s.lastError && h("div", { class: "warnbox", text: s.lastError }),
+        alert &&
+          h(
+            "div",
+            { class: `warnbox ${alert.cls}` },
+            h("span", { text: alert.restartAt ? countdownText(alert.restartAt) : alert.text, "data-restart-at": alert.restartAt }),
+            alert.action && h("div", { class: "row" }, h("button", { type: "button", class: "small", text: alert.action, onclick: onAlert })),
+          ),
         s.shareAddress && h("div", { class: "meta", text: `친구용 주소: ${s.shareAddress}` }),
         h(
           "div",
           { class: "row" },
-          running
+          s.restartAt
+            ? h("button", { type: "button", text: "재시작 취소", onclick: onAlert })
+            : running
             ? h("button", { type: "button", text: "중지", disabled: s.status === "stopping" || s.backingUp, onclick: (/** @type {Event} */ e) => stopServer(s, /** @type {HTMLButtonElement} */ (e.currentTarget)) })
             : h("button", { type: "button", class: "primary", text: "시작", disabled: !!s.busy, onclick: (/** @type {Event} */ e) => startServer(s, /** @type {HTMLButtonElement} */ (e.currentTarget)) }),
           h("button", {
             type: "button",
             text: "콘솔",
-            onclick: () =>
-              run(null, async () => {
-                if (!isSel) await bridge.call("select", { id: s.id });
-                showPage("console");
-              }),
+            onclick: async () => {
+              if (await chooseServer(s.id)) showPage("console");
+            },
           }),
-          !isSel && h("button", { type: "button", text: "고르기", onclick: () => run(null, () => bridge.call("select", { id: s.id })) }),
+          !isSel && h("button", { type: "button", text: "고르기", onclick: () => chooseServer(s.id) }),
           h("span", { class: "grow" }),
           h("button", {
             type: "button",
@@ -78,6 +89,15 @@ export function renderServers() {
     }),
   );
 }
+
+/** @param {HTMLButtonElement} button */
+async function importServer(button) {
+  const r = await run(button, () => bridge.call("importServer"));
+  if (!r) return;
+  const picked = r.selected ? "" : "\n실행 중인 서버를 계속 보여 드립니다. 가져온 서버는 목록에서 고르세요.";
+  showInfo(`'${r.name}' 서버를 목록에 넣었습니다: ${r.folder}${r.note ? `\n${r.note}` : ""}${picked}`);
+}
+for (const id of ["import-server", "empty-import"]) el(id).addEventListener("click", () => importServer(/** @type {HTMLButtonElement} */ (el(id))));
 
 /**
  * A checkbox of the app's own settings: each change goes to `action`, and the user is told what it means.

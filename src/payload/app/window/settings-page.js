@@ -6,6 +6,7 @@ import { confirmBox, showError, showInfo } from "./banners.js";
 import { state, selected } from "./store.js";
 import { run } from "./refresh.js";
 import { ensureVersions } from "./versions.js";
+import { confirmEmptyWhitelist } from "./player-lists-view.js";
 
 const ENUM_LABELS = /** @type {Record<string, string>} */ ({
   survival: "서바이벌", creative: "크리에이티브", adventure: "모험", spectator: "관전",
@@ -44,6 +45,17 @@ function fillProperties(values) {
   );
 }
 
+/** @param {any} s */
+async function whitelistMayGoOn(s) {
+  let lists;
+  try {
+    lists = await bridge.call("playerLists", { id: s.id });
+  } catch {
+    return true;
+  }
+  return lists.whitelistOn || lists.whitelist.length > 0 || confirmEmptyWhitelist();
+}
+
 el("props-form").addEventListener("submit", async (e) => {
   e.preventDefault();
   const s = selected();
@@ -56,6 +68,7 @@ el("props-form").addEventListener("submit", async (e) => {
     const key = /** @type {string} */ (control.dataset.key);
     values[key] = kind === "bool" ? control.value === "true" : kind === "int" || kind === "port" ? Number(control.value) : control.value;
   }
+  if (values["white-list"] === true && !(await whitelistMayGoOn(s))) return;
   const saved = await run(buttonEl("props-save"), () => bridge.call("saveProperties", { id: s.id, values }));
   if (saved) {
     fillProperties(saved);

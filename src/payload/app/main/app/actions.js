@@ -5,31 +5,38 @@
 const { asText } = require("../platform/error-text");
 const { objectArg } = require("../platform/input-checks");
 const { serverArg, selectServer, setHostingUrl } = require("../servers/settings");
+const { dismissNotice } = require("../servers/runtimes");
+const { cancelRestart } = require("../servers/crash-restart");
 const { consoleTail } = require("./console-relay");
 const { publicState } = require("./window-state");
 const { listVersions } = require("../software/publishers");
 const { createServer } = require("../software/create-server");
+const { importServer } = require("../software/server-import");
 const { updateServer, removeServer } = require("./server-edits");
 const { acceptEula } = require("../servers/eula");
 const { startServer, sendCommand } = require("../servers/server-process");
 const { askConsentOnce, setRemoteConsoleConsent } = require("../servers/remote-console");
 const { stopWithWarning } = require("../servers/user-stop");
-const { onlinePlayers, checkPlayers, playerCommand } = require("../servers/players");
+const { onlinePlayers, checkPlayers, kickPlayer } = require("../servers/players");
+const { playerLists, changeList, setWhitelist } = require("../servers/player-lists");
 const { resourceUse } = require("../servers/resources");
 const { fetchJava, cancelJavaFetch } = require("../java/java-fetch");
 const { setStartAtSignIn } = require("./app-start");
 const { setSleepWhenEmpty } = require("../servers/keep-awake");
-const { backupSchedule, setBackupSchedule, pinBackup } = require("../worlds/backup-schedule");
+const { backupSchedule, setBackupSchedule, backupFates, pinBackup } = require("../worlds/backup-schedule");
 const { readProperties, saveProperties } = require("../servers/properties");
 const { changeVersion, cancelVersionChange } = require("../software/version-change");
 const { listFiles, readTextFile, writeTextFile, openServerFolder } = require("../servers/server-files");
-const { listBackups, backupServer, restoreBackup, deleteBackup, openBackupsFolder } = require("../worlds/backups");
+const { moveServerOutOfSync } = require("../worlds/server-move");
+const { backupMirror, setBackupMirror } = require("../worlds/backup-mirror");
+const { backupsHomeOf, listBackups, backupServer, restoreBackup, importWorldZip, exportWorldZip, deleteBackup, verifyBackup, openBackupsFolder } = require("../worlds/backups");
 const { publicNet } = require("../network/network-state");
 const { openPort, closePort, removeFirewallRule } = require("../network/port-opening");
 const { setDomain, checkDomain, updateDomain } = require("../network/server-domain");
 const { openExternal } = require("./outside-links");
 const { reportWindowReady, isFromOurWindow } = require("./main-window");
 const { pickJavaProgram } = require("../java/java-choice");
+const { pickZipToOpen, pickZipToSave } = require("./zip-pickers");
 
 /** @type {Record<string, (value: any) => unknown>} */
 const actions = {
@@ -38,6 +45,7 @@ const actions = {
   select: (v) => selectServer(serverArg(v)),
   versions: (v) => listVersions(objectArg(v).software),
   createServer: (v) => createServer(objectArg(v)),
+  importServer: () => importServer(),
   updateServer: (v) => updateServer(serverArg(v), v),
   removeServer: (v) => removeServer(serverArg(v), v),
   acceptEula: (v) => acceptEula(serverArg(v)),
@@ -47,11 +55,16 @@ const actions = {
     return startServer(s);
   },
   stop: (v) => stopWithWarning(serverArg(v)),
+  cancelRestart: (v) => cancelRestart(serverArg(v)),
+  dismissNotice: (v) => dismissNotice(serverArg(v)),
   command: (v) => sendCommand(serverArg(v), v.text),
   consoleLog: (v) => consoleTail(serverArg(v)),
   players: (v) => onlinePlayers(serverArg(v)),
   checkPlayers: (v) => checkPlayers(serverArg(v)),
-  playerCommand: (v) => playerCommand(serverArg(v), v.command, v.player),
+  kick: (v) => kickPlayer(serverArg(v), v.player),
+  playerLists: (v) => playerLists(serverArg(v)),
+  changeList: (v) => changeList(serverArg(v), v.action, v.player),
+  setWhitelist: (v) => setWhitelist(serverArg(v), v.on),
   resources: (v) => resourceUse(serverArg(v)),
   properties: (v) => readProperties(serverArg(v)),
   saveProperties: (v) => saveProperties(serverArg(v), objectArg(v.values)),
@@ -62,13 +75,31 @@ const actions = {
   writeFile: (v) => writeTextFile(serverArg(v), v.path, v.text, v.version),
   openFolder: (v) => openServerFolder(serverArg(v), v.path),
   backups: (v) => listBackups(serverArg(v)),
-  backup: (v) => backupServer(serverArg(v)),
+  backup: (v) => backupServer(serverArg(v), "", v.note),
+  verifyBackup: (v) => verifyBackup(serverArg(v), v.name),
   restore: (v) => restoreBackup(serverArg(v), v.name),
   deleteBackup: (v) => deleteBackup(serverArg(v), v.name),
   openBackups: (v) => openBackupsFolder(serverArg(v)),
   backupSchedule: (v) => backupSchedule(serverArg(v)),
   setBackupSchedule: (v) => setBackupSchedule(serverArg(v), v),
   pinBackup: (v) => pinBackup(serverArg(v), v),
+  backupFates: (v) => backupFates(serverArg(v)),
+  moveServerOutOfSync: (v) => moveServerOutOfSync(serverArg(v)),
+  importWorld: async (v) => {
+    const s = serverArg(v);
+    const zip = await pickZipToOpen();
+    return zip ? importWorldZip(s, zip) : null;
+  },
+  exportWorld: async (v) => {
+    const s = serverArg(v);
+    const zip = await pickZipToSave(`${s.name}.zip`);
+    return zip ? exportWorldZip(s, v.name, zip) : null;
+  },
+  backupMirror: (v) => backupMirror(serverArg(v)),
+  setBackupMirror: (v) => {
+    const s = serverArg(v);
+    return setBackupMirror(s, v, backupsHomeOf(s));
+  },
   network: (v) => publicNet(serverArg(v)),
   openPort: (v) => openPort(serverArg(v), v),
   closePort: (v) => closePort(serverArg(v)),

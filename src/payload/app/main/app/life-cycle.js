@@ -6,11 +6,10 @@
 
 const { startupFailure, markSetUpDone } = require("./startup-report");
 const { app, ipcMain } = require("electron");
-const { settings, loadSettings } = require("../servers/settings");
+const { settings, loadSettings, changeSettings } = require("../servers/settings");
 const { isRunning, runtimeOf } = require("../servers/runtimes");
 const { stopServer, sendRaw } = require("../servers/server-process");
 const { findServersLeftRunning } = require("../servers/left-running");
-const { dialogsOver } = require("../platform/dialogs");
 const { recoverBackups } = require("../worlds/backups");
 const { removeDownloadLeftovers } = require("../software/version-change");
 const { releaseNetwork, removeStaleMappings } = require("../network/port-opening");
@@ -18,7 +17,12 @@ const { handleAction } = require("./actions");
 const { createWindow, showWindow, allowClose, shownContents, setWindowTitle, dialogParent } = require("./main-window");
 const { relayConsole } = require("./console-relay");
 const { createTray, showWaiting, removeTray } = require("./tray");
+const { followServersInTray } = require("./tray-menu");
+const { setQuitStatus } = require("./quit-status");
+const { stopWithWarning } = require("../servers/user-stop");
 const { workUnderWay, allWorkDone } = require("../servers/server-work");
+const { notify } = require("../platform/notices");
+const { dialogsOver, askUser } = require("../platform/dialogs");
 const { watchForCrashes, stopRestarts } = require("../servers/crash-restart");
 const { watchPlayers } = require("../servers/players");
 const { watchKeepAwake } = require("../servers/keep-awake");
@@ -38,17 +42,53 @@ function shutdown() {
     stopBackupSchedule();
     const labels = workUnderWay();
     if (labels.length) {
-      showWaiting(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`, showWindow);
+      announceQuit(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`);
       await allWorkDone();
     }
     const running = settings.servers.filter(isRunning);
-    if (running.length) showWaiting("서버가 저장하고 멈추기를 기다리는 중…", showWindow);
-    await Promise.allSettled(running.map((s) => stopServer(s, { canAsk: !sessionEnding })));
+    if (running.length) announceQuit("서버가 저장하고 멈추기를 기다리는 중…");
+    // Players get the same warning as at a stop, unless Windows is ending the session and there is no time.
+    await Promise.allSettled(running.map((s) => (sessionEnding ? stopServer(s, { canAsk: false }) : stopWithWarning(s))));
     // A backup chosen for each stop has just begun.
     await finishScheduledBackups();
     await releaseAllNetwork();
   })();
   return shuttingDown;
+}
+
+/** @param {string} text what quitting waits for, in the tray and the window */
+function announceQuit(text) {
+  showWaiting(text, showWindow);
+  setQuitStatus(text);
+}
+
+/** 종료 in the tray: servers that run are stopped only once the user agrees. */
+async function askToQuit() {
+  const running = settings.servers.filter(isRunning);
+  if (running.length) {
+    const options = {
+      type: /** @type {const} */ ("question"),
+      title: "Wrenbarrow",
+      buttons: ["서버 끄고 종료", "취소"],
+      defaultId: 1,
+      cancelId: 1,
+      noLink: true,
+      message: `실행 중인 서버가 있습니다: ${running.map((s) => `'${s.name}'`).join(", ")}`,
+      detail: "종료하면 접속한 사람들에게 '서버가 곧 꺼집니다'라고 알린 뒤, 월드를 저장하고 서버를 끕니다.\n서버를 켜 둔 채 창만 닫으려면 취소하고 창의 닫기 단추를 누르세요.",
+    };
+    if ((await askUser(options)).response !== 0) return;
+  }
+  app.quit();
+}
+
+/** The first close tells where the app went; the notice is not repeated. */
+function closedToTray() {
+  if (settings.extra.closeNoticeShown === true) return;
+  const running = settings.servers.some(isRunning);
+  notify("Wrenbarrow는 알림 영역에서 계속 실행됩니다", `${running ? "켜 둔 서버도 계속 실행됩니다. " : ""}알림 영역의 아이콘을 눌러 다시 열고, 끄려면 아이콘의 메뉴에서 '종료'를 고르세요.`, "info");
+  try {
+    changeSettings({ extra: { ...settings.extra, closeNoticeShown: true } });
+  } catch {}
 }
 
 function releaseAllNetwork() {
@@ -93,8 +133,11 @@ async function recoverFromEndedRun() {
 }
 
 function setUp() {
-  createWindow({ hidden: startedAtSignIn(), onQuerySessionEnd: holdSessionEnd, onSessionEnd: endWithSession });
-  createTray(showWindow);
+  createWindow({ hidden: startedAtSignIn(), onQuerySessionEnd: holdSessionEnd, onSessionEnd: endWithSession, onClosedToTray: closedToTray });
+  createTray(showWindow, () => {
+    askToQuit().catch(() => {});
+  });
+  followServersInTray(showWindow);
   markSetUpDone();
   // Best effort: what is not removed now runs out with its lease or is found next time.
   removeStaleMappings(settings.servers).catch(() => {});

@@ -36,7 +36,7 @@ function runsAsInstalled() {
 
 /**
  * hidden: started at sign-in, the window waits in the tray until the user opens it.
- * @param {{ hidden?: boolean, onQuerySessionEnd?: (event: Electron.WindowSessionEndEvent) => void, onSessionEnd?: () => void }} [hooks]
+ * @param {{ hidden?: boolean, onQuerySessionEnd?: (event: Electron.WindowSessionEndEvent) => void, onSessionEnd?: () => void, onClosedToTray?: () => void }} [hooks]
  */
 function createWindow(hooks = {}) {
   startsHidden = hooks.hidden === true;
@@ -85,6 +85,7 @@ function createWindow(hooks = {}) {
     if (!closeAllowed) {
       event.preventDefault();
       win.hide();
+      if (hooks.onClosedToTray) hooks.onClosedToTray();
     }
   });
   win.on("closed", () => {

@@ -10,7 +10,7 @@ const { isRunning, runtimeOf, forgetRuntime } = require("../servers/runtimes");
 const { forgetDomainToken } = require("../network/domain-tokens");
 const { heldRule, firewallRuleName, dropFirewallRule } = require("../network/firewall");
 const { publicServer } = require("./window-state");
-const { forgetCrashes } = require("../servers/crash-restart");
+const { forgetCrashes, cancelRestart } = require("../servers/crash-restart");
 const { workOn } = require("../servers/server-work");
 const { forgetSchedule } = require("../worlds/backup-schedule");
 
@@ -28,6 +28,8 @@ function updateServer(s, v) {
     Object.assign(changes, { [key]: v[key] });
   }
   changeServer(s, changes);
+  // Unticked during the pause: the restart and its countdown go at once.
+  if (v.crashRestart === false) cancelRestart(s);
   return publicServer(s);
 }
 

@@ -1,6 +1,6 @@
 "use strict";
 
-// Owns the icon in the notification area and its menu.
+// Owns the icon in the notification area, its menu and its notices.
 
 const { app, Tray, Menu, nativeImage } = require("electron");
 const { appFile } = require("../platform/paths");
@@ -8,18 +8,31 @@ const { showNoticesWith } = require("../platform/notices");
 
 /** @type {Electron.Tray | null} */
 let tray = null;
+/** @type {{ showWindow: () => void, quit: () => void }} */
+let actions = { showWindow: () => {}, quit: () => app.quit() };
+// Once quitting, the menu says what it waits for and no longer changes.
+let waiting = false;
 
-/** @param {() => void} showWindow */
-function createTray(showWindow) {
-  tray = new Tray(nativeImage.createFromPath(appFile("tray.png")));
-  tray.setToolTip("Wrenbarrow");
+/** @param {Electron.MenuItemConstructorOptions[]} serverItems */
+function setServerItems(serverItems) {
+  if (!tray || tray.isDestroyed() || waiting) return;
   tray.setContextMenu(
     Menu.buildFromTemplate([
-      { label: "Wrenbarrow 열기", click: showWindow },
+      { label: "Wrenbarrow 열기", click: actions.showWindow },
       { type: "separator" },
-      { label: "종료", click: () => app.quit() },
+      ...serverItems,
+      ...(serverItems.length ? [{ type: /** @type {const} */ ("separator") }] : []),
+      { label: "종료", click: actions.quit },
     ]),
   );
+}
+
+/** @param {() => void} showWindow @param {() => void} [quit] what 종료 does; asks first when servers run */
+function createTray(showWindow, quit = () => app.quit()) {
+  tray = new Tray(nativeImage.createFromPath(appFile("tray.png")));
+  actions = { showWindow, quit };
+  tray.setToolTip("Wrenbarrow");
+  setServerItems([]);
   tray.on("click", showWindow);
   showNoticesWith(notify);
   if (process.platform === "win32") {
@@ -37,6 +50,7 @@ function createTray(showWindow) {
 /** @param {string} text @param {() => void} showWindow */
 function showWaiting(text, showWindow) {
   if (!tray || tray.isDestroyed()) return;
+  waiting = true;
   tray.setToolTip(`Wrenbarrow - ${text}`);
   tray.setContextMenu(
     Menu.buildFromTemplate([
@@ -47,13 +61,16 @@ function showWaiting(text, showWindow) {
   );
 }
 
-/** A notice from the tray icon; Windows shows it as a balloon, other systems have none. @param {string} title @param {string} content */
-function notify(title, content) {
-  if (tray && !tray.isDestroyed() && typeof tray.displayBalloon === "function") tray.displayBalloon({ title, content, iconType: "warning" });
+/**
+ * A notice from the tray icon; Windows shows it as a balloon, other systems have none.
+ * @param {string} title @param {string} content @param {"info" | "warning"} [iconType]
+ */
+function notify(title, content, iconType = "warning") {
+  if (tray && !tray.isDestroyed() && typeof tray.displayBalloon === "function") tray.displayBalloon({ title, content, iconType });
 }
 
 function removeTray() {
   if (tray && !tray.isDestroyed()) tray.destroy();
 }
 
-module.exports = { createTray, showWaiting, removeTray };
+module.exports = { createTray, setServerItems, showWaiting, removeTray };

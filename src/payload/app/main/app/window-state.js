@@ -4,7 +4,8 @@
 
 const fsp = require("node:fs/promises");
 const { errorText } = require("../platform/error-text");
-const { documentsRoot, backupsRoot } = require("../platform/paths");
+const { documentsRoot, serversRoot } = require("../platform/paths");
+const { syncRootOf } = require("../platform/synced-folders");
 const { VERSION } = require("../platform/version");
 const { SOFTWARE, settings, settingsStatus } = require("../servers/settings");
 const { javaPrograms, resolveJava, javaRoot, installedMajors, javaMajorsFor } = require("../java/java");
@@ -17,8 +18,9 @@ const { WORK, workOn } = require("../servers/server-work");
 const { shareAddress } = require("../network/network-state");
 const { installsInProgress } = require("../software/create-server");
 const { versionChangesInProgress } = require("../software/version-change");
-const { recoveryNotices } = require("../worlds/backups");
+const { recoveryNotices, backupsHomeOf } = require("../worlds/backups");
 const { heldRule } = require("../network/firewall");
+const { quitStatus } = require("./quit-status");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -65,8 +67,14 @@ async function publicServer(s, javaExists) {
     status: rt.status,
     busy: workOn(s),
     backingUp: workOn(s) === WORK.backup,
+    progress: rt.progress,
+    backupsFolder: backupsHomeOf(s),
+    syncedBy: syncRootOf(s.folder) ?? syncRootOf(backupsHomeOf(s)),
     startedAt: rt.startedAt,
-    lastError: rt.lastError,
+    // A start refused for want of Java says nothing once Java is there.
+    lastError: rt.lastErrorNeedsJava && java ? "" : rt.lastError,
+    restartAt: rt.restartAt,
+    crashedAt: rt.crashedAt,
     portOpen: rt.net.open,
     firewallRule: !!heldRule(s, { port, javaExists: exists }),
     shareAddress: shareAddress(s, port),
@@ -78,7 +86,8 @@ async function publicState() {
   return {
     version: VERSION,
     documents: documentsRoot(),
-    backups: backupsRoot(),
+    newServersFolder: serversRoot(),
+    newServersSynced: syncRootOf(documentsRoot()),
     javaRoot: javaRoot(),
     javaInstalled: installedMajors(javaExists),
     javaFetches: javaFetchesInProgress(),
@@ -93,6 +102,7 @@ async function publicState() {
     versionChanges: versionChangesInProgress(),
     properties: propertyForm(),
     servers: await Promise.all(settings.servers.map((s) => publicServer(s, javaExists))),
+    quitting: quitStatus(),
   };
 }
 

@@ -3,16 +3,14 @@
 // Owns the Java programs the user picked in the app's own file dialog: the only programs the window
 // may have a server run, so a page can never name a path to execute.
 
-const { openDialog } = require("../platform/dialogs");
+const { pickPath } = require("../platform/dialogs");
 const { checkJavaProgram } = require("./java");
 
 /** Paths the dialog gave in this run of the app. @type {Set<string>} */
 const picked = new Set();
 
 async function pickJavaProgram() {
-  const options = { title: "Java 프로그램 고르기", properties: /** @type {"openFile"[]} */ (["openFile"]), filters: [{ name: "Java", extensions: ["exe"] }] };
-  const r = await openDialog(options);
-  const file = r.canceled ? undefined : r.filePaths[0];
+  const file = await pickPath({ title: "Java 프로그램 고르기", properties: ["openFile"], filters: [{ name: "Java", extensions: ["exe"] }] });
   if (!file) return null;
   picked.add(file);
   return file;

@@ -16,7 +16,7 @@ const DISTRIBUTOR_API = "https://api.adoptium.net/v3/assets/latest";
 // A runtime unpacks to a few hundred MB; anything far beyond is not one.
 const MAX_UNPACKED_BYTES = 2 * 1024 * 1024 * 1024;
 
-/** @type {Map<number, { major: number, received: number, total: number, stage: string, controller: AbortController }>} */
+/** @type {Map<number, { major: number, received: number, total: number, stage: string, controller: AbortController, done?: Promise<any> }>} */
 const fetches = new Map();
 
 function javaFetchesInProgress() {
@@ -47,21 +47,48 @@ function windowsPackage(releases, major) {
 /** @param {unknown} value */
 function majorArg(value) {
   const major = intArg(value, "Java 버전", 1, 99);
-  if (!JAVA_MAJORS.includes(major)) throw new Error(`Java ${major}는 받을 수 없습니다.`);
+  if (!JAVA_MAJORS.includes(major)) throw new Error(`Java ${major} 런타임은 받을 수 없습니다.`);
   return major;
 }
 
 /** @param {unknown} value */
 async function fetchJava(value) {
   const major = majorArg(value);
-  if (fetches.has(major)) throw new Error(`Java ${major}를 이미 받고 있습니다.`);
-  if (isFile(bundledJava(major))) throw new Error(`Java ${major}는 이미 있습니다: ${bundledJava(major)}`);
+  if (fetches.has(major)) throw new Error(`Java ${major} 런타임을 이미 받고 있습니다.`);
+  if (isFile(bundledJava(major))) throw new Error(`Java ${major} 런타임은 이미 있습니다.`);
+  return startFetch(major);
+}
+
+/**
+ * The runtime of a major, fetched unless it is there; a fetch under way is joined, not repeated.
+ * @param {number} major
+ */
+function ensureJava(major) {
+  const job = fetches.get(major);
+  if (job && job.done) return job.done;
+  if (isFile(bundledJava(major))) return Promise.resolve({ major, java: bundledJava(major) });
+  return startFetch(major);
+}
+
+/** @param {number} major */
+function startFetch(major) {
   const root = javaRoot();
   const target = path.join(root, String(major));
   if (fs.existsSync(target)) throw new Error(`Java ${major} 폴더가 이미 있지만 java.exe가 없습니다. 폴더를 지우거나 옮긴 뒤 다시 시도하세요: ${target}`);
   const controller = new AbortController();
-  const job = { major, received: 0, total: 0, stage: "배포처 정보 받는 중", controller };
+  /** @type {{ major: number, received: number, total: number, stage: string, controller: AbortController, done?: Promise<any> }} */
+  const job = { major, received: 0, total: 0, stage: `Java ${major} 런타임 정보 받는 중`, controller };
   fetches.set(major, job);
+  job.done = unpackInto(job, root, target);
+  return job.done;
+}
+
+/**
+ * @param {{ major: number, received: number, total: number, stage: string, controller: AbortController }} job
+ * @param {string} root @param {string} target
+ */
+async function unpackInto(job, root, target) {
+  const { major, controller } = job;
   // Working names of our own beside the target; a run that was cut off may have left them.
   const archive = path.join(root, `${major}.download.zip`);
   const unpacking = path.join(root, `${major}.unpacking`);
@@ -70,7 +97,7 @@ async function fetchJava(value) {
     await fsp.rm(unpacking, { recursive: true, force: true });
     const pkg = windowsPackage(await getJson(releaseListUrl(major)), major);
     controller.signal.throwIfAborted();
-    job.stage = "Java 받는 중";
+    job.stage = `Java ${major} 런타임 받는 중`;
     await download(pkg.url, archive, {
       algorithm: "sha256",
       expected: pkg.sha256,
@@ -79,7 +106,7 @@ async function fetchJava(value) {
       signal: controller.signal,
       onProgress: (received, total) => Object.assign(job, { received, total }),
     });
-    job.stage = "압축 푸는 중";
+    job.stage = `Java ${major} 런타임 압축 푸는 중`;
     await unzipInto(archive, unpacking, { maxBytes: MAX_UNPACKED_BYTES, signal: controller.signal });
     if (!isFile(path.join(unpacking, "bin", "java.exe"))) throw new Error("받은 Java 런타임에 bin\\java.exe가 없어 설치하지 않았습니다.");
     await fsp.rename(unpacking, target);
@@ -101,4 +128,4 @@ function cancelJavaFetch(value) {
   return true;
 }
 
-module.exports = { fetchJava, cancelJavaFetch, javaFetchesInProgress };
+module.exports = { fetchJava, ensureJava, cancelJavaFetch, javaFetchesInProgress };

@@ -60,6 +60,16 @@ function checkJavaProgram(p, exists = isFile) {
   if (!exists(p)) throw new Error(`지정한 Java 프로그램이 없습니다: ${p}`);
 }
 
+/**
+ * The major to fetch for a game version when none it runs on is installed, or null.
+ * @param {string} gameVersion
+ */
+function missingJavaMajor(gameVersion) {
+  const majors = javaMajorsFor(gameVersion);
+  if (!majors || majors.some((m) => isFile(bundledJava(m)))) return null;
+  return majors[0];
+}
+
 /** @param {Server} s @param {Exists} [exists] @returns {string} */
 function resolveJava(s, exists = isFile) {
   if (s.javaPath) {
@@ -67,9 +77,10 @@ function resolveJava(s, exists = isFile) {
     return s.javaPath;
   }
   const majors = javaMajorsFor(s.gameVersion);
-  if (!majors) throw new Error("게임 버전을 알 수 없어 Java를 고를 수 없습니다. '설정·버전'에서 Java 프로그램을 직접 지정하세요.");
+  if (!majors) throw new Error("게임 버전을 알 수 없어 Java를 고를 수 없습니다. '설정·버전'의 Java 칸에서 java.exe를 직접 골라 주세요.");
   for (const major of majors) if (exists(bundledJava(major))) return bundledJava(major);
-  throw new Error(`이 서버(게임 버전 ${s.gameVersion})에 필요한 Java ${majors[0]} 런타임이 없습니다: ${bundledJava(majors[0])}\n'설정·버전'에서 Java를 받거나 Java 프로그램을 직접 지정할 수 있습니다.`);
+  // The window offers the fetch beside this message; the path is of no use to the user.
+  throw new Error(`이 서버(게임 버전 ${s.gameVersion})를 켜려면 Java ${majors[0]} 런타임이 필요합니다. 'Java ${majors[0]} 받기'를 누르면 받아서 설치합니다.`);
 }
 
 /**
@@ -85,4 +96,4 @@ async function javaPrograms(servers) {
   return (file) => found.has(file);
 }
 
-module.exports = { javaPrograms, JAVA_MAJORS, javaMajorsFor, javaRoot, bundledJava, installedMajors, checkJavaProgram, resolveJava };
+module.exports = { javaPrograms, JAVA_MAJORS, javaMajorsFor, javaRoot, bundledJava, installedMajors, missingJavaMajor, checkJavaProgram, resolveJava };

@@ -1,7 +1,7 @@
 "use strict";
 
-// Owns unpacking a zip archive into a new folder: every entry must land inside it, and
-// each file is checked against its declared size and CRC-32.
+// Owns reading zip archives: unpacking one into a new folder, where every entry must land
+// inside it, and reading a single entry; each file is checked against its declared size and CRC-32.
 
 const fsp = require("node:fs/promises");
 const path = require("node:path");
@@ -127,17 +127,7 @@ async function unzipInto(zipFile, target, opts) {
         await fsp.mkdir(dest, { recursive: true });
         continue;
       }
-      const header = await readAt(fh, entry.localOffset, 30);
-      if (header.readUInt32LE(0) !== LOCAL_HEADER) throw new Error(`압축 파일이 망가졌습니다: ${entry.name}`);
-      const start = entry.localOffset + 30 + header.readUInt16LE(26) + header.readUInt16LE(28);
-      const stored = await readAt(fh, start, entry.compressedSize);
-      let data;
-      try {
-        data = entry.method === 0 ? stored : await inflateRaw(stored, { maxOutputLength: entry.size + 1 });
-      } catch {
-        throw new Error(`압축 파일이 망가졌습니다: ${entry.name}`);
-      }
-      if (data.length !== entry.size || zlib.crc32(data) !== entry.crc) throw new Error(`압축 파일이 망가졌습니다: ${entry.name}`);
+      const data = await entryData(fh, entry);
       await fsp.mkdir(path.dirname(dest), { recursive: true });
       await fsp.writeFile(dest, data, { flag: "wx", mode: 0o600 });
     }
@@ -146,4 +136,35 @@ async function unzipInto(zipFile, target, opts) {
   }
 }
 
-module.exports = { unzipInto };
+/** @param {import("node:fs/promises").FileHandle} fh @param {ZipEntry} entry */
+async function entryData(fh, entry) {
+  const header = await readAt(fh, entry.localOffset, 30);
+  if (header.readUInt32LE(0) !== LOCAL_HEADER) throw new Error(`압축 파일이 망가졌습니다: ${entry.name}`);
+  const start = entry.localOffset + 30 + header.readUInt16LE(26) + header.readUInt16LE(28);
+  const stored = await readAt(fh, start, entry.compressedSize);
+  let data;
+  try {
+    data = entry.method === 0 ? stored : await inflateRaw(stored, { maxOutputLength: entry.size + 1 });
+  } catch {
+    throw new Error(`압축 파일이 망가졌습니다: ${entry.name}`);
+  }
+  if (data.length !== entry.size || zlib.crc32(data) !== entry.crc) throw new Error(`압축 파일이 망가졌습니다: ${entry.name}`);
+  return data;
+}
+
+/**
+ * The bytes of one entry, or null when the archive has none of that name or it is larger than maxBytes.
+ * @param {string} zipFile @param {string} name @param {number} maxBytes
+ */
+async function readZipEntry(zipFile, name, maxBytes) {
+  const fh = await fsp.open(zipFile, "r");
+  try {
+    const entry = (await readDirectory(fh)).find((e) => e.name === name);
+    if (!entry || entry.size > maxBytes || entry.encrypted || (entry.method !== 0 && entry.method !== 8)) return null;
+    return await entryData(fh, entry);
+  } finally {
+    await fh.close();
+  }
+}
+
+module.exports = { unzipInto, readZipEntry };

@@ -48,6 +48,8 @@ function publicNet(s) {
     addressNote: n.addressNote,
     ipv6: n.ipv6,
     ipv6Open: n.ipv6Open,
+    gateway: n.gateway,
+    localAddress: n.localAddress,
     firewallOptIn: s.firewall,
     firewallRule: !!heldRule(s),
     firewall: n.firewall,

@@ -77,6 +77,7 @@ async function mapPort(s, firewall) {
     note("기본 경로", false, errorText(err));
   }
   const route = routes[0];
+  if (route) Object.assign(net, { gateway: route.gateway, localAddress: route.interface });
   /** @type {Device | null} */
   let device = null;
   if (route) {

@@ -14,15 +14,23 @@ function dialogsOver(windowOf) {
 }
 
 /** @param {Electron.MessageBoxOptions} options */
-function messageBox(options) {
+function askUser(options) {
   const parent = parentWindow();
   return parent ? dialog.showMessageBox(parent, options) : dialog.showMessageBox(options);
 }
 
-/** @param {Electron.OpenDialogOptions} options */
-function openDialog(options) {
+/** Windows' own file or folder picker; the path chosen, or null. @param {Electron.OpenDialogOptions} options */
+async function pickPath(options) {
   const parent = parentWindow();
-  return parent ? dialog.showOpenDialog(parent, options) : dialog.showOpenDialog(options);
+  const r = parent ? await dialog.showOpenDialog(parent, options) : await dialog.showOpenDialog(options);
+  return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
 }
 
-module.exports = { dialogsOver, messageBox, openDialog };
+/** Where to save, Windows asking before an existing file is replaced; null when cancelled. @param {Electron.SaveDialogOptions} options */
+async function pickSavePath(options) {
+  const parent = parentWindow();
+  const r = parent ? await dialog.showSaveDialog(parent, options) : await dialog.showSaveDialog(options);
+  return r.canceled || !r.filePath ? null : r.filePath;
+}
+
+module.exports = { dialogsOver, askUser, pickPath, pickSavePath };

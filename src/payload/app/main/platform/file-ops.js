@@ -7,6 +7,7 @@
 const fs = require("node:fs");
 const fsp = require("node:fs/promises");
 const path = require("node:path");
+const crypto = require("node:crypto");
 const { limits } = require("./limits");
 
 const fileOps = {
@@ -17,6 +18,17 @@ const fileOps = {
   /** Never overwrites: a name that exists already is a fault of the caller. */
   /** @param {string} from @param {string} to */
   copyFile: (from, to) => fsp.copyFile(from, to, fs.constants.COPYFILE_EXCL),
+  /**
+   * Copies a file and gives the SHA-256 of the bytes it wrote; never overwrites.
+   * @param {string} from @param {string} to @returns {Promise<string>}
+   */
+  copyHashed: (from, to) => copyHashed(from, to),
+  /** @param {string} file @returns {Promise<string>} the SHA-256 of its bytes */
+  hashFile: (file) => hashFile(file),
+  /** A second name for the same file: CreateHardLinkW on Windows. @param {string} existing @param {string} name */
+  link: (existing, name) => fsp.link(existing, name),
+  /** On Windows only the owner's write bit counts: it clears or sets the read-only attribute. @param {string} p @param {number} mode */
+  chmod: (p, mode) => fsp.chmod(p, mode),
   /** @param {string} p @param {Date} atime @param {Date} mtime */
   utimes: (p, atime, mtime) => fsp.utimes(p, atime, mtime),
   /** @param {string} dir */
@@ -46,6 +58,48 @@ const fileOps = {
   /** @param {string} file */
   unlinkSync: (file) => fs.rmSync(file, { force: true }),
 };
+
+const CHUNK = 1024 * 1024;
+
+/**
+ * Hands the file's bytes to `onChunk` in order; each chunk is only valid until it returns.
+ * @param {string} file @param {(chunk: Buffer) => unknown} onChunk
+ */
+async function eachChunk(file, onChunk) {
+  const fh = await fsp.open(file, "r");
+  try {
+    const buf = Buffer.allocUnsafe(CHUNK);
+    for (;;) {
+      const { bytesRead } = await fh.read(buf, 0, CHUNK, null);
+      if (bytesRead === 0) return;
+      await onChunk(buf.subarray(0, bytesRead));
+    }
+  } finally {
+    await fh.close();
+  }
+}
+
+/** @param {string} from @param {string} to */
+async function copyHashed(from, to) {
+  const hash = crypto.createHash("sha256");
+  const target = await fsp.open(to, "wx");
+  try {
+    await eachChunk(from, async (chunk) => {
+      hash.update(chunk);
+      await target.write(chunk);
+    });
+  } finally {
+    await target.close();
+  }
+  return hash.digest("hex");
+}
+
+/** @param {string} file */
+async function hashFile(file) {
+  const hash = crypto.createHash("sha256");
+  await eachChunk(file, (chunk) => hash.update(chunk));
+  return hash.digest("hex");
+}
 
 /** Codes with which Windows refuses a file that another program holds for a moment. */
 const HELD_CODES = new Set(["EBUSY", "EPERM", "EACCES"]);

@@ -18,6 +18,7 @@ const limits = {
   stopWarningMs: 5000,
   playerCheckMs: 5 * 60 * 1000,
   backupCheckMs: 60 * 1000,
+  firstBackupCheckMs: 60 * 60 * 1000,
 };
 
 module.exports = { limits };

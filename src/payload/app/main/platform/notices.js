@@ -3,15 +3,17 @@
 // Owns the notices the app gives outside its window, such as a server that stopped for good:
 // whoever shows them (the tray icon) takes them over once it exists; before that they go unseen.
 
-/** @type {(title: string, content: string) => void} */
+/** @typedef {(title: string, content: string, iconType?: "info" | "warning") => void} Shower */
+
+/** @type {Shower} */
 let show = () => {};
 
-/** @param {string} title @param {string} content */
-function notify(title, content) {
-  show(title, content);
+/** @param {string} title @param {string} content @param {"info" | "warning"} [iconType] */
+function notify(title, content, iconType) {
+  show(title, content, iconType);
 }
 
-/** @param {(title: string, content: string) => void} shower */
+/** @param {Shower} shower */
 function showNoticesWith(shower) {
   show = shower;
 }

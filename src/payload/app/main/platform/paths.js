@@ -5,6 +5,7 @@
 const path = require("node:path");
 const os = require("node:os");
 const { app } = require("electron");
+const { syncRootOf } = require("./synced-folders");
 
 /** How the name of the folder a version change downloads into, inside the server's folder, begins; that folder is never part of the server. */
 const DOWNLOAD_PREFIX = ".wrenbarrow-";
@@ -13,8 +14,19 @@ function documentsRoot() {
   return path.join(app.getPath("documents"), "Wrenbarrow");
 }
 
+/** Where the backups of servers made before servers could live elsewhere are. */
 function backupsRoot() {
   return path.join(documentsRoot(), "backups");
+}
+
+/** A folder of the user's own that no sync client keeps: C:\Users\<name>\Wrenbarrow. */
+function localRoot() {
+  return path.join(os.homedir(), "Wrenbarrow");
+}
+
+/** Where new servers go: Documents\Wrenbarrow, unless a sync client keeps Documents. */
+function serversRoot() {
+  return syncRootOf(documentsRoot()) ? localRoot() : documentsRoot();
 }
 
 function dataRoot() {
@@ -49,4 +61,4 @@ function unpackedAppFile(name) {
   return outsideArchive(appFile(name));
 }
 
-module.exports = { DOWNLOAD_PREFIX, documentsRoot, backupsRoot, dataRoot, settingsFile, appFile, outsideArchive, unpackedAppFile };
+module.exports = { DOWNLOAD_PREFIX, documentsRoot, backupsRoot, localRoot, serversRoot, dataRoot, settingsFile, appFile, outsideArchive, unpackedAppFile };

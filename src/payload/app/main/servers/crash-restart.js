@@ -41,8 +41,10 @@ function onServerEnded(s, end) {
     return;
   }
   const seconds = Math.max(1, Math.round(limits.crashRestartDelayMs / 1000));
-  rt.lastError = `서버가 예기치 않게 종료되어 ${seconds}초 뒤 다시 시작합니다(10분 안에 ${recent.length}번째).`;
-  appendLog(s, `[Wrenbarrow] ${rt.lastError}`);
+  // The pause shows as its own state with a countdown; the end's cause stays for the card.
+  rt.lastError = "";
+  rt.crashedAt = Date.now();
+  appendLog(s, `[Wrenbarrow] 서버가 예기치 않게 종료되어 ${seconds}초 뒤 다시 시작합니다(10분 안에 ${recent.length}번째).`);
   notify(`'${s.name}' 서버가 예기치 않게 종료되었습니다`, `${seconds}초 뒤 다시 시작합니다.`);
   armRestart(s, 0);
 }
@@ -50,10 +52,12 @@ function onServerEnded(s, end) {
 /** @param {Server} s @param {number} busyTries how often the restart already waited for a backup, restore or version change */
 function armRestart(s, busyTries) {
   clearTimeout(pendingRestarts.get(s.id));
+  runtimeOf(s.id).restartAt = Date.now() + limits.crashRestartDelayMs;
   pendingRestarts.set(
     s.id,
     setTimeout(() => {
       pendingRestarts.delete(s.id);
+      runtimeOf(s.id).restartAt = null;
       restart(s, busyTries);
     }, limits.crashRestartDelayMs),
   );
@@ -75,7 +79,10 @@ function restart(s, busyTries) {
     return;
   }
   try {
+    // A start clears what the last one left; this one says it followed a crash.
+    const crashedAt = rt.crashedAt;
     startServer(s);
+    rt.crashedAt = crashedAt;
     appendLog(s, "[Wrenbarrow] 서버를 다시 시작했습니다.");
   } catch (err) {
     rt.lastError = `서버를 다시 시작하지 못했습니다: ${errorText(err)}`;
@@ -83,15 +90,25 @@ function restart(s, busyTries) {
   }
 }
 
-/** The user stopped the server or took it off the list while its restart was waiting. @param {Server} s */
+/**
+ * The user stopped the server, turned restarts off or took it off the list while its restart was
+ * waiting; whether one was waiting.
+ * @param {Server} s
+ */
 function cancelRestart(s) {
+  const waiting = pendingRestarts.has(s.id);
   clearTimeout(pendingRestarts.get(s.id));
   pendingRestarts.delete(s.id);
+  const rt = runtimeOf(s.id);
+  rt.restartAt = null;
+  if (waiting) appendLog(s, "[Wrenbarrow] 자동 재시작을 취소했습니다.");
+  return waiting;
 }
 
 /** The server is off the list. @param {Server} s */
 function forgetCrashes(s) {
-  cancelRestart(s);
+  clearTimeout(pendingRestarts.get(s.id));
+  pendingRestarts.delete(s.id);
   endTimes.delete(s.id);
 }
 
@@ -102,7 +119,10 @@ function watchForCrashes() {
 /** The app is quitting: no server starts again. */
 function stopRestarts() {
   quitting = true;
-  for (const timer of pendingRestarts.values()) clearTimeout(timer);
+  for (const [id, timer] of pendingRestarts) {
+    clearTimeout(timer);
+    runtimeOf(id).restartAt = null;
+  }
   pendingRestarts.clear();
 }
 

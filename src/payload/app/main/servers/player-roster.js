@@ -17,6 +17,13 @@ const KICKED = new RegExp(`^Kicked (?:player )?(${NAME})(?:[:.]| from the game|$
 const LIST = /^There are (\d+) ?(?:of a max(?: of)? |\/)(\d+) players online:(.*)$/;
 const NAME_LIST = new RegExp(`^(?:${NAME}(?:, ${NAME})*)?$`, "u");
 
+/** A player's name as the user gave it, or why it cannot be one. @param {unknown} value */
+function playerNameArg(value) {
+  const name = typeof value === "string" ? value.trim() : "";
+  if (!PLAYER_NAME.test(name)) throw new Error("플레이어 닉네임은 16자 이내여야 하고 빈칸, 제어 문자, 세미콜론(;)을 쓸 수 없습니다.");
+  return name;
+}
+
 /** Who is online on one server, as its console tells it. */
 class Roster {
   constructor() {
@@ -72,4 +79,4 @@ class Roster {
   }
 }
 
-module.exports = { PLAYER_NAME, Roster };
+module.exports = { PLAYER_NAME, playerNameArg, Roster };

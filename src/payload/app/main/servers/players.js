@@ -1,23 +1,14 @@
 "use strict";
 
 // Owns who is online on each server: joins and leaves read from the console, checked against
-// the list command's answer, and the usual commands on a player.
+// the list command's answer, and sending one of them off the server.
 
 const { limits } = require("../platform/limits");
-const { PLAYER_NAME, Roster } = require("./player-roster");
+const { playerNameArg, Roster } = require("./player-roster");
 const { consoleLines, serverEvents, runtimeOf } = require("./runtimes");
 const { sendCommand, sendRaw } = require("./server-process");
 
 /** @typedef {import("./settings").Server} Server */
-
-const PLAYER_COMMANDS = {
-  op: "op",
-  deop: "deop",
-  kick: "kick",
-  ban: "ban",
-  whitelistAdd: "whitelist add",
-  whitelistRemove: "whitelist remove",
-};
 
 /** Servers whose process runs, with who is on them. @type {Map<string, { server: Server, roster: Roster, listCheck: ReturnType<typeof setInterval> }>} */
 const watched = new Map();
@@ -59,12 +50,11 @@ function onlinePlayers(s) {
   return { running: !!runtimeOf(s.id).proc, names: watched.get(s.id)?.roster.names() ?? [] };
 }
 
-/** @param {Server} s @param {unknown} command @param {unknown} player */
-function playerCommand(s, command, player) {
-  if (typeof command !== "string" || !Object.prototype.hasOwnProperty.call(PLAYER_COMMANDS, command)) throw new Error("알 수 없는 플레이어 명령입니다.");
-  const name = typeof player === "string" ? player.trim() : "";
-  if (!PLAYER_NAME.test(name)) throw new Error("플레이어 닉네임은 16자 이내여야 하고 빈칸, 제어 문자, 세미콜론(;)을 쓸 수 없습니다.");
-  return sendCommand(s, `${PLAYER_COMMANDS[/** @type {keyof typeof PLAYER_COMMANDS} */ (command)]} ${name}`);
+/** @param {Server} s @param {unknown} player */
+function kickPlayer(s, player) {
+  const name = playerNameArg(player);
+  if (!runtimeOf(s.id).proc) throw new Error("서버가 켜져 있을 때만 내보낼 수 있습니다.");
+  return sendCommand(s, `kick ${name}`);
 }
 
-module.exports = { watchPlayers, onlinePlayers, checkPlayers, playerCommand };
+module.exports = { watchPlayers, onlinePlayers, checkPlayers, kickPlayer };

@@ -6,7 +6,7 @@
 
 const { limits } = require("../platform/limits");
 const { errorText } = require("../platform/error-text");
-const { messageBox } = require("../platform/dialogs");
+const { askUser } = require("../platform/dialogs");
 const { switchArg } = require("../platform/input-checks");
 const { newRconPassword } = require("./rcon");
 const { setProperties, propertyValue, serverPort } = require("./properties");
@@ -62,7 +62,7 @@ async function askConsentOnce(s) {
       "켜면 server.properties에서 비어 있는 값(enable-rcon, rcon.port, rcon.password)만 채우고, 직접 적어 둔 값은 바꾸지 않습니다. " +
       "원격 콘솔은 게임과 같은 주소(server-ip)에서 듣고, 앱은 게임 포트만 인터넷에 엽니다. 이 답은 모든 서버에 쓰입니다.",
   };
-  const r = await messageBox(options);
+  const r = await askUser(options);
   changeSettings({ remoteConsoleConsent: r.response === 0 });
 }
 

@@ -8,7 +8,7 @@ const path = require("node:path");
 const childProcess = require("node:child_process");
 const { StringDecoder } = require("node:string_decoder");
 const { limits } = require("../platform/limits");
-const { describeFsError } = require("../platform/error-text");
+const { describeFsError, errorText } = require("../platform/error-text");
 const { textArg } = require("../platform/input-checks");
 const { isFile } = require("../platform/is-file");
 const { resolveJava } = require("../java/java");
@@ -54,8 +54,18 @@ function startServer(s) {
   const work = workOn(s);
   if (work) throw new Error(`지금은 ${work} 중이라 시작할 수 없습니다.`);
   if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
-  const jar = jarOf(s);
-  const java = resolveJava(s);
+  let jar = "";
+  let java = "";
+  try {
+    jar = jarOf(s);
+    java = resolveJava(s);
+  } catch (err) {
+    // Kept for every page of the server until a start succeeds or the user dismisses it; a
+    // missing Java's, also until Java is there.
+    rt.lastError = errorText(err);
+    rt.lastErrorNeedsJava = !!jar;
+    throw err;
+  }
   const args = [
     `-Xms${Math.min(1024, s.memoryMb)}M`,
     `-Xmx${s.memoryMb}M`,
@@ -79,17 +89,24 @@ function startServer(s) {
   rt.status = "starting";
   rt.startedAt = Date.now();
   rt.lastError = "";
+  rt.lastErrorNeedsJava = false;
+  rt.crashedAt = null;
   rt.stopRequested = false;
   appendLog(s, `[Wrenbarrow] ${java} ${args.join(" ")}`);
   let bindFailed = false;
   // An operator's stop typed in the game ends the server on purpose too.
   let stoppedInGame = false;
+  // Whether it ever finished starting: one that never did changed nothing worth a backup.
+  let cameUp = false;
   /** @param {string} line */
   const onLine = (line) => {
     rt.lastOutputAt = Date.now();
     appendLog(s, line);
     if (stopAnnounced(line)) stoppedInGame = true;
-    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) rt.status = "running";
+    if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) {
+      rt.status = "running";
+      cameUp = true;
+    }
     if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
     if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
   };
@@ -113,7 +130,7 @@ function startServer(s) {
       releaseNetwork(s).catch(() => {});
       // A server that could not start at all would fail the same way again.
       const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
-      serverEvents.emit("ended", s, { unrequested, lastLines: rt.log.slice(-LAST_LINES) });
+      serverEvents.emit("ended", s, { unrequested, cameUp, lastLines: rt.log.slice(-LAST_LINES) });
       resolve();
     };
     proc.once("error", (err) => finish(null, null, err));

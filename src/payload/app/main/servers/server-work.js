@@ -1,6 +1,6 @@
 "use strict";
 
-// Owns the work running on each server: a backup, a restore, a version change or a port opening.
+// Owns the work running on each server: a backup, a restore, a version change, a port opening and the like.
 // Whether a server may start, stop or take other work is asked here, and quitting waits here:
 // cut short, such work leaves a world half copied, or a mapping made after the quit released the others.
 
@@ -9,7 +9,17 @@ const { runtimeOf } = require("./runtimes");
 /** @typedef {import("./settings").Server} Server */
 
 /** The kinds of work, by the name the user is told. */
-const WORK = Object.freeze({ backup: "백업", restore: "되살리기", versionChange: "버전 바꾸기", portOpening: "포트 열기" });
+const WORK = Object.freeze({
+  backup: "백업",
+  restore: "복원",
+  versionChange: "버전 바꾸기",
+  portOpening: "포트 열기",
+  worldImport: "월드 가져오기",
+  worldExport: "월드 내보내기",
+  serverMove: "서버 옮기기",
+  // Only waited for on quitting: the server is free meanwhile.
+  backupMirror: "백업을 두 번째 위치에 옮기기",
+});
 
 /** @type {Map<Promise<unknown>, string>} */
 const running = new Map();
@@ -31,6 +41,7 @@ async function runWork(s, kind, work) {
     return await quitWaitsFor(kind, work);
   } finally {
     rt.busy = "";
+    rt.progress = null;
   }
 }
 

@@ -216,10 +216,10 @@ function serverArg(value) {
   return s;
 }
 
-/** A new server joins the list and is selected; a list that cannot be saved does not keep it. @param {Server} s */
-function addServer(s) {
+/** A new server joins the list, and the window shows it when `show`; a list that cannot be saved does not keep it. @param {Server} s @param {boolean} show */
+function addServer(s, show) {
   settings.servers.push(s);
-  settings.selectedId = s.id;
+  if (show) settings.selectedId = s.id;
   try {
     saveSettings();
   } catch (err) {
@@ -232,6 +232,17 @@ function addServer(s) {
 function changeServer(s, changes) {
   Object.assign(s, changes);
   saveSettings();
+}
+
+/** Like changeServer, but a change that cannot be saved is not kept. @param {Server} s @param {Partial<Server>} changes */
+function changeServerOrKeep(s, changes) {
+  const before = Object.fromEntries(Object.keys(changes).map((k) => [k, s[k]]));
+  try {
+    changeServer(s, changes);
+  } catch (err) {
+    Object.assign(s, before);
+    throw err;
+  }
 }
 
 /** @param {Server} s */
@@ -264,4 +275,4 @@ function setHostingUrl(value) {
   return true;
 }
 
-module.exports = { SOFTWARE, settings, settingsStatus, loadSettings, serverListRead, serverArg, addServer, changeServer, dropServer, changeSettings, selectServer, setHostingUrl };
+module.exports = { SOFTWARE, settings, settingsStatus, loadSettings, serverListRead, serverArg, addServer, changeServer, changeServerOrKeep, dropServer, changeSettings, selectServer, setHostingUrl };

@@ -3,7 +3,7 @@
 // Owns the question put to the user when a server goes quiet while stopping: end it or keep waiting.
 
 const { limits } = require("../platform/limits");
-const { messageBox } = require("../platform/dialogs");
+const { askUser } = require("../platform/dialogs");
 const { appendLog } = require("./runtimes");
 
 /** @typedef {import("./settings").Server} Server */
@@ -31,7 +31,7 @@ async function askToEnd(s, canAsk, signal, outside = false) {
       : `'${s.name}' 서버가 ${seconds}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
     detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 멈출 수도 있습니다.",
   };
-  const r = await messageBox(options);
+  const r = await askUser(options);
   return r.response === 1;
 }
 

@@ -15,8 +15,13 @@ const STOP_WARNING = "서버가 곧 꺼집니다";
 /** @param {Server} s */
 async function stopWithWarning(s) {
   // A server down after a crash stays down when the user asks for a stop.
-  cancelRestart(s);
+  const waited = cancelRestart(s);
   const rt = runtimeOf(s.id);
+  rt.crashedAt = null;
+  if (waited && !rt.proc && !rt.outside) {
+    rt.lastError = "";
+    return true;
+  }
   // Before the warning: a stop refused after it would leave players told of a stop that never comes.
   refuseWhileBackingUp(s);
   if (rt.proc && rt.status === "running" && limits.stopWarningMs > 0) {

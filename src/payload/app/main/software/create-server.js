@@ -1,20 +1,24 @@
 "use strict";
 
-// Owns creating a server: its new folder under Documents, the publisher's jar, and the progress the window shows meanwhile.
+// Owns creating a server: its new folder under Documents, the publisher's jar and the Java it
+// needs, fetched side by side, and the progress the window shows meanwhile.
 
 const fs = require("node:fs");
 const path = require("node:path");
 const crypto = require("node:crypto");
-const { documentsRoot, backupsRoot } = require("../platform/paths");
-const { describeFsError } = require("../platform/error-text");
+const { documentsRoot, serversRoot } = require("../platform/paths");
+const { describeFsError, errorText } = require("../platform/error-text");
 const { textArg, gameVersionArg, memoryArg } = require("../platform/input-checks");
-const { addServer } = require("../servers/settings");
+const { settings, addServer } = require("../servers/settings");
 const { fetchServerJar } = require("./publishers");
-const { appendLog } = require("../servers/runtimes");
+const { appendLog, isRunning } = require("../servers/runtimes");
+const { missingJavaMajor } = require("../java/java");
+const { ensureJava } = require("../java/java-fetch");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
-/** @type {Map<string, { name: string, received: number, total: number, stage: string }>} */
+/** javaMajor: the Java runtime fetched beside the jar, whose progress is that fetch's. */
+/** @type {Map<string, { name: string, received: number, total: number, stage: string, javaMajor: number | null }>} */
 const installs = new Map();
 
 function installsInProgress() {
@@ -29,6 +33,16 @@ function folderNameFor(name) {
   return base;
 }
 
+/**
+ * Whether a server just added to the list becomes the one shown: not while the one shown runs, so
+ * the header stays with it, and the new one is picked from the list when wanted.
+ * @param {Server} s
+ */
+function showNewServer(s) {
+  const shown = settings.servers.find((x) => x.id === settings.selectedId);
+  return !(shown && shown !== s && isRunning(shown));
+}
+
 /** @param {Record<string, any>} v */
 async function createServer(v) {
   const name = textArg(v.name, "서버 이름", 40);
@@ -36,18 +50,19 @@ async function createServer(v) {
   if (software !== "vanilla" && software !== "paper") throw new Error("서버 종류를 골라 주세요.");
   const gameVersion = gameVersionArg(v.gameVersion);
   const memoryMb = memoryArg(v.memoryMb ?? 2048);
-  const root = documentsRoot();
+  const root = serversRoot();
+  const backupsFolder = path.join(root, "backups");
   try {
     fs.mkdirSync(root, { recursive: true });
   } catch (err) {
-    throw new Error(`문서 폴더에 Wrenbarrow 폴더를 만들지 못했습니다: ${describeFsError(err)}`);
+    throw new Error(`서버를 둘 폴더를 만들지 못했습니다: ${describeFsError(err)}`);
   }
   const base = folderNameFor(name);
   let folder = "";
   for (let n = 1; n < 1000 && !folder; n++) {
     const candidate = path.join(root, n === 1 ? base : `${base} (${n})`);
     // Windows does not tell "Backups" from "backups": that folder would be the backups folder itself.
-    if (candidate.toLowerCase() === backupsRoot().toLowerCase()) continue;
+    if (candidate.toLowerCase() === backupsFolder.toLowerCase()) continue;
     try {
       fs.mkdirSync(candidate);
       folder = candidate;
@@ -57,19 +72,29 @@ async function createServer(v) {
   }
   if (!folder) throw new Error("서버 폴더 이름을 정하지 못했습니다. 다른 이름을 써 보세요.");
   const key = crypto.randomUUID();
-  installs.set(key, { name, received: 0, total: 0, stage: "배포처 정보 받는 중" });
+  const javaMajor = missingJavaMajor(gameVersion);
+  installs.set(key, { name, received: 0, total: 0, stage: "배포처 정보 받는 중", javaMajor });
+  // A failed Java fetch leaves a server that the window offers to fetch for at its start; the jar is kept.
+  const javaFetched = javaMajor === null ? Promise.resolve("") : Promise.resolve(javaMajor).then(ensureJava).then(
+    () => "",
+    (err) => `Java ${javaMajor} 런타임을 받지 못했습니다: ${errorText(err)}\n서버를 시작할 때 'Java ${javaMajor} 받기'로 다시 받을 수 있습니다.`,
+  );
   try {
     const result = await fetchServerJar(software, gameVersion, folder, (received, total) => {
-      installs.set(key, { name, received, total, stage: "서버 파일 받는 중" });
+      installs.set(key, { name, received, total, stage: "서버 파일 받는 중", javaMajor });
     });
+    const javaNote = await javaFetched;
+    const note = [result.note, javaNote].filter(Boolean).join("\n");
     /** @type {Server} */
     const s = {
       id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: "server.jar", memoryMb,
       javaPath: "", domainLabel: "", firewall: false, createdAt: new Date().toISOString(),
+      // Backups stay beside the servers, out of a synced Documents too.
+      ...(root === documentsRoot() ? {} : { backupsFolder }),
     };
-    addServer(s);
-    if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
-    return { id: s.id, folder, note: result.note };
+    addServer(s, showNewServer(s));
+    if (note) appendLog(s, `[Wrenbarrow] ${note}`);
+    return { id: s.id, folder, note, selected: settings.selectedId === s.id };
   } catch (err) {
     // The folder is ours and new; leave it only if something else put files in it.
     try {
@@ -81,4 +106,4 @@ async function createServer(v) {
   }
 }
 
-module.exports = { createServer, installsInProgress };
+module.exports = { createServer, showNewServer, installsInProgress };

@@ -1,32 +1,41 @@
 "use strict";
 
 // Owns the backups taken without the user: every N hours while a server runs and, when chosen,
-// one at each requested stop; then the retention, and only after a backup that succeeded.
+// one at each requested stop; then the retention, and only after a backup that succeeded;
+// and the daily check that each server's newest backup still reads as it was made.
 
 const { limits } = require("../platform/limits");
 const { errorText } = require("../platform/error-text");
 const { isObject, objectArg, intArg } = require("../platform/input-checks");
 const { settings, changeServer } = require("../servers/settings");
 const { appendLog, serverEvents, existingRuntime } = require("../servers/runtimes");
-const { backupServer, listBackups, deleteBackup, leftOutText } = require("./backups");
-const { backupsToDelete } = require("./backup-retention");
+const { backupServer, listBackups, deleteBackup, verifyBackup, leftOutText } = require("./backups");
+const { backupsToDelete, retentionPlan } = require("./backup-retention");
 const { notify } = require("../platform/notices");
 
 /**
  * @typedef {import("../servers/settings").Server} Server
- * @typedef {{ everyHours: number, onStop: boolean, keep: number, maxTotalMb: number }} BackupSchedule
+ * @typedef {{ everyHours: number, onStop: boolean, keep: number, keepDays: number, keepWeeks: number, maxTotalMb: number }} BackupSchedule
+ * @typedef {"everyHours" | "keep" | "keepDays" | "keepWeeks" | "maxTotalMb"} ScheduleNumber
  */
 
 const HOUR_MS = 60 * 60 * 1000;
-/** @type {BackupSchedule} */
-const DEFAULT_SCHEDULE = { everyHours: 6, onStop: false, keep: 10, maxTotalMb: 0 };
-/** @type {Record<"everyHours" | "keep" | "maxTotalMb", [number, number]>} */
-const LIMITS = { everyHours: [0, 168], keep: [1, 100], maxTotalMb: [0, 100 * 1024 * 1024] };
+/** Every 6 hours, ten backups reach back two and a half days; then a week of days and a month of weeks. @type {BackupSchedule} */
+const DEFAULT_SCHEDULE = { everyHours: 6, onStop: false, keep: 10, keepDays: 7, keepWeeks: 4, maxTotalMb: 0 };
+/** @type {Record<ScheduleNumber, [number, number]>} */
+const LIMITS = { everyHours: [0, 168], keep: [1, 100], keepDays: [0, 365], keepWeeks: [0, 520], maxTotalMb: [0, 100 * 1024 * 1024] };
+/** @type {Record<ScheduleNumber, string>} */
+const WHAT = { everyHours: "백업 간격(시간)", keep: "남길 자동 백업 수", keepDays: "하루 하나씩 남길 날 수", keepWeeks: "한 주 하나씩 남길 주 수", maxTotalMb: "백업 전체 용량(MB)" };
 
 /** When the next backup is due, for each running server with a schedule. @type {Map<string, number>} */
 const nextDue = new Map();
 /** @type {Map<string, { at: string, ok: boolean, message: string }>} */
 const lastRun = new Map();
+/** When each server's newest backup is next checked. @type {Map<string, number>} */
+const checkDue = new Map();
+/** @type {Map<string, { at: string, name: string, ok: boolean, message: string }>} */
+const lastCheck = new Map();
+const DAY_MS = 24 * HOUR_MS;
 /** @type {Set<Promise<void>>} */
 const underWay = new Set();
 /** @type {ReturnType<typeof setInterval> | null} */
@@ -36,9 +45,23 @@ let quitting = false;
 /** @param {Server} s @returns {BackupSchedule} */
 function scheduleOf(s) {
   const v = isObject(s.backupSchedule) ? s.backupSchedule : {};
-  /** @param {"everyHours" | "keep" | "maxTotalMb"} key */
+  /** @param {ScheduleNumber} key */
   const num = (key) => (Number.isInteger(v[key]) && v[key] >= LIMITS[key][0] && v[key] <= LIMITS[key][1] ? v[key] : DEFAULT_SCHEDULE[key]);
-  return { everyHours: num("everyHours"), onStop: v.onStop === true, keep: num("keep"), maxTotalMb: num("maxTotalMb") };
+  return { everyHours: num("everyHours"), onStop: v.onStop === true, keep: num("keep"), keepDays: num("keepDays"), keepWeeks: num("keepWeeks"), maxTotalMb: num("maxTotalMb") };
+}
+
+/** @param {Server} s @param {string} [made] */
+function retentionRule(s, made) {
+  const rule = scheduleOf(s);
+  return {
+    keep: rule.keep,
+    keepDays: rule.keepDays,
+    keepWeeks: rule.keepWeeks,
+    maxTotalBytes: rule.maxTotalMb * 1024 * 1024,
+    automatic: namesOf(s, "automaticBackups"),
+    pinned: new Set(namesOf(s, "pinnedBackups")),
+    made,
+  };
 }
 
 /** @param {Server} s @param {"automaticBackups" | "pinnedBackups"} key @returns {string[]} */
@@ -55,13 +78,38 @@ function arm(s, from) {
   else nextDue.delete(s.id);
 }
 
-function checkDue() {
+function runWhatIsDue() {
   const now = Date.now();
   for (const s of settings.servers) {
+    // Not at once at start: the first hour belongs to starting the servers.
+    if (!checkDue.has(s.id)) checkDue.set(s.id, now + limits.firstBackupCheckMs);
+    if (now >= /** @type {number} */ (checkDue.get(s.id))) {
+      checkDue.set(s.id, now + DAY_MS);
+      checkNewest(s).catch(() => {});
+    }
     const due = nextDue.get(s.id);
     if (due === undefined || now < due) continue;
     arm(s, now);
     runAutomatic(s);
+  }
+}
+
+/** @param {Server} s */
+async function checkNewest(s) {
+  const newest = (await listBackups(s))[0];
+  // Nothing to check yet: the first backup is checked as soon as it is there.
+  if (!newest) {
+    checkDue.set(s.id, Date.now());
+    return;
+  }
+  const at = new Date().toISOString();
+  try {
+    const r = await verifyBackup(s, newest.name);
+    const message = r.problems.map((p) => p.problem).join("\n");
+    lastCheck.set(s.id, { at, name: newest.name, ok: !message, message });
+    if (message) notify(`'${s.name}' 서버의 최근 백업에 문제가 있습니다`, message);
+  } catch (err) {
+    lastCheck.set(s.id, { at, name: newest.name, ok: false, message: errorText(err) });
   }
 }
 
@@ -104,14 +152,7 @@ async function prune(s, made) {
   const present = new Set(list.map((b) => b.name));
   // Names the user deleted meanwhile are forgotten.
   const gone = new Set(known.filter((n) => !present.has(n)));
-  const rule = scheduleOf(s);
-  const doomed = backupsToDelete(list, {
-    keep: rule.keep,
-    maxTotalBytes: rule.maxTotalMb * 1024 * 1024,
-    automatic: namesOf(s, "automaticBackups"),
-    pinned: new Set(namesOf(s, "pinnedBackups")),
-    made,
-  });
+  const doomed = backupsToDelete(list, retentionRule(s, made));
   const deleted = new Set();
   try {
     for (const name of doomed) {
@@ -128,12 +169,13 @@ async function prune(s, made) {
 
 function watchBackupSchedule() {
   serverEvents.on("started", (/** @type {Server} */ s) => arm(s, Date.now()));
-  serverEvents.on("ended", (/** @type {Server} */ s, /** @type {{ unrequested: boolean }} */ end) => {
+  serverEvents.on("ended", (/** @type {Server} */ s, /** @type {{ unrequested: boolean, cameUp: boolean }} */ end) => {
     nextDue.delete(s.id);
-    // After a crash the restart comes first; a backup would hold the server back.
-    if (!end.unrequested && scheduleOf(s).onStop) runAutomatic(s);
+    // After a crash the restart comes first; a backup would hold the server back. A server that
+    // never finished starting left its world as the last backup found it.
+    if (!end.unrequested && end.cameUp && scheduleOf(s).onStop) runAutomatic(s);
   });
-  dueCheck = setInterval(checkDue, limits.backupCheckMs);
+  dueCheck = setInterval(runWhatIsDue, limits.backupCheckMs);
   // The app's own life keeps the process going; this check alone should not.
   dueCheck.unref();
 }
@@ -155,6 +197,8 @@ async function finishScheduledBackups() {
 function forgetSchedule(s) {
   nextDue.delete(s.id);
   lastRun.delete(s.id);
+  checkDue.delete(s.id);
+  lastCheck.delete(s.id);
 }
 
 /** @param {Server} s */
@@ -166,6 +210,7 @@ function backupSchedule(s) {
     automatic: namesOf(s, "automaticBackups"),
     pinned: namesOf(s, "pinnedBackups"),
     last: lastRun.get(s.id) ?? null,
+    lastCheck: lastCheck.get(s.id) ?? null,
   };
 }
 
@@ -173,16 +218,21 @@ function backupSchedule(s) {
 function setBackupSchedule(s, value) {
   const v = objectArg(value);
   if (typeof v.onStop !== "boolean") throw new Error("잘못된 요청입니다.");
-  changeServer(s, {
-    backupSchedule: {
-      everyHours: intArg(v.everyHours, "백업 간격(시간)", ...LIMITS.everyHours),
-      onStop: v.onStop,
-      keep: intArg(v.keep, "남길 자동 백업 수", ...LIMITS.keep),
-      maxTotalMb: intArg(v.maxTotalMb, "백업 전체 용량(MB)", ...LIMITS.maxTotalMb),
-    },
-  });
+  const current = scheduleOf(s);
+  // A request that leaves a number out keeps it as it is.
+  /** @param {ScheduleNumber} key */
+  const num = (key) => (v[key] === undefined ? current[key] : intArg(v[key], WHAT[key], ...LIMITS[key]));
+  changeServer(s, { backupSchedule: { everyHours: num("everyHours"), onStop: v.onStop, keep: num("keep"), keepDays: num("keepDays"), keepWeeks: num("keepWeeks"), maxTotalMb: num("maxTotalMb") } });
   if (!quitting) arm(s, Date.now());
   return backupSchedule(s);
+}
+
+/**
+ * What the next clean-up does with each automatic backup, for the page to show.
+ * @param {Server} s @returns {Promise<Record<string, import("./backup-retention").Fate>>}
+ */
+async function backupFates(s) {
+  return Object.fromEntries(retentionPlan(await listBackups(s), retentionRule(s)));
 }
 
 /** @param {Server} s @param {unknown} value */
@@ -196,4 +246,4 @@ async function pinBackup(s, value) {
   return backupSchedule(s);
 }
 
-module.exports = { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups, forgetSchedule, backupSchedule, setBackupSchedule, pinBackup };
+module.exports = { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups, forgetSchedule, backupSchedule, setBackupSchedule, backupFates, pinBackup };

@@ -49,13 +49,16 @@ async function listEntries(root, rel, skip) {
   return listed;
 }
 
+/** @typedef {(from: string, to: string, rel: string) => Promise<void>} PlaceFile */
+
 /**
- * Copies `from` into the new folder `to`, leaving out what `skip` names. A file that stays held
- * fails the copy, unless `mayLeaveOut` allows leaving it out: then it is named in what this gives.
- * @param {string} from @param {string} to @param {Skip} [skip] @param {(rel: string) => boolean} [mayLeaveOut]
+ * Copies `from` into the new folder `to`, leaving out what `skip` names; `placeFile` puts each file in place.
+ * A file that stays held fails the copy, unless `mayLeaveOut` allows leaving it out: then it is named in what this gives.
+ * @param {string} from @param {string} to @param {Skip} [skip]
+ * @param {{ placeFile?: PlaceFile, mayLeaveOut?: (rel: string) => boolean }} [how]
  * @returns {Promise<{ leftOut: string[] }>}
  */
-async function copyTree(from, to, skip = () => false, mayLeaveOut = () => false) {
+async function copyTree(from, to, skip = () => false, { placeFile = copyOneFile, mayLeaveOut = () => false } = {}) {
   /** @type {string[]} */
   const leftOut = [];
   /** @param {string} rel */
@@ -67,7 +70,7 @@ async function copyTree(from, to, skip = () => false, mayLeaveOut = () => false)
       if (kind === "dir") await walk(childRel);
       else if (kind === "file") {
         try {
-          await copyOneFile(path.join(from, childRel), path.join(to, childRel), childRel);
+          await placeFile(path.join(from, childRel), path.join(to, childRel), childRel);
         } catch (err) {
           if (!(err instanceof HeldFileError) || !mayLeaveOut(childRel)) throw err;
           await fileOps.remove(path.join(to, childRel));
@@ -82,13 +85,19 @@ async function copyTree(from, to, skip = () => false, mayLeaveOut = () => false)
   return { leftOut };
 }
 
-/** @param {string} from @param {string} to @param {string} rel */
-async function copyOneFile(from, to, rel) {
+/**
+ * Copies one file with its times, waiting out a hold; gives what `copy` gives.
+ * @template T @param {string} from @param {string} to @param {string} rel
+ * @param {(from: string, to: string) => Promise<T>} [copy]
+ * @returns {Promise<T>}
+ */
+async function copyOneFile(from, to, rel, copy = /** @type {any} */ (fileOps.copyFile)) {
+  let copied;
   try {
-    await whileHeld(async () => {
+    copied = await whileHeld(async () => {
       // A refused attempt may have left the start of the file behind.
       await fileOps.remove(to);
-      await fileOps.copyFile(from, to);
+      return copy(from, to);
     });
   } catch (err) {
     if (isHeld(err)) throw new HeldFileError(rel, err);
@@ -96,6 +105,7 @@ async function copyOneFile(from, to, rel) {
   }
   const st = await fileOps.lstat(from);
   await fileOps.utimes(to, st.atime, st.mtime);
+  return copied;
 }
 
 /**
@@ -105,18 +115,26 @@ async function copyOneFile(from, to, rel) {
 async function measureTree(dir, skip = () => false) {
   let bytes = 0;
   let files = 0;
+  await walkFiles(dir, skip, async (rel) => {
+    bytes += (await fileOps.lstat(path.join(dir, rel))).size;
+    files++;
+  });
+  return { bytes, files };
+}
+
+/**
+ * Visits every file under `dir` that `skip` leaves in, in listing order.
+ * @param {string} dir @param {Skip} skip @param {(rel: string) => Promise<void>} visit
+ */
+async function walkFiles(dir, skip, visit) {
   /** @param {string} rel */
   const walk = async (rel) => {
     for (const { childRel, kind } of await listEntries(dir, rel, skip)) {
       if (kind === "dir") await walk(childRel);
-      else if (kind === "file") {
-        bytes += (await fileOps.lstat(path.join(dir, childRel))).size;
-        files++;
-      }
+      else if (kind === "file") await visit(childRel);
     }
   };
   await walk("");
-  return { bytes, files };
 }
 
-module.exports = { copyTree, measureTree, HeldFileError, LinkError };
+module.exports = { copyTree, copyOneFile, measureTree, walkFiles, HeldFileError, LinkError };

@@ -5,7 +5,8 @@
 
 const path = require("node:path");
 const { fileOps, renameFolder, entryKind } = require("../platform/file-ops");
-const { copyTree, measureTree, HeldFileError, LinkError } = require("./tree-copy");
+const { HeldFileError, LinkError } = require("./tree-copy");
+const { planSnapshot, takeSnapshot, removeSnapshot } = require("./snapshot");
 const { DOWNLOAD_PREFIX } = require("../platform/paths");
 const { formatBytes } = require("../../shared/size-text");
 
@@ -29,33 +30,40 @@ const leaveOut = (rel, entry) => (entry.name === "session.lock" && !entry.isDire
 
 /**
  * @typedef {{ send(line: string): void, waitForLine(pattern: RegExp, ms: number): Promise<boolean> }} GameConsole
- * @typedef {{ folder: string, backupDir: string, name: string, console: GameConsole | null, saveWaitMs: number }} BackupJob
+ * @typedef {{
+ *   folder: string, backupDir: string, name: string, console: GameConsole | null, saveWaitMs: number,
+ *   previous: string | null, links: boolean, onProgress?: import("./snapshot").OnProgress,
+ * }} BackupJob
  */
 
 /**
- * Copies `job.folder` to `job.backupDir`/`job.name`. With a console, the server is running:
- * saving is turned off and flushed first and always turned back on. The worlds must be whole; a
- * file outside them that stays held (a plugin's database) is left out and named in `leftOut`.
+ * Backs `job.folder` up as `job.backupDir`/`job.name`, linking what has not changed since the
+ * backup `job.previous` when `job.links`. With a console, the server is running: saving is turned
+ * off and flushed first and always turned back on. The worlds must be whole; a file outside them
+ * that stays held (a plugin's database) is left out and named in `leftOut`.
  * Throws with a message for the user; an error without one comes from the file system.
- * @param {BackupJob} job @returns {Promise<{ path: string, bytes: number, files: number, leftOut: string[] }>}
+ * @param {BackupJob} job
+ * @returns {Promise<{ path: string, bytes: number, files: number, copiedBytes: number, linkedFiles: number, linkRefusal: unknown, saveOffMs: number, leftOut: string[] }>}
  */
 async function takeBackup(job) {
   const target = path.join(job.backupDir, job.name);
   const partial = target + PARTIAL;
   await fileOps.mkdir(job.backupDir);
-  const size = await measureTree(job.folder, leaveOut).catch(explainLink);
+  const plan = await planSnapshot({ from: job.folder, previous: job.previous, links: job.links, skip: leaveOut }).catch(explainLink);
   const space = await fileOps.statfs(job.backupDir);
   const free = space.bavail * space.bsize;
-  if (free < size.bytes) {
-    throw new Error(`백업할 공간이 부족합니다. ${formatBytes(size.bytes)}가 필요한데 ${formatBytes(free)}만 남아 있습니다: ${job.backupDir}`);
+  if (free < plan.toCopy) {
+    throw new Error(`백업할 공간이 부족합니다. ${formatBytes(plan.toCopy)}가 필요한데 ${formatBytes(free)}만 남아 있습니다: ${job.backupDir}`);
   }
   const game = job.console;
   const worlds = await worldFolders(job.folder);
   const outsideWorlds = (/** @type {string} */ rel) => !worlds.has(rel.split(path.sep)[0]);
-  /** @type {string[]} */
-  let leftOut = [];
+  let saveOffAt = 0;
+  let saveOffMs = 0;
+  let made;
   try {
     if (game) {
+      saveOffAt = Date.now();
       const saved = game.waitForLine(SAVE_CONFIRMATION, job.saveWaitMs);
       game.send("save-off");
       game.send("save-all flush");
@@ -64,17 +72,20 @@ async function takeBackup(job) {
       }
     }
     try {
-      ({ leftOut } = await copyTree(job.folder, partial, leaveOut, outsideWorlds));
+      made = await takeSnapshot({ from: job.folder, to: partial, previous: job.previous, links: job.links, skip: leaveOut, mayLeaveOut: outsideWorlds, total: plan, onProgress: job.onProgress });
       await renameFolder(partial, target);
     } catch (err) {
-      await fileOps.remove(partial).catch(() => {});
+      await removeSnapshot(partial, job.previous ? [job.previous] : []).catch(() => {});
       if (err instanceof HeldFileError) throw new Error(`다른 프로그램이 쓰고 있는 파일이 있어 백업하지 못했습니다: ${err.rel}`);
       explainLink(err);
     }
   } finally {
-    if (game) game.send("save-on");
+    if (game) {
+      game.send("save-on");
+      saveOffMs = Date.now() - saveOffAt;
+    }
   }
-  return { path: target, ...size, leftOut };
+  return { path: target, ...made, saveOffMs };
 }
 
 /**
@@ -103,7 +114,8 @@ function explainLink(err) {
 }
 
 /**
- * Removes the half-made backups that an ended app left in `backupDir`.
+ * Removes the half-made or half-deleted backups that an ended app left in `backupDir`; they may
+ * share files with the whole ones.
  * @param {string} backupDir @returns {Promise<string[]>} the names removed
  */
 async function removePartialBackups(backupDir) {
@@ -113,13 +125,16 @@ async function removePartialBackups(backupDir) {
   } catch {
     return [];
   }
-  const removed = [];
+  /** @type {string[]} */
+  const partial = [];
+  /** @type {string[]} */
+  const whole = [];
   for (const e of entries) {
-    if (!e.name.endsWith(PARTIAL) || (await entryKind(backupDir, e)) !== "dir") continue;
-    await fileOps.remove(path.join(backupDir, e.name));
-    removed.push(e.name);
+    if ((await entryKind(backupDir, e)) !== "dir") continue;
+    (e.name.endsWith(PARTIAL) ? partial : whole).push(e.name);
   }
-  return removed;
+  for (const name of partial) await removeSnapshot(path.join(backupDir, name), whole.map((n) => path.join(backupDir, n)));
+  return partial;
 }
 
 module.exports = { takeBackup, removePartialBackups, PARTIAL, SAVE_CONFIRMATION };

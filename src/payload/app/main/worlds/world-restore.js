@@ -64,7 +64,11 @@ async function keepAside(previous, aside) {
 }
 
 /**
- * @typedef {{ folder: string, backupDir: string, source: string, backup: string, asideName: string, stamp: string }} RestoreJob
+ * @typedef {{
+ *   folder: string, backupDir: string, source: string, backup: string, asideName: string, stamp: string,
+ *   copyOut?: (to: string) => Promise<unknown>,
+ * }} RestoreJob
+ * copyOut copies the backup into the new folder it is given, refusing a backup that is not as it was made
  */
 
 /**
@@ -91,10 +95,10 @@ async function restoreBackup(job) {
     removeJournal(backupDir);
     return new Error(text);
   };
-  const unchanged = (/** @type {unknown} */ err) => giveUp(`되살리지 못했습니다. 서버 폴더는 바꾸지 않았습니다: ${describeFsError(err)}`);
+  const unchanged = (/** @type {unknown} */ err) => giveUp(`복원하지 못했습니다. 서버 폴더는 바꾸지 않았습니다: ${describeFsError(err)}`);
   try {
     writeJournal(backupDir, journal);
-    await copyTree(job.source, staging);
+    await (job.copyOut ? job.copyOut(staging) : copyTree(job.source, staging));
     journal.copied = true;
     writeJournal(backupDir, journal);
   } catch (err) {
@@ -104,7 +108,7 @@ async function restoreBackup(job) {
     try {
       await renameFolder(folder, previous);
     } catch (err) {
-      throw await giveUp(`지금 서버 폴더를 옮겨 두지 못해 되살리지 않았습니다. 폴더를 연 프로그램(탐색기 등)을 닫고 다시 시도하세요. (${describeFsError(err)})`);
+      throw await giveUp(`지금 서버 폴더를 옮겨 두지 못해 복원하지 않았습니다. 폴더를 연 프로그램(탐색기 등)을 닫고 다시 시도하세요. (${describeFsError(err)})`);
     }
   }
   try {
@@ -115,9 +119,9 @@ async function restoreBackup(job) {
       await renameFolder(previous, folder);
     } catch {
       // The journal stays, so the next start tries again.
-      throw new Error(`되살리지 못했고 원래 상태로 돌려 놓지도 못했습니다. 서버 데이터는 여기에 있습니다: ${previous} (되살리려던 백업의 사본: ${staging})`);
+      throw new Error(`복원하지 못했고 원래 상태로 돌려 놓지도 못했습니다. 서버 데이터는 여기에 있습니다: ${previous} (복원하려던 백업의 사본: ${staging})`);
     }
-    throw await giveUp(`되살리지 못해 원래 상태로 돌려 두었습니다: ${describeFsError(err)}`);
+    throw await giveUp(`복원하지 못해 원래 상태로 돌려 두었습니다: ${describeFsError(err)}`);
   }
   const kept = journal.hadFolder ? await keepAside(previous, journal.aside) : null;
   removeJournal(backupDir);
@@ -174,11 +178,11 @@ async function recoverRestore(backupDir) {
 function recoveryNotice(r) {
   const name = r.journal.backup;
   if (r.outcome === "failed") {
-    return `앱이 끝나 중간에 멈춘 되살리기(${name})를 마무리하지 못했습니다(${describeFsError(r.error)}). 서버 데이터는 여기에 있습니다: ${r.places.join(", ")}`;
+    return `앱이 끝나 중간에 멈춘 복원(${name})을 마무리하지 못했습니다(${describeFsError(r.error)}). 서버 데이터는 여기에 있습니다: ${r.places.join(", ")}`;
   }
-  if (r.outcome === "undone") return `앱이 끝나 중간에 멈춘 되살리기(${name})는 되돌렸습니다. 서버 폴더는 되살리기 전 그대로입니다.`;
-  const before = r.kept ? `되살리기 전 상태: ${r.kept}` : "되살리기 전에는 서버 폴더가 없었습니다.";
-  return `앱이 끝나 중간에 멈춘 되살리기(${name})를 마저 끝냈습니다. ${before}`;
+  if (r.outcome === "undone") return `앱이 끝나 중간에 멈춘 복원(${name})은 되돌렸습니다. 서버 폴더는 복원 전 그대로입니다.`;
+  const before = r.kept ? `복원 전 상태: ${r.kept}` : "복원 전에는 서버 폴더가 없었습니다.";
+  return `앱이 끝나 중간에 멈춘 복원(${name})을 마저 끝냈습니다. ${before}`;
 }
 
 module.exports = { restoreBackup, recoverRestore, recoveryNotice };
