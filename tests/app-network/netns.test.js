@@ -124,7 +124,7 @@ function tearDown() {
   for (const ns of [GW, CL]) spawnSync('ip', ['netns', 'del', ns]);
 }
 
-test('against miniupnpd in a network namespace', { timeout: 150000 }, async (t) => {
+test('against miniupnpd in a network namespace', { timeout: 270000 }, async (t) => {
   const missing = ['ip', 'nft', 'miniupnpd'].filter((p) => spawnSync('sh', ['-c', `command -v ${p} || test -x /usr/sbin/${p}`]).status !== 0);
   if (missing.length || process.getuid() !== 0) {
     t.skip(`needs root and ${['ip', 'nft', 'miniupnpd'].join(', ')} (missing: ${missing.join(', ') || 'root'})`);
@@ -199,6 +199,23 @@ test('against miniupnpd in a network namespace', { timeout: 150000 }, async (t) 
     assert.deepEqual([a.ipv6Open, a.shareAddress], [true, '11.0.0.2:25590']);
     assert.deepEqual(a.dnsUpdates, ['11.0.0.2', '11.0.0.3'], 'the user\'s update, then one on the announced change');
     assert.deepEqual([a.dnsEmpty, a.shownAddress], [0, '11.0.0.3']);
+
+    // A host's day: the opened port follows the server through a crash, a stop and a start,
+    // and the firewall rule is made once.
+    const day = spawnSync('ip', ['netns', 'exec', CL, process.execPath, path.join(__dirname, 'fixtures', 'host-day.js'), GW], { encoding: 'utf8', timeout: 120000 });
+    assert.equal(day.status, 0, `${day.stderr}\n--- miniupnpd ---\n${daemon.log.slice(-3000)}`);
+    const d = JSON.parse(day.stdout);
+    const add = d.opened.firewall;
+    assert.equal(add.length, 1);
+    assert.match(add[0], /^add 25565 \/.*java\.exe$/);
+    assert.match(d.opened.shareAddress, /^11\.0\.0\.\d+$/);
+    assert.deepEqual([d.opened.open, d.opened.method, d.opened.forwards.includes(25565)], [true, 'PCP', true]);
+    assert.deepEqual(d.restarted, { status: 'running', shareAddress: d.opened.shareAddress, portError: '', forwards: d.opened.forwards, firewall: add }, 'back after the crash, without asking');
+    assert.deepEqual(d.balloons, ["'host-day' 서버가 예기치 않게 종료되었습니다"]);
+    assert.deepEqual(d.stopped, { forwards: d.opened.forwards.filter((p) => p !== 25565) }, 'the mapping is gone once the status says stopped');
+    assert.deepEqual(d.startedAgain, { shareAddress: d.opened.shareAddress, forwards: d.opened.forwards, firewall: add }, 'open again at the start, no second firewall.exe add');
+    assert.deepEqual(d.ports, [25565, 25566], 'the second server gets another port');
+    assert.deepEqual(d.closed, { forwards: d.stopped.forwards, firewall: [...add, add[0].replace(/^add/, 'remove')] });
 
     // The same gateway with its IPv6 side switched off: neither way opens a pinhole.
     await stopDaemon(daemon);

@@ -348,7 +348,7 @@ test('checkIpv6 offers only a public IPv6 address of this computer, a stable one
   assert.deepEqual(stable, { address: '2a02:8070:1:2:a1b2::99', listening: true });
 });
 
-test('temporaryIpv6Addresses and networkCategories ask PowerShell by its full path and shrug off its failure', async () => {
+test('temporaryIpv6Addresses and networkCategory ask PowerShell by its full path and shrug off its failure', async (t) => {
   const calls = [];
   const found = await temporaryIpv6Addresses({
     run: async (file, args) => { calls.push([file, args]); return '2A02:8070:1:2:0:0:0:10\r\nfe80::5%12\r\nWARNING: x\r\n'; },
@@ -358,7 +358,26 @@ test('temporaryIpv6Addresses and networkCategories ask PowerShell by its full pa
   assert.ok(calls[0][1].at(-1).includes('-SuffixOrigin Random'));
   assert.deepEqual([...await temporaryIpv6Addresses({ run: async () => { throw new Error('ENOENT'); } })], []);
 
-  const categories = await network.networkCategories({ run: async () => 'Public\r\nPrivate\r\nPublic\r\nGet-NetConnectionProfile : 오류\r\n' });
-  assert.deepEqual(categories, ['Public', 'Private']);
-  assert.deepEqual(await network.networkCategories({ run: async () => { throw new Error('ENOENT'); } }), []);
+  // Only the default route's adapter counts: a VPN's or a virtual switch's Public profile is not where friends come in.
+  const cases = [
+    { name: 'the adapter\'s profile', address: '192.168.0.10', out: 'Private\r\n', category: 'Private', asked: true },
+    { name: 'a Public profile', address: '10.0.0.5', out: 'Public\r\n', category: 'Public', asked: true },
+    { name: 'an error printed instead', address: '10.0.0.5', out: 'Get-NetConnectionProfile : 오류\r\n', category: '', asked: true },
+    { name: 'PowerShell missing', address: '10.0.0.5', out: new Error('ENOENT'), category: '', asked: true },
+    { name: 'text that would run in the script', address: "1.2.3.4'; Remove-Item C:\\x; '", out: 'Public', category: '', asked: false },
+    { name: 'not an address', address: '999.1.1.1', out: 'Public', category: '', asked: false },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const scripts = [];
+      const run = async (file, args) => {
+        scripts.push(args.at(-1));
+        if (c.out instanceof Error) throw c.out;
+        return c.out;
+      };
+      assert.equal(await network.networkCategory(c.address, { run }), c.category);
+      assert.equal(scripts.length, c.asked ? 1 : 0);
+      if (c.asked) assert.match(scripts[0], new RegExp(`-IPAddress '${c.address.replace(/\./g, '\\.')}' .*-InterfaceIndex \\$a\\.InterfaceIndex`));
+    });
+  }
 });

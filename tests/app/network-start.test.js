@@ -1,14 +1,16 @@
 "use strict";
 
 // What the app does about the network on its own, run against the Electron stand-in:
-// at start it removes mappings an earlier run left behind, and the programs it
-// starts are found where an installer build keeps them, outside the app archive.
+// at start it removes mappings an earlier run left behind, a server started with it
+// opens the port its user approved, and the programs it starts are found where an
+// installer build keeps them, outside the app archive.
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { tempDir, makeAppDir, runApp } = require("./lib/run-app");
+const { appWithOneServer } = require("./lib/one-server-app");
 
 /** A settings file with one server that is not running. @param {string} root @param {Record<string, unknown>} server */
 function withServer(root, server) {
@@ -80,4 +82,17 @@ test("packed into app.asar, the app starts firewall.exe and upnp-helper.js from 
   const script = (mode) => [path.join(system32, "cscript.exe"), "//Nologo", "//U", "//E:JScript", helper, mode, "25565", "Wrenbarrow srv-old", "192.0.2.10"];
   assert.deepEqual(seen.filter((run) => run[0] !== path.join(unpacked, "firewall.exe")), [script("probe"), script("remove")]);
   assert.deepEqual(seen.filter((run) => run[0] === path.join(unpacked, "firewall.exe")), [[path.join(unpacked, "firewall.exe"), "remove", "25565", java]]);
+});
+
+test("a server started with the app opens the port its user approved", async () => {
+  const id = "with-the-app";
+  const { userData, run } = appWithOneServer(id, "함께 켜는 서버");
+  const file = path.join(userData, "settings.json");
+  const saved = JSON.parse(fs.readFileSync(file, "utf8"));
+  Object.assign(saved.servers[0], { autoStart: true, keepPortOpen: true });
+  fs.writeFileSync(file, JSON.stringify(saved));
+  const r = await run([["@until", { id, status: "running" }], ["@sleep", 500], ["state"], ["@address-calls"], ["stop", { id }]]);
+  const s = r.events.find((e) => e.type === "action-result" && e.name === "state")?.value.servers[0];
+  assert.deepEqual([s?.status, s?.portOpen, s?.shareAddress, s?.portError], ["running", true, `203.0.113.7:${s?.port}`, ""], r.stderr);
+  assert.ok(r.events.find((e) => e.type === "address-calls").names.includes("mapper.start"));
 });

@@ -49,6 +49,19 @@ test("the end of the Windows session is held while the server saves and stops", 
   assert.ok(!e.some((x) => x.type === "message-box"), "nobody is asked during a shutdown");
 });
 
+test("the end of the Windows session removes the mapping, as quitting does, and nothing starts after it", async () => {
+  const id = "quit-1";
+  const { run } = appWithOneServer(id, "월드");
+  const r = await run([["start", { id }], ["@until", { id, status: "running" }], ["openPort", { id, approved: true }], ["@session-ends"], ["@until", { id, status: "stopped" }], ["@address-calls"], ["start", { id }]]);
+  const e = r.events;
+  assert.equal(e.find((x) => x.type === "action-result" && x.name === "openPort")?.value.open, true, r.stderr);
+  assert.ok(e.find((x) => x.type === "address-calls").names.includes("mapper.stop"), "the mapping went with the session");
+  const refused = e.filter((x) => x.type === "action-error").map((x) => [x.name, x.message]);
+  assert.deepEqual(refused, [
+    ["start", "Error invoking remote method 'action': Error: Wrenbarrow를 끝내는 중이라 새 작업을 시작하지 않습니다."],
+  ]);
+});
+
 test("the tray's menu lists the server with its state, starts and stops it; 종료 cancelled leaves it running", async () => {
   const id = "quit-2";
   const { run, commands } = appWithOneServer(id, "월드");

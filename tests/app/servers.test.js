@@ -71,6 +71,13 @@ async function gameServer(name) {
   return r;
 }
 
+/** The network tests name the game's usual port in what they expect; a new server gets the next free one. */
+async function networkServer(name) {
+  const r = await gameServer(name);
+  await call("saveProperties", { id: r.id, values: { "server-port": 25565 } });
+  return r;
+}
+
 test.before(async () => {
   // The user agreed once to the app turning on a server's remote console.
   fs.mkdirSync(path.dirname(SETTINGS), { recursive: true });
@@ -106,16 +113,17 @@ test("versions come from each publisher's list", async () => {
 });
 
 test("a new server gets its own folder and the verified jar", async (t) => {
+  // The first server takes the game's usual port; the next is given one no server of the list uses.
   const cases = [
-    { name: "야생 서버", software: "vanilla", gameVersion: "1.21.4", bytes: publishers.files["vanilla:1.21.4"], build: null },
-    { name: "Paper 서버", software: "paper", gameVersion: "1.21.4", bytes: publishers.files["paper:1.21.4"], build: 232 },
+    { name: "야생 서버", software: "vanilla", gameVersion: "1.21.4", bytes: publishers.files["vanilla:1.21.4"], build: null, port: 25565, files: ["server.jar"] },
+    { name: "Paper 서버", software: "paper", gameVersion: "1.21.4", bytes: publishers.files["paper:1.21.4"], build: 232, port: 25566, files: ["server.jar", "server.properties"] },
   ];
   for (const c of cases) {
     await t.test(c.software, async () => {
       const r = await call("createServer", { name: c.name, software: c.software, gameVersion: c.gameVersion, memoryMb: 2048 });
       assert.equal(r.folder, path.join(WB_DOCS, c.name));
       assert.ok(fs.readFileSync(path.join(r.folder, "server.jar")).equals(c.bytes));
-      assert.deepEqual(fs.readdirSync(r.folder), ["server.jar"]);
+      assert.deepEqual(fs.readdirSync(r.folder).sort(), c.files);
       const saved = JSON.parse(fs.readFileSync(SETTINGS, "utf8"));
       const entry = saved.servers.find((s) => s.id === r.id);
       assert.equal(entry.folder, r.folder);
@@ -123,6 +131,7 @@ test("a new server gets its own folder and the verified jar", async (t) => {
       assert.equal(saved.selectedId, r.id);
       const s = await serverOf(r.id);
       assert.equal(s.eulaAccepted, false);
+      assert.equal(s.port, c.port);
     });
   }
   await t.test("the same name again gets a new folder", async () => {
@@ -311,7 +320,7 @@ const restarts = (log) => log.filter((l) => l === "[Wrenbarrow] 서버를 다시
 
 test("a server that ends by itself is started again, at most three times in ten minutes", async () => {
   const { id } = await gameServer("충돌 서버");
-  const balloons = () => control.events.filter((e) => e.type === "tray-balloon" && e.title.includes("충돌 서버"));
+  const crashNotices = () => control.events.filter((e) => e.type === "notification" && /^'충돌 서버' 서버가 (예기치 않게 종료되었습니다|멈췄습니다)$/.test(e.title));
   await call("start", { id });
   for (let crash = 1; crash <= 3; crash++) {
     await waitFor("running", async () => (await serverOf(id)).status === "running");
@@ -328,8 +337,8 @@ test("a server that ends by itself is started again, at most three times in ten 
   await delay(300);
   assert.equal((await serverOf(id)).status, "stopped", "stays down");
   assert.equal(restarts(await call("consoleLog", { id })), 3);
-  assert.equal(balloons().length, 4, "each crash shows as a tray notice");
-  assert.match(balloons()[3].content, /다시 시작하지 않았습니다/);
+  assert.equal(crashNotices().length, 4, "each crash shows as a Windows notification");
+  assert.match(crashNotices()[3].body, /다시 시작하지 않았습니다/);
 });
 
 test("a server that was asked to stop, or may not restart, stays down", async (t) => {
@@ -559,7 +568,7 @@ test("each server's remote console gets a port that no other server in the list 
 });
 
 test("the network page opens the port only on approval and closes it with the server", async (t) => {
-  const { id } = await gameServer("네트워크 서버");
+  const { id } = await networkServer("네트워크 서버");
   await refused(call("openPort", { id, approved: true }), /서버를 먼저 시작하세요/);
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
@@ -629,16 +638,6 @@ test("the network page opens the port only on approval and closes it with the se
     const net = await call("network", { id });
     assert.equal(net.open, false);
   });
-  await t.test("the end of the Windows session removes the mapping, as quitting does", async () => {
-    fakes.reset();
-    await call("start", { id });
-    await waitFor("running", async () => (await serverOf(id)).status === "running");
-    await call("openPort", { id, approved: true });
-    control.windows[0].emit("session-end", {});
-    await waitFor("mapping removed", () => fakes.calls.some((c) => c.name === "mapper.stop"));
-    assert.equal((await call("network", { id })).open, false);
-    await call("stop", { id });
-  });
   await t.test("a mapping that completes after the server stopped is taken down again", async (t) => {
     for (const method of ["PCP / NAT-PMP", "UPnP-IGD"]) {
       await t.test(method, async () => {
@@ -669,7 +668,7 @@ test("the network page opens the port only on approval and closes it with the se
 });
 
 test("the share address follows what the router granted, and IPv6 only behind a confirmed pinhole", async (t) => {
-  const { id } = await gameServer("주소 따라가기 서버");
+  const { id } = await networkServer("주소 따라가기 서버");
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
   const updates = () => fakes.calls.filter((c) => c.name === "domain.update");
@@ -757,7 +756,7 @@ test("the share address follows what the router granted, and IPv6 only behind a 
 });
 
 test("the server's name is shared only while it lets players in at the address its latest check found", async (t) => {
-  const { id } = await gameServer("이름 공유 서버");
+  const { id } = await networkServer("이름 공유 서버");
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
   await call("setDomain", { id, label: "share-me" });
@@ -819,6 +818,35 @@ test("the server's name is shared only while it lets players in at the address i
     assert.equal(net.domain.check, null);
     assert.equal(net.shareAddress, "203.0.113.7:40006");
   });
+  await t.test("a new address from the router: the name waits for a check against it", async () => {
+    fakes.reset();
+    /** @type {Record<string, Function[]>} */
+    const listeners = {};
+    fakes.network.createPortMapper = () => ({
+      start: async () => ({ method: "pcp", externalAddress: "203.0.113.7", externalPort: 25565, lifetime: 120 }),
+      stop: async () => {},
+      on: (event, listener) => (listeners[event] ||= []).push(listener),
+    });
+    await call("openPort", { id, approved: true });
+    checked({ a: true });
+    assert.equal((await call("checkDomain", { id })).shareAddress, NAME);
+    listeners.changed[0]({ method: "pcp", externalAddress: "198.51.100.23", externalPort: 25565, lifetime: 120 });
+    const net = await call("network", { id });
+    assert.deepEqual([net.shareAddress, net.domain.check], ["198.51.100.23", null], "the record may still point at the old address");
+    assert.equal((await call("checkDomain", { id })).shareAddress, NAME);
+  });
+  await t.test("opened, but the router did not say at which address: an update keeps the record and says so", async () => {
+    fakes.reset();
+    fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("PCP 실패"); }, stop: async () => {}, on() {} });
+    fakes.igd.discover = async () => ({ gateway: "192.0.2.1", location: "", controlURL: "" });
+    const lease = fakes.igd.createLease;
+    fakes.igd.createLease = (device, options) => ({ ...lease(device, options), start: async () => ({ externalPort: 25565, leaseSeconds: 120, externalAddress: null }) });
+    const opened = await call("openPort", { id, approved: true });
+    assert.deepEqual([opened.open, opened.externalAddress], [true, null]);
+    const net = await call("updateDomain", { id, token: "tok-keep-9z8y7x" });
+    assert.deepEqual(fakes.calls.filter((c) => c.name === "domain.update"), [], "the service was not asked to clear it");
+    assert.equal(net.domain.updateNote, "공유기가 공인 주소를 알려 주지 않아 주소 서비스의 기록을 바꾸지 않고 그대로 두었습니다.");
+  });
   await t.test("a stopped server's name is not shared", async () => {
     fakes.reset();
     router("203.0.113.7");
@@ -831,8 +859,124 @@ test("the server's name is shared only while it lets players in at the address i
   });
 });
 
+test("an approved port opens again at every start, after a crash too, until the user closes it", async (t) => {
+  const { id, folder } = await networkServer("다시 여는 서버");
+  const balloons = () => control.events.filter((e) => e.type === "tray-balloon" && e.title.includes("다시 여는 서버"));
+  fakes.reset();
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await call("openPort", { id, approved: true });
+  assert.equal(savedEntry(id).keepPortOpen, true, "the approval is kept with the server");
+
+  await t.test("after a crash the restarted server has its port and share address back", async () => {
+    fakes.reset();
+    await call("command", { id, text: "crash" });
+    await waitFor("mapping removed", () => fakes.calls.some((c) => c.name === "mapper.stop"));
+    await waitFor("restarted", async () => (await serverOf(id)).startedAt !== null);
+    await waitFor("the port open again", async () => (await serverOf(id)).portOpen);
+    const s = await serverOf(id);
+    assert.deepEqual([s.portOpen, s.shareAddress, s.portError], [true, "203.0.113.7", ""]);
+    assert.equal(fakes.calls.filter((c) => c.name === "mapper.start").length, 1);
+  });
+  await t.test("a port that does not open again shows on the card and in the tray", async () => {
+    fakes.reset();
+    fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("PCP 실패"); }, stop: async () => {}, on() {} });
+    const before = balloons().length;
+    await call("stop", { id });
+    await call("start", { id });
+    await waitFor("the failure shown", async () => (await serverOf(id)).portError !== "");
+    const s = await serverOf(id);
+    assert.equal(s.portOpen, false);
+    assert.match(s.portError, /^포트를 다시 열지 못해 친구가 들어올 수 없습니다\. PCP \/ NAT-PMP: PCP 실패 \/ UPnP-IGD: .* \/ Windows UPnP 도우미: /);
+    assert.deepEqual(balloons().slice(before).map((b) => b.title), ["'다시 여는 서버' 서버의 포트를 다시 열지 못했습니다"]);
+    // The user's own opening that works clears it.
+    fakes.reset();
+    await call("openPort", { id, approved: true });
+    assert.equal((await serverOf(id)).portError, "");
+  });
+  await t.test("opened by the user before the game was up: not opened a second time", async () => {
+    await call("stop", { id });
+    fakes.reset();
+    setFakeBehaviour(folder, { "start-delay-ms": 1000 });
+    try {
+      await call("start", { id });
+      await call("openPort", { id, approved: true });
+      await waitFor("running", async () => (await serverOf(id)).status === "running");
+      await delay(300);
+      assert.equal(fakes.calls.filter((c) => c.name === "mapper.start").length, 1);
+      assert.equal((await serverOf(id)).portOpen, true);
+    } finally {
+      setFakeBehaviour(folder, {});
+    }
+  });
+  await t.test("closed by the user, it stays closed at the next start", async () => {
+    await call("closePort", { id });
+    assert.equal(savedEntry(id).keepPortOpen, false);
+    await call("stop", { id });
+    fakes.reset();
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    await delay(300);
+    assert.deepEqual(fakes.calls.filter((c) => c.name === "createPortMapper"), []);
+  });
+  await call("stop", { id });
+});
+
+test("the status says stopped only once the mapping is removed", async () => {
+  const { id } = await networkServer("늦게 닫히는 서버");
+  fakes.reset();
+  /** @type {() => void} */
+  let removed = () => {};
+  const mapper = fakes.network.createPortMapper;
+  fakes.network.createPortMapper = (options) => ({ ...mapper(options), stop: () => new Promise((resolve) => (removed = () => resolve(undefined))) });
+  await call("start", { id });
+  await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await call("openPort", { id, approved: true });
+  await call("command", { id, text: "crash" });
+  await call("updateServer", { id, crashRestart: false });
+  await waitFor("the process ended", async () => (await serverOf(id)).startedAt === null);
+  await delay(200);
+  assert.equal((await serverOf(id)).status, "stopping", "the router still holds the mapping");
+  removed();
+  await waitFor("stopped", async () => (await serverOf(id)).status === "stopped");
+  await call("closePort", { id });
+});
+
+test("two servers of the list never share a port: a start names the server that holds it", async (t) => {
+  const first = await networkServer("먼저 켠 서버");
+  const second = await networkServer("나중 서버");
+  await call("start", { id: first.id });
+  await waitFor("running", async () => (await serverOf(first.id)).status === "running");
+  await t.test("the window is told which server holds the port, with a free one to offer", async () => {
+    const r = await call("start", { id: second.id });
+    const taken = new Set((await state()).servers.filter((s) => s.id !== second.id).map((s) => s.port));
+    assert.deepEqual({ ...r, freePort: taken.has(r.freePort) }, { started: false, port: 25565, portHeldBy: { id: first.id, name: "먼저 켠 서버" }, freePort: false });
+    assert.equal((await serverOf(second.id)).status, "stopped");
+  });
+  await call("stop", { id: first.id });
+  await t.test("with the holder stopped the start goes ahead", async () => {
+    assert.deepEqual(await call("start", { id: second.id }), { started: true });
+    await waitFor("running", async () => (await serverOf(second.id)).status === "running");
+  });
+  await t.test("a restart after a crash that finds the port taken in its pause names the holder, on the card and in the tray", async () => {
+    main.limits.crashRestartDelayMs = 1500;
+    try {
+      await call("command", { id: second.id, text: "crash" });
+      await waitFor("ended", async () => (await serverOf(second.id)).status === "stopped");
+      await call("start", { id: first.id });
+      const text = "서버를 다시 시작하지 못했습니다: '먼저 켠 서버' 서버가 포트 25565번을 쓰고 있어 시작하지 않았습니다. 그 서버를 멈추거나 이 서버의 포트를 바꾸세요.";
+      await waitFor("the restart refused", async () => (await serverOf(second.id)).lastError === text);
+      const balloon = control.events.filter((e) => e.type === "tray-balloon" && e.title === "'나중 서버' 서버를 다시 시작하지 못했습니다").pop();
+      assert.equal(balloon?.content, "'먼저 켠 서버' 서버가 포트 25565번을 쓰고 있어 시작하지 않았습니다. 그 서버를 멈추거나 이 서버의 포트를 바꾸세요.");
+    } finally {
+      main.limits.crashRestartDelayMs = 100;
+    }
+  });
+  await call("stop", { id: first.id });
+});
+
 test("a port changed while the server runs takes effect at its next start; until then the running port is opened and named", async () => {
-  const { id } = await gameServer("포트 바꾼 서버");
+  const { id } = await networkServer("포트 바꾼 서버");
   const fw = path.join(dirs.app, "firewall.exe");
   const argsFile = path.join(ROOT, "firewall-running-port.txt");
   fs.writeFileSync(fw, `#!/bin/sh\nprintf '%s\\n' "$@" > '${argsFile}'\nexit 0\n`, { mode: 0o755 });
@@ -856,7 +1000,7 @@ test("a port changed while the server runs takes effect at its next start; until
 });
 
 test("the Windows UPnP helper runs through the script host and is read as UTF-16", async (t) => {
-  const { id } = await gameServer("도우미 서버");
+  const { id } = await networkServer("도우미 서버");
   const bin = fs.mkdtempSync(path.join(ROOT, "bin-"));
   const argsFile = path.join(ROOT, "cscript-args.jsonl");
   const script = [
@@ -912,20 +1056,31 @@ test("the Windows UPnP helper runs through the script host and is read as UTF-16
 });
 
 test("the firewall helper runs hidden with the server's Java and its exit codes are explained", async (t) => {
-  const { id } = await gameServer("방화벽 서버");
+  const { id } = await networkServer("방화벽 서버");
   const fw = path.join(dirs.app, "firewall.exe");
   const argsFile = path.join(ROOT, "firewall-args.txt");
+  // A made rule is not made again: the failures come first, each asking again.
   const cases = [
-    [0, null],
     [2, /Java 경로나 포트/],
     [3, /관리자 승인이 취소/],
     [4, /관리자 권한으로 실행한 방화벽 설정이 실패/],
     [5, /관리자 승인을 기다리다 시간이 지났습니다/],
     [6, /Windows 방화벽 규칙을 설정하지 못했습니다/],
     [9, /알 수 없는 코드 9/],
+    [0, null],
   ];
   await call("start", { id });
   await waitFor("running", async () => (await serverOf(id)).status === "running");
+  await t.test("a helper that does not end is stopped at the limit", async () => {
+    fs.writeFileSync(fw, "#!/bin/sh\nexec sleep 30\n", { mode: 0o755 });
+    main.limits.firewallMs = 300;
+    try {
+      const net = await call("openPort", { id, approved: true, firewall: true });
+      assert.match(net.methods.find((m) => m.name === "Windows 방화벽").message, /0초 안에 끝나지 않아/);
+    } finally {
+      main.limits.firewallMs = 130000;
+    }
+  });
   for (const [code, message] of cases) {
     await t.test(`exit ${code}`, async () => {
       fs.writeFileSync(fw, `#!/bin/sh\nprintf '%s\\n' "$@" > '${argsFile}'\nexit ${code}\n`, { mode: 0o755 });
@@ -937,22 +1092,23 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
       assert.equal(net.firewallOptIn, true);
     });
   }
-  await t.test("a helper that does not end is stopped at the limit", async () => {
-    fs.writeFileSync(fw, "#!/bin/sh\nexec sleep 30\n", { mode: 0o755 });
-    main.limits.firewallMs = 300;
-    try {
-      const net = await call("openPort", { id, approved: true, firewall: true });
-      assert.match(net.methods.find((m) => m.name === "Windows 방화벽").message, /0초 안에 끝나지 않아/);
-    } finally {
-      main.limits.firewallMs = 130000;
-    }
-  });
   const java = path.join(ROOT, "Local", "Wrenbarrow", "java", "17", "bin", "java.exe");
   const runs = () => (fs.existsSync(argsFile) ? fs.readFileSync(argsFile, "utf8").trim().split("\n") : []);
   const helperExits = (code) => {
     fs.rmSync(argsFile, { force: true });
     fs.writeFileSync(fw, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${argsFile}'\nexit ${code}\n`, { mode: 0o755 });
   };
+  await t.test("a rule made for this port and Java is not made again: no second approval, after a restart neither", async () => {
+    helperExits(0);
+    let net = await call("openPort", { id, approved: true, firewall: true });
+    assert.deepEqual(net.methods.find((m) => m.name === "Windows 방화벽"), { name: "Windows 방화벽", ok: true, message: "허용 규칙이 있습니다.", skipped: false });
+    await call("stop", { id });
+    await call("start", { id });
+    await waitFor("running", async () => (await serverOf(id)).status === "running");
+    net = await call("openPort", { id, approved: true, firewall: true });
+    assert.equal(net.firewallRule, true);
+    assert.deepEqual(runs(), [], "firewall.exe did not run");
+  });
   await t.test("unticking the option removes the rule once; after that nothing runs", async () => {
     helperExits(0);
     let net = await call("openPort", { id, approved: true, firewall: false });
@@ -964,13 +1120,16 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
   });
   await t.test("on a network Windows calls Public the page says the private-only rule does not apply", async () => {
     helperExits(0);
-    fakes.network.networkCategories = async () => ["Private", "Public"];
+    /** @type {string[]} */
+    const asked = [];
+    fakes.network.networkCategory = async (adapter) => (asked.push(adapter), "Public");
     try {
       const net = await call("openPort", { id, approved: true, firewall: true });
       assert.match(net.methods.find((m) => m.name === "Windows 방화벽").message, /^허용 규칙이 있습니다\. 지금 연결된 네트워크가 '공용'으로 되어 있습니다\./);
       assert.match(net.firewall, /'개인'으로 바꾸세요/);
+      assert.deepEqual(asked, ["192.0.2.10"], "the default route's adapter, and no other");
     } finally {
-      fakes.network.networkCategories = async () => ["Private"];
+      fakes.network.networkCategory = async () => "Private";
     }
   });
   await t.test("closing the port removes the rule; the window's untick does too, unless the approval is cancelled", async () => {
@@ -1042,7 +1201,7 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
     assert.equal(await serverOf(id), undefined);
   });
   await t.test("a rule firewall.exe cannot remove keeps the server until the user chooses to leave the rule", async () => {
-    const other = await gameServer("규칙 남은 서버");
+    const other = await networkServer("규칙 남은 서버");
     await call("start", { id: other.id });
     await waitFor("running", async () => (await serverOf(other.id)).status === "running");
     helperExits(0);
@@ -1060,7 +1219,7 @@ test("the firewall helper runs hidden with the server's Java and its exit codes 
 });
 
 test("the address name and its token: the token stays in memory only", async () => {
-  const { id } = await gameServer("주소 서버");
+  const { id } = await networkServer("주소 서버");
   const TOKEN = "tok-9f8e7d6c5b4a";
   await refused(call("setDomain", { id, label: "A B" }), /영문 소문자/);
   let net = await call("setDomain", { id, label: "OurWorld" });

@@ -69,11 +69,11 @@ test("started at sign-in: the window stays in the tray and the chosen servers st
   const r = await runApp({ scenario: "normal", args: ["--signed-in"], root: dirs.root, app: dirs.app });
   assert.ok(done(r), r.stderr);
   assert.deepEqual(r.events.filter((e) => e.type === "window-show"), [], "hidden in the tray");
-  // Without the EULA accepted the chosen server cannot start; the tray says so, and only for that one.
-  const notices = r.events.filter((e) => e.type === "tray-balloon");
-  assert.equal(notices.length, 1);
+  // Without the EULA accepted the chosen server cannot start; a Windows notification says so, and only for that one.
+  const notices = r.events.filter((e) => e.type === "notification" || e.type === "tray-balloon");
+  assert.deepEqual(notices.map((e) => e.type), ["notification"]);
   assert.equal(notices[0].title, "'함께 켤 서버' 서버를 시작하지 못했습니다");
-  assert.match(notices[0].content, /EULA/);
+  assert.match(notices[0].body, /EULA/);
   const shown = await runApp({ scenario: "normal", root: dirs.root, app: dirs.app });
   assert.equal(shown.events.filter((e) => e.type === "window-show").length, 1, "a start by the user shows the window");
 });

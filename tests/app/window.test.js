@@ -34,7 +34,8 @@ const CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disabl
 /** @type {any} */ let main;
 let pageUrl = "";
 const calls = [];
-const hooks = { failState: 0 };
+/** history: what the main process's measurements give the window, where a test sets it */
+const hooks = { failState: 0, history: /** @type {any} */ (null) };
 /** @type {Set<import("playwright-core").Page>} */
 const pages = new Set();
 
@@ -106,12 +107,15 @@ test.before(async () => {
   });
   await context.exposeBinding("__wbInvoke", async (_source, action, value) => {
     calls.push({ action, at: Date.now() });
+    if (action === "history" && hooks.history) return { ok: true, value: hooks.history };
     if (action === "state" && hooks.failState > 0) {
       hooks.failState--;
       return { ok: false, message: `${PREFIX}앱이 아직 준비되지 않았습니다.` };
     }
     try {
-      return { ok: true, value: await call(action, value) };
+      const answer = await call(action, value);
+      if (action === "state") calls.push({ action: "state answered", at: Date.now() });
+      return { ok: true, value: answer };
     } catch (err) {
       return { ok: false, message: err.message };
     }
@@ -484,6 +488,182 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
   await page.close();
 });
 
+/** A day of one point a minute ending now: a stop of two hours, then a lag building up. */
+function dayOfHistory() {
+  const now = Date.now();
+  const h = { at: [], tickMs: [], memoryMb: [], players: [] };
+  for (let m = 24 * 60; m >= 0; m--) {
+    if (m > 600 && m < 720) continue;
+    const lag = m < 90 ? (90 - m) * 0.6 : 0;
+    h.at.push(now - m * 60000);
+    h.tickMs.push(m === 300 ? null : Math.round((4 + 3 * Math.sin(m / 40) + lag) * 10) / 10);
+    h.memoryMb.push(1400 + Math.round(300 * Math.sin(m / 200)) + (m < 90 ? 500 : 0));
+    h.players.push(Math.max(0, Math.round(3 + 3 * Math.sin(m / 120))));
+  }
+  return h;
+}
+
+test("care over days: the last day's graphs, the schedule and the notices, at the window's size and its smallest", { timeout: 120000 }, async () => {
+  const page = await openPage();
+  const nav = (name) => page.locator(`#nav button[data-page="${name}"]`).click();
+  const info = banner(page, "info");
+  const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
+  const id = (await call("state")).servers.find((s) => s.name === "우리들의 야생 서버").id;
+  await call("select", { id });
+  hooks.history = dayOfHistory();
+  try {
+    await nav("players");
+    await page.locator("#history-charts canvas").nth(2).waitFor();
+    assert.equal(await page.locator("#history-words").textContent(), "틱당 58ms: 게임이 느려지고 있습니다 (50ms 이하가 정상)");
+    assert.deepEqual(await page.locator(".history-chart h3").allTextContents(), ["틱 시간 (ms)", "메모리", "접속 인원"]);
+    await page.locator("#history-card").scrollIntoViewIfNeeded();
+    await shot(page, "20-history");
+    await page.setViewportSize({ width: 980, height: 620 });
+    await page.waitForFunction(() => document.querySelector("#history-charts canvas").getBoundingClientRect().right <= document.querySelector("#history-card").getBoundingClientRect().right);
+    await page.locator("#history-card").scrollIntoViewIfNeeded();
+    await shot(page, "20b-history-small");
+  } finally {
+    hooks.history = null;
+  }
+
+  await nav("settings");
+  await page.locator("#care-schedule-form").scrollIntoViewIfNeeded();
+  assert.ok(await page.locator("#restart-details").isHidden(), "nothing but the choice while restarts are off");
+  await page.locator("#restart-mode").selectOption("daily");
+  await page.locator("#restart-at").fill("04:30");
+  await page.locator("#restart-skip").check();
+  await page.locator("#schedule-command-add").click();
+  await page.locator('#schedule-commands input[aria-label="예약 명령"]').fill("/stop");
+  await page.locator("#care-schedule-save").click();
+  await waitText(banner(page, "error"), "서버를 멈추는 명령은 예약할 수 없습니다. 예약 재시작을 쓰세요.");
+  await page.locator('#schedule-commands input[aria-label="예약 명령"]').fill("/save-all");
+  await page.locator('#schedule-commands input[aria-label="명령 간격(분)"]').fill("45");
+  await page.locator("#care-schedule-save").click();
+  await waitText(info, "예약 재시작·명령을 저장했습니다.");
+  const plan = await call("serverSchedule", { id });
+  assert.deepEqual(
+    { mode: plan.restart.mode, at: plan.restart.at, skip: plan.restart.skipWhenPlayers, commands: plan.commands },
+    { mode: "daily", at: "04:30", skip: true, commands: [{ command: "save-all", mode: "every", at: "04:00", everyMinutes: 45 }] },
+  );
+  assert.equal(await page.locator("#restart-warning-0").inputValue(), "서버가 10분 뒤 다시 시작됩니다.");
+  await page.locator("#care-hang-minutes").fill("8");
+  await page.locator("#care-hang-save").click();
+  await waitText(info, "8분 동안 대답이 없으면 '응답 없음'으로 봅니다.");
+  assert.equal((await call("state")).servers.find((s) => s.id === id).hangMinutes, 8);
+  await page.locator("#care-schedule-form").scrollIntoViewIfNeeded();
+  await shot(page, "21-schedule-small");
+  await page.locator("#care-schedule-save").scrollIntoViewIfNeeded();
+  await shot(page, "21c-schedule-commands-small");
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.locator("#care-schedule-form").scrollIntoViewIfNeeded();
+  await shot(page, "21b-schedule");
+
+  // Notices: the address is kept sealed and never comes back to the page. Nothing is sent:
+  // the posts themselves go to a local fixture in the module's own test.
+  await nav("servers");
+  await page.locator("#notice-events tr").nth(5).waitFor();
+  await page.locator("#webhook-address").fill("https://discord.com.evil.example/api/webhooks/112233445566778899/" + "t".repeat(68));
+  await page.locator("#webhook-save").click();
+  await waitText(banner(page, "error"), "디스코드 웹후크 주소(https://discord.com/api/webhooks/...)만 쓸 수 있습니다.");
+  const token = "Zq8v3-T0kEn_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+  await page.locator("#webhook-address").fill(`https://discord.com/api/webhooks/112233445566778899/${token}`);
+  await page.locator("#webhook-save").click();
+  await waitText(info, "디스코드 웹후크 주소를 암호화해 저장했습니다.");
+  assert.equal(await page.locator("#webhook-address").inputValue(), "");
+  assert.equal(await page.locator("#webhook-current").textContent(), "저장된 주소: discord.com/api/webhooks/…8899/(숨김)");
+  assert.ok(!(await page.content()).includes(token));
+  await page.getByLabel("서버가 멈춤: 디스코드").uncheck();
+  await page.getByLabel("서버가 멈춤: 디스코드").isChecked().then((on) => assert.equal(on, false));
+  assert.equal((await call("notices")).discord.stopped, false);
+  await page.locator("#notices-card").scrollIntoViewIfNeeded();
+  await shot(page, "22-notices");
+  await page.setViewportSize({ width: 980, height: 620 });
+  await page.locator("#notices-card").scrollIntoViewIfNeeded();
+  await shot(page, "22b-notices-small");
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.locator("#webhook-forget").click();
+  await waitText(info, "디스코드 웹후크 주소를 지웠습니다.");
+  assert.equal((await call("notices")).webhook, "");
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
+
+test("a start on a port another server runs on offers a free port or to stop that server; a port that did not open again shows on the card", { timeout: 120000 }, async (t) => {
+  const fakes = require("./fakes/control");
+  const page = await openPage();
+  await page.setViewportSize({ width: 980, height: 620 });
+  const running = async (/** @type {string} */ id) => {
+    for (let i = 0; i < 300 && (await call("state")).servers.find((x) => x.id === id).status !== "running"; i++) await new Promise((r) => setTimeout(r, 50));
+  };
+  const made = async (/** @type {string} */ name) => {
+    const r = await call("createServer", { name, software: "vanilla", gameVersion: "1.20.1", memoryMb: 1024 });
+    await call("acceptEula", { id: r.id });
+    return r.id;
+  };
+  const holder = await made("먼저 켠 서버");
+  const guest = await made("나중 서버");
+  const port = (await call("state")).servers.find((x) => x.id === holder).port;
+  await call("saveProperties", { id: guest, values: { "server-port": port } });
+  await call("start", { id: holder });
+  await running(holder);
+  const card = page.locator(".server-card", { hasText: "나중 서버" });
+
+  await t.test("the choice names the holder and the free port", async () => {
+    await card.locator("button", { hasText: "시작" }).click();
+    await page.locator("#modal-alt").waitFor();
+    const taken = new Set((await call("state")).servers.filter((x) => x.id !== guest).map((x) => x.port));
+    const text = await page.locator("#modal-text").textContent();
+    const free = Number(/비어 있는 (\d+)번/.exec(text)?.[1]);
+    assert.ok(free && !taken.has(free), text);
+    assert.equal(text, `'먼저 켠 서버' 서버가 이미 포트 ${port}번을 쓰고 있어 '나중 서버' 서버를 시작하지 않았습니다.\n'먼저 켠 서버' 서버를 멈추거나, 이 서버의 포트를 비어 있는 ${free}번으로 바꿔 시작할 수 있습니다.`);
+    assert.deepEqual(await page.locator("#modal .actions button:visible").allTextContents(), ["취소", "'먼저 켠 서버' 멈추고 시작", `포트를 ${free}번으로 바꾸고 시작`]);
+    await shot(page, "11-port-clash-980x620");
+    await page.locator("#modal-ok").click();
+    await running(guest);
+    const s = (await call("state")).servers;
+    assert.deepEqual([s.find((x) => x.id === guest).port, s.find((x) => x.id === holder).status], [free, "running"]);
+  });
+
+  await t.test("stopping the holder instead", async () => {
+    await call("stop", { id: guest });
+    await call("saveProperties", { id: guest, values: { "server-port": port } });
+    await page.locator('#nav button[data-page="servers"]').click();
+    await card.locator("button", { hasText: "시작" }).click();
+    await page.locator("#modal-alt").click();
+    await running(guest);
+    assert.equal((await call("state")).servers.find((x) => x.id === holder).status, "stopped");
+  });
+
+  await t.test("the card says the port did not open again", async () => {
+    await call("openPort", { id: guest, approved: true });
+    await call("stop", { id: guest });
+    fakes.network.createPortMapper = () => ({ start: async () => { throw new Error("공유기가 포트를 열어 주지 않았습니다 (PCP: 응답 없음)."); }, stop: async () => {}, on() {} });
+    try {
+      await call("start", { id: guest });
+      await page.locator('#nav button[data-page="servers"]').click();
+      await card.locator(".warnbox", { hasText: "포트를 다시 열지 못해" }).waitFor({ timeout: 20000 });
+      await shot(page, "12-port-not-reopened-980x620");
+    } finally {
+      fakes.reset();
+    }
+  });
+  await t.test("with the server stopped, closing the port still stops it from opening at the next start", async () => {
+    await call("stop", { id: guest });
+    await call("select", { id: guest });
+    await page.locator('#nav button[data-page="network"]').click();
+    await page.locator("#status-badge").filter({ hasText: "멈춤" }).waitFor();
+    await page.locator("#net-close:enabled").waitFor();
+    await shot(page, "13-network-stopped-980x620");
+    await page.locator("#net-close").click();
+    await banner(page, "info").filter({ hasText: "서버를 다시 시작해도 포트를 열지 않습니다." }).waitFor();
+    assert.equal((await call("network", { id: guest })).reopensAtStart, false);
+    await page.locator("#net-close:disabled").waitFor();
+  });
+  await call("stop", { id: guest });
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
+  await page.close();
+});
+
 test("the first hour: create, with the Java it needs fetched alongside, start, open the port, copy the address", { timeout: 120000 }, async () => {
   // Java 21 runs 1.21.4; until now only Java 17 is installed. The fetched java.exe runs the machine's java.
   const { java } = installFakeJava(tempDir("wb-java17-"));
@@ -707,6 +887,8 @@ test("startupReady is sent once, and only after a state fetch succeeded", { time
   assert.deepEqual(order, ["state", "state", "startupReady"]);
   await page.locator("#error").waitFor({ state: "hidden" });
   for (let i = 0; i < 4; i++) {
+    // The page sets its next refresh once the last answer is in; the clock moves on only then.
+    await until(`answer ${i + 2}`, () => count("state answered") === i + 1);
     await page.clock.runFor(2000);
     await until(`refresh ${i + 3}`, () => count("state") === i + 3);
   }

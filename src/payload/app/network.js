@@ -599,11 +599,19 @@ async function temporaryIpv6Addresses({ run = runHidden } = {}) {
   return new Set(words.filter((t) => net.isIPv6(t.replace(/%.*$/, ''))).map(canonicalAddress));
 }
 
-// The categories of the networks Windows is connected to: "Public", "Private"
-// or "DomainAuthenticated" (names that Windows does not translate).
-async function networkCategories({ run = runHidden } = {}) {
-  const words = await powerShellWords('Get-NetConnectionProfile -ErrorAction SilentlyContinue | ForEach-Object { [string]$_.NetworkCategory }', run);
-  return [...new Set(words.filter((w) => /^(Public|Private|DomainAuthenticated)$/.test(w)))];
+// The category Windows gives the network of the adapter that holds this IPv4
+// address: "Public", "Private" or "DomainAuthenticated" (names that Windows does
+// not translate), or "" when it cannot tell. Only the default route's adapter
+// says where friends come in: a virtual or VPN adapter's profile does not.
+async function networkCategory(interfaceAddress, { run = runHidden } = {}) {
+  // Goes into the script: nothing but a plain address may.
+  if (!IPV4.test(interfaceAddress) || !net.isIPv4(interfaceAddress)) return '';
+  const words = await powerShellWords(
+    `$a = Get-NetIPAddress -IPAddress '${interfaceAddress}' -ErrorAction SilentlyContinue | Select-Object -First 1; `
+    + 'if ($a) { Get-NetConnectionProfile -InterfaceIndex $a.InterfaceIndex -ErrorAction SilentlyContinue | ForEach-Object { [string]$_.NetworkCategory } }',
+    run,
+  );
+  return words.find((w) => /^(Public|Private|DomainAuthenticated)$/.test(w)) || '';
 }
 
 // ---- IPv6 addresses of this computer ----------------------------------------------
@@ -657,7 +665,7 @@ module.exports = {
   readAnnouncement,
   createPortMapper,
   temporaryIpv6Addresses,
-  networkCategories,
+  networkCategory,
   checkIpv6,
   systemProgram,
 };

@@ -32,6 +32,8 @@ async function main() {
     platform: "browser",
     format: "iife",
     target: "chrome142",
+    // The chart library is installed beside this tool, not above the app's sources.
+    nodePaths: [path.join(__dirname, "node_modules")],
   });
 }
 

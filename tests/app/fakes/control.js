@@ -41,8 +41,9 @@ function defaults() {
       async temporaryIpv6Addresses() {
         return new Set();
       },
-      async networkCategories() {
-        return ["Private"];
+      async networkCategory(interfaceAddress) {
+        note("networkCategory", [interfaceAddress]);
+        return "Private";
       },
       async checkIpv6(port) {
         note("checkIpv6", [port]);

@@ -7,6 +7,6 @@ exports.defaultRoutes = (...a) => c.network.defaultRoutes(...a);
 exports.defaultRoutes6 = (...a) => c.network.defaultRoutes6(...a);
 exports.createPortMapper = (...a) => c.network.createPortMapper(...a);
 exports.temporaryIpv6Addresses = (...a) => c.network.temporaryIpv6Addresses(...a);
-exports.networkCategories = (...a) => c.network.networkCategories(...a);
+exports.networkCategory = (...a) => c.network.networkCategory(...a);
 exports.checkIpv6 = (...a) => c.network.checkIpv6(...a);
 exports.systemProgram = systemProgram;

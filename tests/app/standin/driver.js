@@ -158,6 +158,16 @@ const scenarios = {
         control.windows[0].emit("query-session-end", event);
         continue;
       }
+      if (name === "@session-ends") {
+        // Windows ends the session now, without asking.
+        control.windows[0].emit("session-end", {});
+        continue;
+      }
+      if (name === "@address-calls") {
+        // What the app asked of the (fake) address modules so far.
+        control.record("address-calls", { names: require("../fakes/control").calls.map((/** @type {any} */ c) => c.name) });
+        continue;
+      }
       if (name === "@answer") {
         // The buttons the next message boxes are answered with.
         control.messageBoxAnswers.push(...value);

@@ -72,6 +72,11 @@ const control = {
   nextSaveDialog: /** @type {{ canceled: boolean, filePath?: string }} */ ({ canceled: true }),
   /** The app turned off in the Task Manager's Startup tab: its run key stays, Windows skips it. */
   startupTabOff: false,
+  /** Whether the system shows notifications, and whether the next ones fail to show (as a toast can on Windows). */
+  notificationsSupported: true,
+  notificationsFail: false,
+  /** Whether the system's protected storage (DPAPI on Windows) is there for safeStorage. */
+  encryptionAvailable: true,
   /** Button indexes that the next message boxes answer with, in order; an empty queue leaves a box open. */
   messageBoxAnswers: /** @type {number[]} */ ([]),
   /** Sends an invoke from a page, as ipcRenderer.invoke would. */
@@ -357,6 +362,10 @@ class App extends EventEmitter {
     const openAtLogin = !!this.loginItem?.openAtLogin;
     return { openAtLogin, executableWillLaunchAtLogin: openAtLogin && !control.startupTabOff };
   }
+  setAppUserModelId(id) {
+    this.appUserModelId = id;
+    record("app-user-model-id", { id });
+  }
   async getFileIcon() {
     return nativeImage.createEmpty();
   }
@@ -412,6 +421,44 @@ class Tray extends EventEmitter {
     this.destroyed = true;
   }
 }
+
+// Electron's Notification: "show" may be followed by "failed" on Windows when the toast cannot show.
+class Notification extends EventEmitter {
+  static isSupported() {
+    return control.notificationsSupported;
+  }
+  constructor(options = {}) {
+    super();
+    this.options = options;
+  }
+  show() {
+    if (!app.appUserModelId) record("notification-without-app-id");
+    if (control.notificationsFail) {
+      setImmediate(() => this.emit("failed", {}, "toast failed"));
+      return;
+    }
+    record("notification", { title: this.options.title, body: this.options.body });
+    setImmediate(() => this.emit("show", {}));
+  }
+  close() {}
+}
+
+// A model of DPAPI's round trip: the bytes never hold the text in the clear.
+const SEALED = Buffer.from("DPAPI\u0001");
+const safeStorage = {
+  isEncryptionAvailable() {
+    return control.encryptionAvailable;
+  },
+  encryptString(text) {
+    if (!control.encryptionAvailable) throw new Error("Encryption is not available.");
+    return Buffer.concat([SEALED, Buffer.from(text, "utf8").map((b) => b ^ 0xa5)]);
+  },
+  decryptString(bytes) {
+    if (!control.encryptionAvailable) throw new Error("Decryption is not available.");
+    if (!Buffer.isBuffer(bytes) || !bytes.subarray(0, SEALED.length).equals(SEALED)) throw new Error("Error while decrypting the ciphertext provided to safeStorage.decryptString.");
+    return Buffer.from(bytes.subarray(SEALED.length).map((b) => b ^ 0xa5)).toString("utf8");
+  },
+};
 
 const Menu = {
   buildFromTemplate(template) {
@@ -486,4 +533,4 @@ const shell = {
   },
 };
 
-module.exports = { app, BrowserWindow, WebFrameMain, powerSaveBlocker, ipcMain, Tray, Menu, dialog, shell, nativeImage, __control: control };
+module.exports = { app, BrowserWindow, WebFrameMain, powerSaveBlocker, ipcMain, Tray, Menu, dialog, shell, nativeImage, Notification, safeStorage, __control: control };

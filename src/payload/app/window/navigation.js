@@ -16,6 +16,8 @@ import { loadBackups, renderBackupState } from "./backups-page.js";
 import { loadNetwork } from "./network-page.js";
 import { loadPlayers } from "./players-page.js";
 import { renderServerCare } from "./server-care.js";
+import { loadServerSchedule } from "./server-schedule-page.js";
+import { loadNotices } from "./notices-card.js";
 import { renderServerAlert, alertAction } from "./server-alert.js";
 
 const TITLES = {
@@ -51,11 +53,13 @@ el("empty-create").addEventListener("click", () => showPage("create"));
 function enterPage() {
   const s = selected();
   if (page === "create") ensureVersions(selectedSoftware(), "create-version");
+  if (page === "servers") loadNotices();
   if (!s) return;
   if (page === "console") showConsole();
   if (page === "settings") {
     loadProperties();
     fillServerForm();
+    loadServerSchedule();
     const soft = s.software === "paper" ? "paper" : "vanilla";
     selectEl("version-software").value = soft;
     ensureVersions(soft, "version-select");

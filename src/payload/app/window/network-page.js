@@ -52,7 +52,8 @@ function renderNetwork(net, first) {
   const working = opening || (!!s && s.busy === "포트 열기");
   el("net-working").hidden = !working;
   buttonEl("net-open").disabled = working || !s || s.status === "stopped";
-  buttonEl("net-close").disabled = working || (!net.open && net.methods.length === 0);
+  // Closing also stops the port from opening again at the next start.
+  buttonEl("net-close").disabled = working || (!net.open && net.methods.length === 0 && !net.reopensAtStart);
   el("net-result").hidden = net.methods.length === 0 && !net.open;
   el("net-note").hidden = !net.addressNote;
   el("net-note").textContent = net.addressNote;
@@ -110,7 +111,7 @@ el("net-close").addEventListener("click", async () => {
   const net = await run(buttonEl("net-close"), () => bridge.call("closePort", { id: s.id }));
   if (net) {
     renderNetwork(net, false);
-    showInfo("열었던 포트를 닫았습니다.");
+    showInfo("열었던 포트를 닫았습니다. 서버를 다시 시작해도 포트를 열지 않습니다.");
   }
 });
 inputEl("net-firewall").addEventListener("change", async () => {

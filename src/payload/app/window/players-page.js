@@ -7,6 +7,7 @@ import { confirmBox, showError, showInfo } from "./banners.js";
 import { formatBytes, formatDuration } from "./format.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
+import { loadHistory } from "./history-graphs.js";
 import { loadLists, isOperator } from "./player-lists-view.js";
 
 /** What each action does, in the words of its confirmation; its label is its one name everywhere. */
@@ -82,6 +83,7 @@ export async function loadPlayers() {
     if (selected()?.id !== s.id) return;
     renderPlayers(players);
     renderStatus(use);
+    await loadHistory(s.id);
   } catch (err) {
     showError(messageOf(err));
   }

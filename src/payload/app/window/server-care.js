@@ -1,5 +1,5 @@
 // Owns the settings page's care of a server: restarting after a crash, starting with the app,
-// and a version change under way.
+// when a silent server counts as hung, and a version change under way.
 
 import { el, inputEl, buttonEl } from "./dom.js";
 import { bridge } from "./bridge.js";
@@ -12,6 +12,8 @@ import { showProgress } from "./progress.js";
 export function renderServerCare(s) {
   inputEl("care-crash-restart").checked = s.crashRestart;
   inputEl("care-auto-start").checked = s.autoStart;
+  const hang = inputEl("care-hang-minutes");
+  if (document.activeElement !== hang) hang.value = String(s.hangMinutes);
   const change = state.versionChanges.find((/** @type {any} */ c) => c.id === s.id);
   buttonEl("version-cancel").hidden = !change;
   showProgress("version", change);
@@ -35,6 +37,16 @@ inputEl("care-crash-restart").addEventListener("change", () =>
 inputEl("care-auto-start").addEventListener("change", () =>
   saveChoice("autoStart", "Wrenbarrow가 켜질 때 이 서버도 시작합니다.", "Wrenbarrow가 켜져도 이 서버는 시작하지 않습니다."),
 );
+
+el("care-hang-save").addEventListener("click", () => {
+  const s = selected();
+  if (!s) return;
+  const hangMinutes = Number(inputEl("care-hang-minutes").value);
+  run(buttonEl("care-hang-save"), async () => {
+    await bridge.call("updateServer", { id: s.id, hangMinutes });
+    showInfo(`${hangMinutes}분 동안 대답이 없으면 '응답 없음'으로 봅니다.`);
+  });
+});
 
 el("version-cancel").addEventListener("click", () => {
   const s = selected();

@@ -3,7 +3,7 @@
 import { el, inputEl, h } from "./dom.js";
 import { bridge } from "./bridge.js";
 import { confirmBox, showInfo } from "./banners.js";
-import { formatBytes } from "./format.js";
+import { formatBytes, formatDate } from "./format.js";
 import { state, statusOf } from "./store.js";
 import { run } from "./refresh.js";
 import { showPage, chooseServer } from "./navigation.js";
@@ -37,6 +37,7 @@ export function renderServers() {
         h("div", { class: "meta", text: `${s.softwareName} ${s.gameVersion} · 메모리 ${formatBytes(s.memoryMb * 1048576)} · 포트 ${s.port}` }),
         h("div", { class: "meta", text: s.folder }),
         !s.folderExists && h("div", { class: "warnbox", text: "서버 폴더가 없습니다. 폴더를 옮겼다면 원래 자리로 돌려 놓으세요." }),
+        s.hungSince !== null && s.status !== "stopped" && h("div", { class: "warnbox", text: `${formatDate(new Date(s.hungSince).toISOString())}부터 서버가 대답하지 않습니다(응답 없음).` }),
         alert &&
           h(
             "div",
@@ -44,6 +45,7 @@ export function renderServers() {
             h("span", { text: alert.restartAt ? countdownText(alert.restartAt) : alert.text, "data-restart-at": alert.restartAt }),
             alert.action && h("div", { class: "row" }, h("button", { type: "button", class: "small", text: alert.action, onclick: onAlert })),
           ),
+        s.portError && h("div", { class: "warnbox", text: s.portError }),
         s.shareAddress && h("div", { class: "meta", text: `친구용 주소: ${s.shareAddress}` }),
         h(
           "div",

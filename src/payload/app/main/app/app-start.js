@@ -8,7 +8,7 @@ const { switchArg } = require("../platform/input-checks");
 const { settings } = require("../servers/settings");
 const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { startServer } = require("../servers/server-process");
-const { notify } = require("../platform/notices");
+const { tellUser } = require("../notices/notifications");
 
 // Only the sign-in entry passes it, so a start by the user always shows the window.
 const SIGN_IN_FLAG = "--signed-in";
@@ -39,7 +39,7 @@ function startChosenServers() {
       appendLog(s, "[Wrenbarrow] 앱과 함께 서버를 시작했습니다.");
     } catch (err) {
       runtimeOf(s.id).lastError = `앱과 함께 시작하지 못했습니다: ${errorText(err)}`;
-      notify(`'${s.name}' 서버를 시작하지 못했습니다`, errorText(err));
+      tellUser("crashed", `'${s.name}' 서버를 시작하지 못했습니다`, errorText(err));
     }
   }
 }

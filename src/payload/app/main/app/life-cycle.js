@@ -7,7 +7,8 @@
 const { startupFailure, markSetUpDone } = require("./startup-report");
 const { app, ipcMain } = require("electron");
 const { settings, loadSettings, changeSettings } = require("../servers/settings");
-const { isRunning, runtimeOf } = require("../servers/runtimes");
+const { isRunning } = require("../servers/runtimes");
+const { portView } = require("../network/port-state");
 const { stopServer, sendRaw } = require("../servers/server-process");
 const { findServersLeftRunning } = require("../servers/left-running");
 const { recoverBackups } = require("../worlds/backups");
@@ -21,14 +22,20 @@ const { followServersInTray } = require("./tray-menu");
 const { setQuitStatus } = require("./quit-status");
 const { stopWithWarning } = require("../servers/user-stop");
 const { workUnderWay, allWorkDone } = require("../servers/server-work");
-const { notify } = require("../platform/notices");
+const { markQuitting } = require("../servers/quitting");
+const { notify } = require("../platform/balloons");
 const { dialogsOver, askUser } = require("../platform/dialogs");
 const { watchForCrashes, stopRestarts } = require("../servers/crash-restart");
+const { followStarts } = require("../network/port-follow");
 const { watchPlayers } = require("../servers/players");
 const { watchKeepAwake } = require("../servers/keep-awake");
 const { watchResources } = require("../servers/resources");
 const { startedAtSignIn, startChosenServers } = require("./app-start");
 const { watchBackupSchedule, stopBackupSchedule, finishScheduledBackups } = require("../worlds/backup-schedule");
+const { watchForHangs, stopHangWatch } = require("../care/hang-watchdog");
+const { watchHistory, stopHistory } = require("../care/history-sampler");
+const { watchServerSchedules, stopServerSchedules } = require("../care/server-schedule");
+const { watchForNotices, stopNotices } = require("../notices/notifications");
 
 let shutDown = false;
 /** @type {Promise<void> | null} */
@@ -36,10 +43,20 @@ let shuttingDown = null;
 /** Once Windows ends the session nobody is there to answer a question. */
 let sessionEnding = false;
 
+/** Nothing falls due, starts again or is told once the app is on its way out; the history is kept. */
+function stopTimedWork() {
+  stopRestarts();
+  stopBackupSchedule();
+  stopHangWatch();
+  stopHistory();
+  stopServerSchedules();
+  stopNotices();
+}
+
 function shutdown() {
   shuttingDown ??= (async () => {
-    stopRestarts();
-    stopBackupSchedule();
+    markQuitting();
+    stopTimedWork();
     const labels = workUnderWay();
     if (labels.length) {
       announceQuit(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`);
@@ -97,7 +114,7 @@ function releaseAllNetwork() {
 
 /** Whether quitting now would cut something short. */
 function workLeft() {
-  return workUnderWay().length > 0 || settings.servers.some((s) => isRunning(s) || runtimeOf(s.id).net.open);
+  return workUnderWay().length > 0 || settings.servers.some((s) => isRunning(s) || portView(s.id).open);
 }
 
 /** Windows asks before it shuts down or signs the user out: the end waits while the servers save. */
@@ -117,8 +134,8 @@ function holdSessionEnd(event) {
  */
 function endWithSession() {
   sessionEnding = true;
-  stopRestarts();
-  stopBackupSchedule();
+  markQuitting();
+  stopTimedWork();
   for (const s of settings.servers) sendRaw(s, "stop");
   releaseAllNetwork();
 }
@@ -153,10 +170,15 @@ function startApp() {
   relayConsole(shownContents);
   dialogsOver(dialogParent);
   watchForCrashes();
+  followStarts();
   watchPlayers();
   watchKeepAwake();
   watchResources();
   watchBackupSchedule();
+  watchForHangs();
+  watchHistory();
+  watchServerSchedules();
+  watchForNotices();
   // Nothing acts on a server before what an ended run left is put right.
   ipcMain.handle("action", async (event, name, value) => {
     await recovered;

@@ -3,16 +3,20 @@
 // Owns the window's edits of a server's entry: its name, memory, Java and options, and taking it off
 // the list with what the app kept for it (its firewall rule, restarts, schedule, DNS token).
 
-const { textArg, memoryArg } = require("../platform/input-checks");
+const { textArg, memoryArg, intArg } = require("../platform/input-checks");
 const { changeServer, dropServer } = require("../servers/settings");
 const { javaChoice } = require("../java/java-choice");
-const { isRunning, runtimeOf, forgetRuntime } = require("../servers/runtimes");
+const { isRunning, forgetRuntime } = require("../servers/runtimes");
 const { forgetDomainToken } = require("../network/domain-tokens");
 const { heldRule, firewallRuleName, dropFirewallRule } = require("../network/firewall");
+const { portView, forgetPortState } = require("../network/port-state");
 const { publicServer } = require("./window-state");
 const { forgetCrashes, cancelRestart } = require("../servers/crash-restart");
 const { workOn } = require("../servers/server-work");
 const { forgetSchedule } = require("../worlds/backup-schedule");
+const { forgetHistory } = require("../care/server-history");
+const { forgetServerSchedule } = require("../care/server-schedule");
+const { HANG_MINUTES } = require("../care/hang-watchdog");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -22,6 +26,7 @@ function updateServer(s, v) {
   if (v.name !== undefined) Object.assign(changes, { name: textArg(v.name, "서버 이름", 40) });
   if (v.memoryMb !== undefined) Object.assign(changes, { memoryMb: memoryArg(v.memoryMb) });
   if (v.javaPath !== undefined) Object.assign(changes, { javaPath: javaChoice(s, v.javaPath) });
+  if (v.hangMinutes !== undefined) Object.assign(changes, { hangMinutes: intArg(v.hangMinutes, "응답 없음으로 볼 시간(분)", ...HANG_MINUTES) });
   for (const key of ["crashRestart", "autoStart"]) {
     if (v[key] === undefined) continue;
     if (typeof v[key] !== "boolean") throw new Error("잘못된 요청입니다.");
@@ -49,15 +54,18 @@ async function removeServer(s, v) {
   refuseWhileBusy();
   const rule = heldRule(s);
   if (v.keepFirewallRule !== true && rule && !(await dropFirewallRule(s))) {
-    return { removed: false, firewallError: runtimeOf(s.id).net.firewall, ruleName: firewallRuleName(rule.port) };
+    return { removed: false, firewallError: portView(s.id).firewall, ruleName: firewallRuleName(rule.port) };
   }
   // The administrator's approval takes a while.
   refuseWhileBusy();
   dropServer(s);
   forgetRuntime(s.id);
+  forgetPortState(s.id);
   forgetDomainToken(s.id);
   forgetCrashes(s);
   forgetSchedule(s);
+  forgetHistory(s.id);
+  forgetServerSchedule(s);
   return { removed: true, folder: s.folder };
 }
 

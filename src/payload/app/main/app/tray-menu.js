@@ -9,7 +9,7 @@ const { workOn } = require("../servers/server-work");
 const { startServer } = require("../servers/server-process");
 const { stopWithWarning } = require("../servers/user-stop");
 const { setServerItems } = require("./tray");
-const { notify } = require("../platform/notices");
+const { notify } = require("../platform/balloons");
 
 /** @typedef {import("../servers/settings").Server} Server */
 

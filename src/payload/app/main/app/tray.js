@@ -4,7 +4,7 @@
 
 const { app, Tray, Menu, nativeImage } = require("electron");
 const { appFile } = require("../platform/paths");
-const { showNoticesWith } = require("../platform/notices");
+const { showNoticesWith } = require("../platform/balloons");
 
 /** @type {Electron.Tray | null} */
 let tray = null;

@@ -16,10 +16,12 @@ const { EULA_URL, eulaAcceptedAsync } = require("../servers/eula");
 const { runtimeOf } = require("../servers/runtimes");
 const { WORK, workOn } = require("../servers/server-work");
 const { shareAddress } = require("../network/network-state");
+const { portView } = require("../network/port-state");
 const { installsInProgress } = require("../software/create-server");
 const { versionChangesInProgress } = require("../software/version-change");
 const { recoveryNotices, backupsHomeOf } = require("../worlds/backups");
 const { heldRule } = require("../network/firewall");
+const { hangMinutesOf } = require("../care/hang-watchdog");
 const { quitStatus } = require("./quit-status");
 
 /** @typedef {import("../servers/settings").Server} Server */
@@ -38,6 +40,7 @@ async function publicServer(s, javaExists) {
     readPropertiesTextAsync(s).catch(() => null),
     eulaAcceptedAsync(s),
   ]);
+  const net = portView(s.id);
   let java = "";
   let javaError = "";
   try {
@@ -59,6 +62,7 @@ async function publicServer(s, javaExists) {
     javaPath: s.javaPath,
     crashRestart: s.crashRestart !== false,
     autoStart: s.autoStart === true,
+    hangMinutes: hangMinutesOf(s),
     java,
     javaError,
     javaMissing: javaError && !s.javaPath ? javaMajorsFor(s.gameVersion)?.[0] ?? null : null,
@@ -73,9 +77,11 @@ async function publicServer(s, javaExists) {
     startedAt: rt.startedAt,
     // A start refused for want of Java says nothing once Java is there.
     lastError: rt.lastErrorNeedsJava && java ? "" : rt.lastError,
+    hungSince: rt.hungSince,
     restartAt: rt.restartAt,
     crashedAt: rt.crashedAt,
-    portOpen: rt.net.open,
+    portOpen: net.open,
+    portError: net.reopenError,
     firewallRule: !!heldRule(s, { port, javaExists: exists }),
     shareAddress: shareAddress(s, port),
   };

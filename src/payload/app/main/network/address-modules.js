@@ -19,7 +19,7 @@ const { appFile } = require("../platform/paths");
  *   defaultRoutes6(options?: object): Promise<Route6[]>,
  *   createPortMapper(options: { gateway: string, internalPort: number, localAddress?: string }): PortMapper,
  *   temporaryIpv6Addresses(): Promise<Set<string>>,
- *   networkCategories(): Promise<string[]>,
+ *   networkCategory(interfaceAddress: string): Promise<string>,
  *   checkIpv6(port: number, options: { timeoutMs: number, temporary?: Set<string> }): Promise<{ address: string | null, listening: boolean }>,
  *   systemProgram(...parts: string[]): string,
  * }} NetworkModule

@@ -1,7 +1,7 @@
 "use strict";
 
-// Owns the Windows firewall rule of a server's port, set through firewall.exe after the user's approval:
-// whether the server holds one, and making or removing it as the user chose.
+// Owns the Windows firewall rule of a server's port: set through firewall.exe after the user's
+// approval, once for a port and Java, and removed with what it was made for.
 
 const { limits } = require("../platform/limits");
 const { unpackedAppFile } = require("../platform/paths");
@@ -10,8 +10,8 @@ const { runHidden } = require("../platform/hidden-run");
 const { serverPort } = require("../servers/properties");
 const { resolveJava } = require("../java/java");
 const { changeServer } = require("../servers/settings");
-const { runtimeOf } = require("../servers/runtimes");
 const { network } = require("./address-modules");
+const { portView, showFirewall } = require("./port-state");
 
 /** @typedef {import("../servers/settings").Server} Server @typedef {import("../servers/settings").FirewallRule} FirewallRule */
 
@@ -60,17 +60,22 @@ function firewallRuleName(port) {
 const FIREWALL = "Windows 방화벽";
 const PUBLIC_PROFILE_NOTE = "지금 연결된 네트워크가 '공용'으로 되어 있습니다. 허용 규칙은 '개인' 네트워크에서만 적용되니, 친구가 들어오려면 Windows 설정에서 이 네트워크를 '개인'으로 바꾸세요.";
 
-/** One line of what opening the port tried, as the network page lists it. */
-/** @typedef {(name: string, ok: boolean, message?: string, skipped?: boolean) => void} Note */
+/** @typedef {(name: string, ok: boolean, message?: string) => void} Note */
 
 /**
- * The firewall rule follows the user's choice: made when ticked, removed when unticked.
- * @param {Server} s @param {boolean} wanted @param {number} port @param {Note} note
+ * The rule follows the user's choice: made when ticked, removed when unticked. A rule already made
+ * for this port and Java is not made again: each run asks for the administrator's approval and
+ * adds one more rule of the same name. `mayAsk` is false when nobody asked for this opening (a
+ * start by the app): a rule that needs changing then waits for the user.
+ * @param {Server} s @param {boolean} wanted @param {number} port @param {string | null} adapter the default route's address
+ * @param {Note} note @param {{ mayAsk: boolean }} how
  */
-async function followFirewallChoice(s, wanted, port, note) {
+async function followFirewallChoice(s, wanted, port, adapter, note, { mayAsk }) {
+  // Taken before the choice changes: an unrecorded rule is guessed only for a choice made earlier.
+  const held = heldRule(s);
   if (s.firewall !== wanted) changeServer(s, { firewall: wanted });
   if (!wanted) {
-    await dropFirewallRule(s, note);
+    if (mayAsk) await dropFirewallRule(s, note);
     return;
   }
   let java;
@@ -80,25 +85,29 @@ async function followFirewallChoice(s, wanted, port, note) {
     firewallFailed(s, err, note);
     return;
   }
-  // A rule made for another port or Java would stay open beside the new one.
-  const held = heldRule(s);
-  if (held && (held.port !== port || held.java !== java) && !(await dropFirewallRule(s, note))) return;
-  try {
-    await runFirewall("add", port, java);
-  } catch (err) {
-    firewallFailed(s, err, note);
-    return;
+  if (!held || held.port !== port || held.java !== java) {
+    if (!mayAsk) {
+      firewallFailed(s, new Error("방화벽 허용 규칙이 지금의 포트나 Java와 맞지 않습니다. 관리자 승인이 필요하니 '포트 열기'를 다시 눌러 주세요."), note);
+      return;
+    }
+    // A rule made for another port or Java would stay open beside the new one.
+    if (held && !(await dropFirewallRule(s, note))) return;
+    try {
+      await runFirewall("add", port, java);
+    } catch (err) {
+      firewallFailed(s, err, note);
+      return;
+    }
+    changeServer(s, { firewallRule: { port, java } });
   }
-  changeServer(s, { firewallRule: { port, java } });
-  const publicProfile = (await network.networkCategories()).includes("Public");
-  const net = runtimeOf(s.id).net;
-  net.firewall = publicProfile ? `허용 규칙이 있습니다. ${PUBLIC_PROFILE_NOTE}` : "허용 규칙이 있습니다.";
-  note(FIREWALL, true, net.firewall);
+  const category = adapter ? await network.networkCategory(adapter) : "";
+  showFirewall(s.id, category === "Public" ? `허용 규칙이 있습니다. ${PUBLIC_PROFILE_NOTE}` : "허용 규칙이 있습니다.");
+  note(FIREWALL, true, portView(s.id).firewall);
 }
 
 /** @param {Server} s @param {unknown} err @param {Note} [note] */
 function firewallFailed(s, err, note) {
-  runtimeOf(s.id).net.firewall = errorText(err);
+  showFirewall(s.id, errorText(err));
   if (note) note(FIREWALL, false, errorText(err));
 }
 
@@ -117,10 +126,15 @@ async function dropFirewallRule(s, note) {
     return false;
   }
   changeServer(s, { firewallRule: null });
-  const net = runtimeOf(s.id).net;
-  net.firewall = "허용 규칙을 지웠습니다.";
-  if (note) note(FIREWALL, true, net.firewall);
+  showFirewall(s.id, "허용 규칙을 지웠습니다.");
+  if (note) note(FIREWALL, true, portView(s.id).firewall);
   return true;
 }
 
-module.exports = { heldRule, firewallRuleName, followFirewallChoice, dropFirewallRule };
+/** The user unticked the firewall option: the rule goes, after the administrator's approval. @param {Server} s */
+async function untickFirewall(s) {
+  if (!(await dropFirewallRule(s))) throw new Error(portView(s.id).firewall);
+  if (s.firewall) changeServer(s, { firewall: false });
+}
+
+module.exports = { runFirewall, heldRule, firewallRuleName, followFirewallChoice, dropFirewallRule, untickFirewall };

@@ -3,23 +3,16 @@
 // Owns what the network page shows of a server: the address to share and how the port was opened.
 
 const { domain } = require("./address-modules");
-const { serverPort } = require("../servers/properties");
-const { runtimeOf } = require("../servers/runtimes");
+const { listeningPort } = require("../servers/server-ports");
 const { hasDomainToken } = require("./domain-tokens");
 const { heldRule } = require("./firewall");
+const { IPV6, portView } = require("./port-state");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
-const IPV6 = "IPv6 직접 연결";
-
-/** Where the game listens: the port its process was started with, while it runs. @param {Server} s */
-function listeningPort(s) {
-  return runtimeOf(s.id).port ?? serverPort(s);
-}
-
 /** @param {Server} s @param {number} [port] where the game listens, when the caller already read it */
 function shareAddress(s, port = listeningPort(s)) {
-  const net = runtimeOf(s.id).net;
+  const net = portView(s.id);
   // Over IPv4 players come in through the port the router gave out.
   const outerPort = net.open && net.externalPort ? net.externalPort : port;
   const ipv4Open = net.open && net.method !== IPV6 && !net.addressNote;
@@ -37,8 +30,7 @@ function shareAddress(s, port = listeningPort(s)) {
 
 /** @param {Server} s */
 function publicNet(s) {
-  const rt = runtimeOf(s.id);
-  const n = rt.net;
+  const n = portView(s.id);
   return {
     open: n.open,
     method: n.method,
@@ -48,6 +40,7 @@ function publicNet(s) {
     addressNote: n.addressNote,
     ipv6: n.ipv6,
     ipv6Open: n.ipv6Open,
+    reopensAtStart: s.keepPortOpen === true,
     gateway: n.gateway,
     localAddress: n.localAddress,
     firewallOptIn: s.firewall,
@@ -67,4 +60,4 @@ function publicNet(s) {
   };
 }
 
-module.exports = { IPV6, listeningPort, shareAddress, publicNet };
+module.exports = { shareAddress, publicNet };

@@ -5,9 +5,11 @@
 const { domain } = require("./address-modules");
 const { errorText } = require("../platform/error-text");
 const { changeServer } = require("../servers/settings");
-const { runtimeOf, appendLog } = require("../servers/runtimes");
+const { appendLog } = require("../servers/runtimes");
+const { IPV6, portView, showDomain } = require("./port-state");
 const { domainToken, keepDomainToken, forgetDomainToken } = require("./domain-tokens");
-const { publicNet, listeningPort } = require("./network-state");
+const { publicNet } = require("./network-state");
+const { listeningPort } = require("../servers/server-ports");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -21,7 +23,7 @@ function setDomain(s, v) {
   }
   if (label !== s.domainLabel) {
     forgetDomainToken(s.id);
-    runtimeOf(s.id).net.domainCheck = null;
+    showDomain(s.id, { check: null });
   }
   changeServer(s, { domainLabel: label });
   return publicNet(s);
@@ -30,14 +32,16 @@ function setDomain(s, v) {
 /** @param {Server} s */
 async function checkDomain(s) {
   if (!s.domainLabel) throw new Error("먼저 서버 주소 이름을 정하세요.");
-  const net = runtimeOf(s.id).net;
+  const net = portView(s.id);
   try {
     // Players reach the port the router gave out, which may not be the server's own.
     const port = net.open && net.externalPort ? net.externalPort : listeningPort(s);
-    net.domainCheck = await domain.check(s.domainLabel, { ipv4: net.externalAddress, ipv6: net.ipv6, port });
-    net.domainError = "";
+    const check = await domain.check(s.domainLabel, { ipv4: net.externalAddress, ipv6: net.ipv6, port });
+    // Checked against an address the router has given up meanwhile, it says nothing of the new one.
+    const now = portView(s.id);
+    showDomain(s.id, { check: now.externalAddress === net.externalAddress && now.ipv6 === net.ipv6 ? check : null, error: "" });
   } catch (err) {
-    net.domainError = errorText(err);
+    showDomain(s.id, { error: errorText(err) });
     throw err;
   }
   return publicNet(s);
@@ -50,8 +54,8 @@ async function updateDomain(s, v) {
   if (given && (given.length > 256 || /\s/.test(given))) throw new Error("토큰 형식이 올바르지 않습니다.");
   const token = given || domainToken(s.id);
   if (!token) throw new Error("주소 서비스 토큰을 입력하세요.");
-  const net = runtimeOf(s.id).net;
-  if (!net.externalAddress && !net.ipv6) throw new Error("먼저 '포트 열기'로 공인 주소를 알아내세요.");
+  const net = portView(s.id);
+  if (!net.open && !net.externalAddress && !net.ipv6) throw new Error("먼저 '포트 열기'로 공인 주소를 알아내세요.");
   await sendAddresses(s, token);
   keepDomainToken(s.id, token);
   return publicNet(s);
@@ -64,16 +68,21 @@ const A_RECORD_NOTES = {
   cleared: "밖에서 쓸 수 있는 주소가 없어 주소 서비스의 기록을 비웠습니다.",
 };
 
+const UNREPORTED_NOTE = "공유기가 공인 주소를 알려 주지 않아 주소 서비스의 기록을 바꾸지 않고 그대로 두었습니다.";
+
 /** @param {Server} s @param {string} token */
 async function sendAddresses(s, token) {
-  const net = runtimeOf(s.id).net;
+  const net = portView(s.id);
+  const ipv4 = net.open && !net.addressNote ? net.externalAddress : null;
+  const ipv6 = net.ipv6Open ? net.ipv6 : null;
+  // Open, but the router did not say at which address: the record may well be right, and clearing it would shut friends out.
+  if (!ipv4 && !ipv6 && net.open && net.method !== IPV6 && !net.externalAddress) {
+    showDomain(s.id, { update: UNREPORTED_NOTE, error: "" });
+    return;
+  }
   try {
-    const r = await domain.update(s.domainLabel, token, {
-      ipv4: net.open && !net.addressNote ? net.externalAddress : null,
-      ipv6: net.ipv6Open ? net.ipv6 : null,
-    });
-    net.domainUpdate = A_RECORD_NOTES[r.a] || "";
-    net.domainError = "";
+    const r = await domain.update(s.domainLabel, token, { ipv4, ipv6 });
+    showDomain(s.id, { update: A_RECORD_NOTES[r.a] || "", error: "" });
   } catch (err) {
     throw new Error(domain.redact(errorText(err), token));
   }
@@ -87,7 +96,7 @@ async function followAddressChange(s) {
     await sendAddresses(s, token);
     appendLog(s, "[Wrenbarrow] 바뀐 공인 주소를 주소 서비스에 알렸습니다.");
   } catch (err) {
-    runtimeOf(s.id).net.domainError = errorText(err);
+    showDomain(s.id, { error: errorText(err) });
     appendLog(s, `[Wrenbarrow] 바뀐 공인 주소를 주소 서비스에 알리지 못했습니다: ${errorText(err)}`);
   }
 }

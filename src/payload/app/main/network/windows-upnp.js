@@ -29,7 +29,8 @@ async function runUpnpHelper(mode, port, ownerTag, localIPv4) {
   if (r.timedOut) throw new Error("Windows UPnP 도우미가 답하지 않습니다.");
   if (r.code !== 0 || r.stderr) {
     const code = r.stderr.split(/\s+/)[0] || String(r.code);
-    throw new Error(HELPER_CODES[code.toLowerCase()] || `Windows UPnP 도우미가 실패했습니다(${code}).`);
+    // The helper's code goes with the text: what follows a failure depends on it.
+    throw Object.assign(new Error(HELPER_CODES[code.toLowerCase()] || `Windows UPnP 도우미가 실패했습니다(${code}).`), { code: code.toLowerCase() });
   }
   return r.stdout;
 }

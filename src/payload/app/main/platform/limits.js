@@ -10,6 +10,8 @@ const limits = {
   folderHeldMs: 5000,
   firewallMs: 130000,
   helperMs: 20000,
+  // As often as the router's own leases are renewed.
+  helperRecheckMs: 60000,
   requestTimeoutMs: 30000,
   versionCacheMs: 10 * 60 * 1000,
   crashRestartDelayMs: 5000,
@@ -19,6 +21,12 @@ const limits = {
   playerCheckMs: 5 * 60 * 1000,
   backupCheckMs: 60 * 1000,
   firstBackupCheckMs: 60 * 60 * 1000,
+  hangCheckMs: 60 * 1000,
+  historySampleMs: 60 * 1000,
+  scheduleCheckMs: 15 * 1000,
+  webhookTimeoutMs: 15000,
+  webhookGapMs: 1000,
+  webhookRetryMs: 5000,
 };
 
 module.exports = { limits };

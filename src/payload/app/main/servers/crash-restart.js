@@ -8,7 +8,8 @@ const { settings } = require("./settings");
 const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { startServer } = require("./server-process");
 const { workOn } = require("./server-work");
-const { notify } = require("../platform/notices");
+const { tellUser } = require("../notices/notifications");
+const { isQuitting } = require("./quitting");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -18,16 +19,15 @@ const MAX_RESTARTS = 3;
 const endTimes = new Map();
 /** @type {Map<string, ReturnType<typeof setTimeout>>} */
 const pendingRestarts = new Map();
-let quitting = false;
 
 /** @param {Server} s */
 function restartsOn(s) {
   return s.crashRestart !== false;
 }
 
-/** @param {Server} s @param {{ unrequested: boolean, lastLines: string[] }} end */
+/** @param {Server} s @param {{ unrequested: boolean, lastLines: string[], hung?: boolean }} end */
 function onServerEnded(s, end) {
-  if (!end.unrequested || !restartsOn(s) || quitting) return;
+  if (!end.unrequested || !restartsOn(s) || isQuitting()) return;
   // The PC's clock may be set back; old crashes must still leave the window.
   const now = performance.now();
   const recent = (endTimes.get(s.id) || []).filter((t) => now - t < limits.crashWindowMs);
@@ -37,15 +37,17 @@ function onServerEnded(s, end) {
   if (recent.length > MAX_RESTARTS) {
     rt.lastError = `10분 안에 ${recent.length}번 예기치 않게 종료되어 다시 시작하지 않았습니다. 마지막 콘솔 기록:\n${end.lastLines.join("\n")}`;
     appendLog(s, "[Wrenbarrow] 10분 안에 너무 자주 종료되어 자동으로 다시 시작하지 않습니다.");
-    notify(`'${s.name}' 서버가 멈췄습니다`, "10분 안에 너무 자주 종료되어 다시 시작하지 않았습니다. 콘솔 기록을 확인하세요.");
+    tellUser("crashed", `'${s.name}' 서버가 멈췄습니다`, "10분 안에 너무 자주 종료되어 다시 시작하지 않았습니다. 콘솔 기록을 확인하세요.");
     return;
   }
   const seconds = Math.max(1, Math.round(limits.crashRestartDelayMs / 1000));
   // The pause shows as its own state with a countdown; the end's cause stays for the card.
   rt.lastError = "";
   rt.crashedAt = Date.now();
-  appendLog(s, `[Wrenbarrow] 서버가 예기치 않게 종료되어 ${seconds}초 뒤 다시 시작합니다(10분 안에 ${recent.length}번째).`);
-  notify(`'${s.name}' 서버가 예기치 않게 종료되었습니다`, `${seconds}초 뒤 다시 시작합니다.`);
+  const why = end.hung ? "서버가 응답하지 않아 끝냈고" : "서버가 예기치 않게 종료되어";
+  appendLog(s, `[Wrenbarrow] ${why} ${seconds}초 뒤 다시 시작합니다(10분 안에 ${recent.length}번째).`);
+  // The watchdog has told of the hang already.
+  if (!end.hung) tellUser("crashed", `'${s.name}' 서버가 예기치 않게 종료되었습니다`, `${seconds}초 뒤 다시 시작합니다.`);
   armRestart(s, 0);
 }
 
@@ -66,7 +68,7 @@ function armRestart(s, busyTries) {
 /** Meanwhile the user may have started it, turned restarts off or taken it off the list. @param {Server} s @param {number} busyTries */
 function restart(s, busyTries) {
   const rt = runtimeOf(s.id);
-  if (quitting || rt.proc || !restartsOn(s) || !settings.servers.includes(s)) return;
+  if (isQuitting() || rt.proc || !restartsOn(s) || !settings.servers.includes(s)) return;
   const work = workOn(s);
   if (work) {
     if (busyTries < Math.ceil(limits.crashRestartBusyMs / limits.crashRestartDelayMs)) {
@@ -75,7 +77,7 @@ function restart(s, busyTries) {
     }
     rt.lastError = `${work} 작업이 끝나지 않아 서버를 다시 시작하지 않았습니다. 작업이 끝난 뒤 직접 시작하세요.`;
     appendLog(s, `[Wrenbarrow] ${rt.lastError}`);
-    notify(`'${s.name}' 서버를 다시 시작하지 않았습니다`, `${work} 작업이 끝나지 않았습니다.`);
+    tellUser("restarted", `'${s.name}' 서버를 다시 시작하지 않았습니다`, `${work} 작업이 끝나지 않았습니다.`);
     return;
   }
   try {
@@ -84,9 +86,10 @@ function restart(s, busyTries) {
     startServer(s);
     rt.crashedAt = crashedAt;
     appendLog(s, "[Wrenbarrow] 서버를 다시 시작했습니다.");
+    tellUser("restarted", `'${s.name}' 서버를 다시 시작했습니다`, "예기치 않게 끝난 뒤 다시 시작했습니다.");
   } catch (err) {
     rt.lastError = `서버를 다시 시작하지 못했습니다: ${errorText(err)}`;
-    notify(`'${s.name}' 서버를 다시 시작하지 못했습니다`, errorText(err));
+    tellUser("restarted", `'${s.name}' 서버를 다시 시작하지 못했습니다`, errorText(err));
   }
 }
 
@@ -118,7 +121,6 @@ function watchForCrashes() {
 
 /** The app is quitting: no server starts again. */
 function stopRestarts() {
-  quitting = true;
   for (const [id, timer] of pendingRestarts) {
     clearTimeout(timer);
     runtimeOf(id).restartAt = null;

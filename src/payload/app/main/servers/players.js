@@ -31,7 +31,12 @@ function watchPlayers() {
   consoleLines.on("line", (/** @type {string} */ id, /** @type {string} */ line) => {
     const w = watched.get(id);
     if (!w) return;
+    const before = w.roster.names();
     w.roster.read(line);
+    const after = w.roster.names();
+    const joined = after.filter((n) => !before.includes(n));
+    const left = before.filter((n) => !after.includes(n));
+    if (joined.length || left.length) serverEvents.emit("players", w.server, { joined, left });
   });
   serverEvents.on("started", (/** @type {Server} */ s) => {
     unwatch(s.id);

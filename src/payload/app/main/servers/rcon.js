@@ -54,7 +54,7 @@ function rconCommand({ host, port, password, command, timeoutMs }) {
       if (err) reject(err);
       else resolve(answer);
     };
-    const timer = setTimeout(() => finish(new Error("원격 콘솔(RCON)이 제때 대답하지 않습니다.")), timeoutMs);
+    const timer = setTimeout(() => finish(Object.assign(new Error("원격 콘솔(RCON)이 제때 대답하지 않습니다."), { timedOut: true })), timeoutMs);
     socket.on("connect", () => socket.write(packet(LOGIN_ID, LOGIN, password)));
     socket.on("data", (chunk) => {
       buffered = Buffer.concat([buffered, chunk]);

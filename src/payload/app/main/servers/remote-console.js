@@ -12,6 +12,7 @@ const { newRconPassword } = require("./rcon");
 const { setProperties, propertyValue, serverPort } = require("./properties");
 const { settings, changeSettings } = require("./settings");
 const { appendLog } = require("./runtimes");
+const { portsTaken } = require("./server-ports");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -93,16 +94,7 @@ function consoleForStart(s) {
 /** A port near the game's that no server in the list uses for its game or its console. @param {Server} s */
 function freeConsolePort(s) {
   const game = serverPort(s);
-  const taken = new Set([game]);
-  for (const other of settings.servers) {
-    if (other.id === s.id) continue;
-    try {
-      taken.add(serverPort(other));
-      taken.add(Number(propertyValue(other, "rcon.port")));
-    } catch {
-      // Another server's unreadable settings do not keep this one from starting.
-    }
-  }
+  const taken = portsTaken(s).add(game);
   for (let offset = 10; ; offset++) {
     for (const port of [game + offset, game - offset]) if (port >= 1 && port <= 65535 && !taken.has(port)) return port;
   }

@@ -21,6 +21,17 @@ function watchResources() {
   serverEvents.on("ended", (/** @type {Server} */ s) => startedWith.delete(s.id));
 }
 
+/** Bytes the process holds, or null when the system does not tell. @param {number} pid */
+async function processMemory(pid) {
+  const q = memoryQuery(process.platform, process.env, pid);
+  try {
+    const r = await runHidden(q.file, q.args, limits.helperMs, "latin1");
+    return r.code === 0 ? parseMemory(process.platform, r.stdout, pid) : null;
+  } catch {
+    return null;
+  }
+}
+
 /** @param {Server} s */
 async function resourceUse(s) {
   const rt = runtimeOf(s.id);
@@ -33,19 +44,13 @@ async function resourceUse(s) {
   const lan = lanAddresses(os.networkInterfaces(), await defaultRouteAddress()).map((ip) => (port === 25565 ? ip : `${ip}:${port}`));
   if (!pid) return { running: false, memoryBytes: null, uptimeMs: null, limitMb: s.memoryMb, lan };
   const startedAt = rt.proc ? rt.startedAt : rt.outside?.startedAt ?? null;
-  let memoryBytes = null;
-  const q = memoryQuery(process.platform, process.env, pid);
-  try {
-    const r = await runHidden(q.file, q.args, limits.helperMs, "latin1");
-    if (r.code === 0) memoryBytes = parseMemory(process.platform, r.stdout, pid);
-  } catch {}
   return {
     running: true,
-    memoryBytes,
+    memoryBytes: await processMemory(pid),
     uptimeMs: startedAt === null ? null : Date.now() - startedAt,
     limitMb: startedWith.get(s.id) ?? s.memoryMb,
     lan,
   };
 }
 
-module.exports = { watchResources, resourceUse };
+module.exports = { watchResources, resourceUse, processMemory };

@@ -1,36 +1,24 @@
 "use strict";
 
-// Owns what the app knows of each server while it runs (never saved): process, status, console, port state,
+// Owns what the app knows of each server while it runs (never saved): process, status, console,
 // and the slot for its work under way, which server-work.js alone fills.
 
 const { EventEmitter } = require("node:events");
 
 /**
  * @typedef {import("./settings").Server} Server
- * @typedef {import("../network/address-modules").PortMapper} PortMapper
- * @typedef {import("../network/address-modules").Lease} Lease
- * @typedef {import("../network/address-modules").DomainCheck} DomainCheck
  * @typedef {{
  *   proc: import("node:child_process").ChildProcess | null, status: string, log: string[],
  *   startedAt: number | null, lastError: string, stopRequested: boolean,
  *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
- *   net: NetState, busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null,
- *   restartAt: number | null, crashedAt: number | null, lastErrorNeedsJava: boolean, progress: WorkProgress | null,
+ *   busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null, rconPort: number | null,
+ *   hungSince: number | null, restartAt: number | null, crashedAt: number | null, lastErrorNeedsJava: boolean, progress: WorkProgress | null,
  * }} Runtime
  * restartAt: when a restart after a crash is due (epoch ms); crashedAt: when the server last ended
  * by itself and was started again, until the user starts or stops it; lastErrorNeedsJava: the last
  * error is a start refused for want of a Java runtime.
  * @typedef {{ work: string, files: number, bytes: number, totalFiles: number, totalBytes: number }} WorkProgress how far a backup or restore has come
  * @typedef {import("./server-records").ServerRecord} ServerRecord
- * @typedef {{
- *   mapper: PortMapper | null, lease: Lease | null, helper: { port: number, ownerTag: string, localIPv4: string } | null,
- *   pinhole: PortMapper | Lease | null,
- *   methods: { name: string, ok: boolean, message: string, skipped?: boolean }[], externalAddress: string | null, externalPort: number | null,
- *   method: string, addressNote: string, ipv6: string | null, ipv6Open: boolean, open: boolean,
- *   domainCheck: DomainCheck | null, domainError: string, domainUpdate: string, firewall: string, checkedAt: string,
- *   gateway: string | null, localAddress: string | null,
- * }} NetState
- * gateway, localAddress: the router and this PC's address on the way to it, for opening the port by hand.
  */
 
 const LOG_LINES = 2000;
@@ -42,26 +30,18 @@ const runtimes = new Map();
 const consoleLines = new EventEmitter();
 
 /**
- * A server's process starting and ending: "started" (server, { memoryMb }) and
- * "ended" (server, { unrequested, cameUp, lastLines }), where unrequested means nobody asked it to stop
- * and cameUp that it had finished starting.
+ * A server's process starting and ending: "started" (server, { memoryMb }), "running" (server) at its
+ * "Done" line, and "ended" (server, { unrequested, cameUp, lastLines, hung }), where unrequested means
+ * nobody asked it to stop, cameUp that it had finished starting and hung that it was ended for not
+ * answering; "players" (server, { joined, left }) as names come and go.
  */
 const serverEvents = new EventEmitter();
-
-/** @returns {NetState} */
-function emptyNet() {
-  return {
-    mapper: null, lease: null, helper: null, pinhole: null, methods: [], externalAddress: null, externalPort: null, method: "",
-    addressNote: "", ipv6: null, ipv6Open: false, open: false, domainCheck: null, domainError: "", domainUpdate: "", firewall: "", checkedAt: "",
-    gateway: null, localAddress: null,
-  };
-}
 
 /** @param {string} id @returns {Runtime} */
 function runtimeOf(id) {
   let rt = runtimes.get(id);
   if (!rt) {
-    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), net: emptyNet(), busy: "", lastOutputAt: 0, outside: null, port: null, restartAt: null, crashedAt: null, lastErrorNeedsJava: false, progress: null };
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), busy: "", lastOutputAt: 0, outside: null, port: null, rconPort: null, hungSince: null, restartAt: null, crashedAt: null, lastErrorNeedsJava: false, progress: null };
     runtimes.set(id, rt);
   }
   return rt;
@@ -100,4 +80,4 @@ function appendLog(s, line) {
   for (const w of rt.lineWaiters) w(line);
 }
 
-module.exports = { consoleLines, serverEvents, emptyNet, runtimeOf, existingRuntime, forgetRuntime, isRunning, dismissNotice, appendLog };
+module.exports = { consoleLines, serverEvents, runtimeOf, existingRuntime, forgetRuntime, isRunning, dismissNotice, appendLog };

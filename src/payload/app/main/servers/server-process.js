@@ -23,6 +23,8 @@ const { consoleForStart } = require("./remote-console");
 const { keepRecord } = require("./server-records");
 const { askToEnd, logForcedEnd } = require("./stop-question");
 const { stopOutside } = require("./left-running");
+const { refuseWhileQuitting } = require("./quitting");
+const { portHolder } = require("./server-ports");
 
 const OUTSIDE_TEXT = "이 서버는 앱 밖에서 아직 실행 중입니다. 먼저 '중지'로 멈추세요.";
 
@@ -54,6 +56,7 @@ function startServer(s) {
   const work = workOn(s);
   if (work) throw new Error(`지금은 ${work} 중이라 시작할 수 없습니다.`);
   if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
+  refuseWhileQuitting();
   let jar = "";
   let java = "";
   try {
@@ -77,6 +80,8 @@ function startServer(s) {
     "nogui",
   ];
   const port = serverPort(s);
+  const holder = portHolder(s, port);
+  if (holder) throw new Error(`'${holder.name}' 서버가 포트 ${port}번을 쓰고 있어 시작하지 않았습니다. 그 서버를 멈추거나 이 서버의 포트를 바꾸세요.`);
   const rconPort = consoleForStart(s);
   // Detached: Windows puts every other child of the app into a job that ends it with the app, so a
   // crash, Task Manager or the end of the session would end the game mid-save; a server that
@@ -85,6 +90,7 @@ function startServer(s) {
   rt.proc = proc;
   // server.properties may change while the game runs; what it listens on changes only at its next start.
   rt.port = port;
+  rt.rconPort = rconPort;
   if (proc.pid) keepRecord(s.id, { pid: proc.pid, startedAt: Date.now(), rconPort });
   rt.status = "starting";
   rt.startedAt = Date.now();
@@ -106,6 +112,7 @@ function startServer(s) {
     if (rt.status === "starting" && /\bDone \(\d+[.,]\d+s\)!/.test(line)) {
       rt.status = "running";
       cameUp = true;
+      serverEvents.emit("running", s);
     }
     if (/FAILED TO BIND TO PORT/i.test(line)) bindFailed = true;
     if (/UnsupportedClassVersionError/.test(line)) rt.lastError = "이 서버 프로그램에는 더 새로운 Java가 필요합니다. '설정·버전'에서 Java를 확인하세요.";
@@ -120,17 +127,25 @@ function startServer(s) {
       done = true;
       rt.proc = null;
       rt.port = null;
-      rt.status = "stopped";
+      rt.rconPort = null;
+      // Stopped only once its port is closed: a start meanwhile must not find the mapping still held.
+      rt.status = "stopping";
       rt.startedAt = null;
       if (err) rt.lastError = `Java를 실행하지 못했습니다: ${describeFsError(err)}`;
       else if (bindFailed) rt.lastError = `다른 프로그램이 포트 ${port}번을 쓰고 있어 서버가 열리지 않았습니다.`;
       else if (!rt.stopRequested && code !== 0) rt.lastError ||= `서버가 예기치 않게 종료되었습니다(종료 코드 ${code ?? signal}). 콘솔 기록을 확인하세요.`;
       appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
       keepRecord(s.id, null);
-      releaseNetwork(s).catch(() => {});
+      releaseNetwork(s)
+        .catch(() => {})
+        .finally(() => {
+          if (!rt.proc) rt.status = "stopped";
+        });
       // A server that could not start at all would fail the same way again.
       const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
-      serverEvents.emit("ended", s, { unrequested, cameUp, lastLines: rt.log.slice(-LAST_LINES) });
+      const hung = rt.hungSince !== null;
+      rt.hungSince = null;
+      serverEvents.emit("ended", s, { unrequested, cameUp, lastLines: rt.log.slice(-LAST_LINES), hung });
       resolve();
     };
     proc.once("error", (err) => finish(null, null, err));

@@ -18,7 +18,8 @@ const { VERSION } = require("../platform/version");
  * @typedef {{
  *   id: string, name: string, folder: string, software: string, gameVersion: string,
  *   build: number | null, jar: string, memoryMb: number, javaPath: string,
- *   domainLabel: string, firewall: boolean, firewallRule?: FirewallRule | null, createdAt: string, [key: string]: unknown
+ *   domainLabel: string, firewall: boolean, firewallRule?: FirewallRule | null, keepPortOpen?: boolean,
+ *   createdAt: string, [key: string]: unknown
  * }} Server
  * @typedef {{ port: number, java: string }} FirewallRule the Windows firewall rule made for a server, as made
  */
@@ -83,6 +84,8 @@ function normalizeServer(raw, seen) {
     // `firewall` is the user's choice; whether a rule exists, and for what, is only known once recorded.
     firewall: raw.firewall === true,
     firewallRule: firewallRuleFrom(raw),
+    // The user approved opening the port: it opens again at each start.
+    keepPortOpen: raw.keepPortOpen === true,
     createdAt: typeof raw.createdAt === "string" ? raw.createdAt : new Date().toISOString(),
   };
 }

@@ -14,6 +14,8 @@ const { fetchServerJar } = require("./publishers");
 const { appendLog, isRunning } = require("../servers/runtimes");
 const { missingJavaMajor } = require("../java/java");
 const { ensureJava } = require("../java/java-fetch");
+const { setProperties } = require("../servers/properties");
+const { GAME_PORT, freeGamePort } = require("../servers/server-ports");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -88,10 +90,13 @@ async function createServer(v) {
     /** @type {Server} */
     const s = {
       id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: "server.jar", memoryMb,
-      javaPath: "", domainLabel: "", firewall: false, createdAt: new Date().toISOString(),
+      javaPath: "", domainLabel: "", firewall: false, firewallRule: null, createdAt: new Date().toISOString(),
       // Backups stay beside the servers, out of a synced Documents too.
       ...(root === documentsRoot() ? {} : { backupsFolder }),
     };
+    // The game takes its usual port unless told otherwise; one that another server of the list uses is told so.
+    const port = freeGamePort();
+    if (port !== GAME_PORT) setProperties(s, { "server-port": String(port) });
     addServer(s, showNewServer(s));
     if (note) appendLog(s, `[Wrenbarrow] ${note}`);
     return { id: s.id, folder, note, selected: settings.selectedId === s.id };

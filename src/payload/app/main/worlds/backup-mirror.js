@@ -14,7 +14,7 @@ const { objectArg } = require("../platform/input-checks");
 const { changeServer } = require("../servers/settings");
 const { appendLog } = require("../servers/runtimes");
 const { isWithin } = require("../platform/synced-folders");
-const { notify } = require("../platform/notices");
+const { notify } = require("../platform/balloons");
 
 /** @typedef {import("../servers/settings").Server} Server */
 

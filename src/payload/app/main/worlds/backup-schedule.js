@@ -11,7 +11,7 @@ const { settings, changeServer } = require("../servers/settings");
 const { appendLog, serverEvents, existingRuntime } = require("../servers/runtimes");
 const { backupServer, listBackups, deleteBackup, verifyBackup, leftOutText } = require("./backups");
 const { backupsToDelete, retentionPlan } = require("./backup-retention");
-const { notify } = require("../platform/notices");
+const { tellUser } = require("../notices/notifications");
 
 /**
  * @typedef {import("../servers/settings").Server} Server
@@ -107,7 +107,7 @@ async function checkNewest(s) {
     const r = await verifyBackup(s, newest.name);
     const message = r.problems.map((p) => p.problem).join("\n");
     lastCheck.set(s.id, { at, name: newest.name, ok: !message, message });
-    if (message) notify(`'${s.name}' 서버의 최근 백업에 문제가 있습니다`, message);
+    if (message) tellUser("backupFailed", `'${s.name}' 서버의 최근 백업에 문제가 있습니다`, message);
   } catch (err) {
     lastCheck.set(s.id, { at, name: newest.name, ok: false, message: errorText(err) });
   }
@@ -129,7 +129,7 @@ async function backUpAndPrune(s) {
     // A failed backup deletes nothing: the older ones may be all there is.
     lastRun.set(s.id, { at: new Date().toISOString(), ok: false, message: errorText(err) });
     appendLog(s, `[Wrenbarrow] 자동 백업을 하지 못했습니다: ${errorText(err)}`);
-    notify(`'${s.name}' 서버를 자동으로 백업하지 못했습니다`, errorText(err));
+    tellUser("backupFailed", `'${s.name}' 서버를 자동으로 백업하지 못했습니다`, errorText(err));
     return;
   }
   changeServer(s, { automaticBackups: [...namesOf(s, "automaticBackups"), name] });

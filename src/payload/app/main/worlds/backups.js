@@ -103,7 +103,8 @@ async function backupServer(s, prefix = "", note = "") {
   const rt = runtimeOf(s.id);
   refuseWhileWorking(s);
   if (rt.status === "starting") throw new Error("서버가 시작되는 중에는 백업할 수 없습니다. 시작이 끝난 뒤 다시 시도하세요.");
-  if (rt.status === "stopping") throw new Error("서버가 멈추는 중에는 백업할 수 없습니다. 멈춘 뒤 다시 시도하세요.");
+  // Once the process has ended only its port is still being closed: the world is at rest.
+  if (rt.status === "stopping" && (rt.proc || rt.outside)) throw new Error("서버가 멈추는 중에는 백업할 수 없습니다. 멈춘 뒤 다시 시도하세요.");
   if (rt.outside) throw new Error("앱 밖에서 실행 중인 서버는 백업할 수 없습니다. 먼저 '중지'로 멈추세요.");
   if (!fs.existsSync(s.folder)) throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
   const dir = backupDirOf(s);

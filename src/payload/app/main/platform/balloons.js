@@ -1,7 +1,7 @@
 "use strict";
 
-// Owns the notices the app gives outside its window, such as a server that stopped for good:
-// whoever shows them (the tray icon) takes them over once it exists; before that they go unseen.
+// Owns the short notices shown from the notification area, such as a server that stopped for good:
+// the tray icon shows them once it exists; before that they go unseen.
 
 /** @typedef {(title: string, content: string, iconType?: "info" | "warning") => void} Shower */
 
