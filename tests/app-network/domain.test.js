@@ -18,18 +18,18 @@ test('server names are validated strictly', () => {
   assert.equal(domain.fullName('my-server'), `my-server.${Z}`);
   for (const ok of ['a', 'mc1', 'my-server', '0-0', 'a'.repeat(63)]) assert.equal(domain.validateName(ok), null, ok);
   const cases = [
-    ['', '서버 이름을 입력하세요.'],
-    [null, '서버 이름을 입력하세요.'],
-    ['a'.repeat(64), '서버 이름은 63자 이하여야 합니다.'],
-    ['My-Server', '서버 이름에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
-    ['my server', '서버 이름에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
-    ['my.server', '서버 이름에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
-    ['서버', '서버 이름에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
-    ['ｍｃ', '서버 이름에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
-    ['mc\n', '서버 이름에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
-    ['-mc', '서버 이름은 하이픈(-)으로 시작하거나 끝날 수 없습니다.'],
-    ['mc-', '서버 이름은 하이픈(-)으로 시작하거나 끝날 수 없습니다.'],
-    ['xn--9t4b11yi5a', '서버 이름의 셋째와 넷째 글자에는 하이픈(-)을 함께 쓸 수 없습니다.'],
+    ['', '주소 앞부분을 입력하세요.'],
+    [null, '주소 앞부분을 입력하세요.'],
+    ['a'.repeat(64), '주소 앞부분은 63자 이하여야 합니다.'],
+    ['My-Server', '주소 앞부분에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
+    ['my server', '주소 앞부분에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
+    ['my.server', '주소 앞부분에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
+    ['서버', '주소 앞부분에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
+    ['ｍｃ', '주소 앞부분에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
+    ['mc\n', '주소 앞부분에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.'],
+    ['-mc', '주소 앞부분은 하이픈(-)으로 시작하거나 끝날 수 없습니다.'],
+    ['mc-', '주소 앞부분은 하이픈(-)으로 시작하거나 끝날 수 없습니다.'],
+    ['xn--9t4b11yi5a', '주소 앞부분의 셋째와 넷째 글자에는 하이픈(-)을 함께 쓸 수 없습니다.'],
   ];
   for (const [label, message] of cases) assert.equal(domain.validateName(label), message, JSON.stringify(label));
 });
@@ -80,12 +80,12 @@ test('check compares A, AAAA and SRV records with the current endpoint', async (
     await server.stop();
   }
 
-  await assert.rejects(domain.check('Bad', { resolver }), { message: '서버 이름에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.' });
+  await assert.rejects(domain.check('Bad', { resolver }), { message: '주소 앞부분에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.' });
   await assert.rejects(domain.check('good', { ipv4: '203.0.113', resolver }), { message: 'IPv4 주소가 올바르지 않습니다.' });
   // The server is gone now: a failed lookup is reported, not taken for "no record".
   const dead = new dns.promises.Resolver({ timeout: 200, tries: 1 });
   dead.setServers([server.server]);
-  await assert.rejects(domain.check('good', { ipv4: '203.0.113.7', resolver: dead }), /^Error: DNS 조회에 실패했습니다 \((A|AAAA|SRV) /);
+  await assert.rejects(domain.check('good', { ipv4: '203.0.113.7', resolver: dead }), /^Error: \S+의 (IPv4 주소|IPv6 주소|포트 안내) 확인에 실패했습니다 \(/);
 });
 
 test('update sends the name, token and addresses and reads the answer', async () => {
@@ -107,12 +107,12 @@ test('update sends the name, token and addresses and reads the answer', async ()
     }
     assert.ok(service.requests.every((q) => q.query.ip !== ''), 'never an empty address');
     const cases = [
-      ['ko-name', '동적 DNS 서비스가 갱신을 거부했습니다. 서버 이름과 토큰을 확인하세요.'],
-      ['err-name', '동적 DNS 갱신에 실패했습니다 (HTTP 500).'],
-      ['echo-name', /^동적 DNS 서비스가 알 수 없는 응답을 보냈습니다: unexpected request \/update\?domains=echo-name&token=\*\*\*&ip=203\.0\.113\.7 \(token=\*\*\*\)$/],
-      ['redirect-name', /^동적 DNS 서비스에 연결하지 못했습니다/],
-      ['drop-name', /^동적 DNS 서비스에 연결하지 못했습니다 \(.+\)\.$/],
-      ['hang-name', '동적 DNS 서비스에 연결하지 못했습니다 (시간 초과).'],
+      ['ko-name', '주소 서비스가 갱신을 거부했습니다. 주소 앞부분과 토큰을 확인하세요.'],
+      ['err-name', '주소 서비스에서 주소를 바꾸지 못했습니다 (HTTP 500).'],
+      ['echo-name', /^주소 서비스가 알 수 없는 응답을 보냈습니다: unexpected request \/update\?domains=echo-name&token=\*\*\*&ip=203\.0\.113\.7 \(token=\*\*\*\)$/],
+      ['redirect-name', /^주소 서비스에 연결하지 못했습니다/],
+      ['drop-name', /^주소 서비스에 연결하지 못했습니다 \(.+\)\.$/],
+      ['hang-name', '주소 서비스에 연결하지 못했습니다 (시간 초과).'],
     ];
     for (const [label, message] of cases) {
       await assert.rejects(domain.update(label, token, { ...opts, timeoutMs: label === 'hang-name' ? 300 : 5000 }), (err) => {
@@ -126,7 +126,7 @@ test('update sends the name, token and addresses and reads the answer', async ()
     for (const bad of ['', 'tok en', 'a&b=c', 'x'.repeat(129), 42]) {
       await assert.rejects(domain.update('ok-name', bad, opts), { message: '토큰 형식이 올바르지 않습니다.' });
     }
-    await assert.rejects(domain.update('Bad', token, opts), /서버 이름/);
+    await assert.rejects(domain.update('Bad', token, opts), /주소 앞부분/);
     assert.equal(service.requests.length, sent, 'nothing sent for bad input');
   } finally {
     service.close();
@@ -157,7 +157,7 @@ test('the token appears in no output, error text or file', () => {
     assert.match(run.stdout, /^ok-name \{"ok":true,"a":"set"\}/m);
     assert.match(run.stdout, /^echo-name .*token=\*\*\*/m);
     assert.match(run.stdout, /^hang-name .*시간 초과/m);
-    assert.match(run.stderr, /Error: 동적 DNS 서비스가 갱신을 거부했습니다/);
+    assert.match(run.stderr, /Error: 주소 서비스가 갱신을 거부했습니다/);
     assert.match(run.stdout, /^requests 7 false$/m);
     assert.ok(!run.stdout.includes(token), 'stdout');
     assert.ok(!run.stderr.includes(token), 'stderr');

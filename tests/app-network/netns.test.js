@@ -211,7 +211,8 @@ test('against miniupnpd in a network namespace', { timeout: 270000 }, async (t) 
     assert.match(d.opened.shareAddress, /^11\.0\.0\.\d+$/);
     assert.deepEqual([d.opened.open, d.opened.method, d.opened.forwards.includes(25565)], [true, 'PCP', true]);
     assert.deepEqual(d.restarted, { status: 'running', shareAddress: d.opened.shareAddress, portError: '', forwards: d.opened.forwards, firewall: add }, 'back after the crash, without asking');
-    assert.deepEqual(d.balloons, ["'host-day' 서버가 예기치 않게 종료되었습니다"]);
+    assert.ok(d.notices.includes("'host-day' 서버가 예기치 않게 종료되었습니다"), d.notices.join('\n'));
+    assert.ok(!d.notices.some((t) => t.includes('포트를 다시 열지 못했습니다')), 'no notice that the port did not open again');
     assert.deepEqual(d.stopped, { forwards: d.opened.forwards.filter((p) => p !== 25565) }, 'the mapping is gone once the status says stopped');
     assert.deepEqual(d.startedAgain, { shareAddress: d.opened.shareAddress, forwards: d.opened.forwards, firewall: add }, 'open again at the start, no second firewall.exe add');
     assert.deepEqual(d.ports, [25565, 25566], 'the second server gets another port');
@@ -231,7 +232,7 @@ test('against miniupnpd in a network namespace', { timeout: 270000 }, async (t) 
     assert.deepEqual(page.ipv6, {
       name: 'IPv6 직접 연결',
       ok: false,
-      message: `이 PC는 IPv6 주소 ${IPV6}로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 `
+      message: `이 PC는 IPv6 주소 ${IPV6}으로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 `
         + '(PCP: 공유기가 포트를 열어 주지 않았습니다 (PCP: 응답 없음)., UPnP-IGD: IPv6로 공유기에 연결하지 못했습니다: connect ECONNREFUSED 2001:4ff::1:5000).',
       skipped: false,
     });

@@ -66,7 +66,7 @@ test("a server left running that does not stop is ended only when the user confi
   assert.equal(boxes.length, 2, "asked, waited, asked again");
   assert.match(boxes[0].detail, /사라질 수 있습니다/);
   // Its output went with the ended app: the question claims nothing about it.
-  assert.match(boxes[0].message, /멈추지 않았습니다\. 앱 밖에서 실행 중이라 서버의 출력은 볼 수 없습니다/);
+  assert.match(boxes[0].message, /꺼지지 않았습니다\. 앱 밖에서 실행 중이라 서버의 출력은 볼 수 없습니다/);
   assert.doesNotMatch(boxes[0].message, /아무 출력 없이/);
   assert.throws(() => process.kill(pid, 0), { code: "ESRCH" }, "ended once the user confirmed");
   assert.equal(r.events.filter((e) => e.type === "action-result").pop().value.servers[0].status, "stopped");

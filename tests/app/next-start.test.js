@@ -34,7 +34,7 @@ test("the next start finishes a restore cut off between its renames and removes 
 
   const r = await runApp({ scenario: "actions", ...dirs, env: { WB_ACTIONS: JSON.stringify([["state"], ["consoleLog", { id }]]) } });
   const [state, log] = r.events.filter((e) => e.type === "action-result").map((e) => e.value);
-  assert.match(state.notice, /앱이 끝나 중간에 멈춘 복원\(20270101-120000\)을 마저 끝냈습니다\. 복원 전 상태: /, r.stderr);
+  assert.match(state.notice, /앱이 끝나 중간에 끊긴 복원\(20270101-120000\)을 마저 끝냈습니다\. 복원 전 상태: /, r.stderr);
   assert.ok(log.some((l) => l.includes("마저 끝냈습니다")));
   assert.deepEqual(tree(folder), restored);
   assert.deepEqual(tree(path.join(backupDir, job.asideName)), old);

@@ -41,7 +41,7 @@ test("the end of the Windows session is held while the server saves and stops", 
   const r = await run([["start", { id }], ["@until", { id, status: "running" }], ["@session-end"], ["@event", "quit-done"]]);
   const e = r.events;
   const held = index(e, (x) => x.type === "session-end-held");
-  const title = index(e, (x) => x.type === "window-title" && x.title === "Wrenbarrow - 서버가 월드를 저장하고 멈추는 중입니다");
+  const title = index(e, (x) => x.type === "window-title" && x.title === "Wrenbarrow - 서버가 월드를 저장하고 꺼지는 중입니다");
   const done = index(e, (x) => x.type === "quit-done");
   assert.ok(held >= 0 && title >= 0 && done > title, JSON.stringify(e.filter((x) => x.type !== "send")));
   assert.deepEqual(commands(), ["stop"]);

@@ -12,7 +12,7 @@ finish() {
   exit $?
 }
 
-if [ ! -f node_modules/playwright-core/package.json ] || [ ! -f node_modules/typescript/package.json ] || [ ! -f node_modules/electron/electron.d.ts ]; then
+if [ ! -f node_modules/playwright-core/package.json ] || [ ! -f node_modules/axe-core/axe.min.js ] || [ ! -f node_modules/typescript/package.json ] || [ ! -f node_modules/electron/electron.d.ts ]; then
   # Electron's install script would download its binary; only its type definitions are needed.
   if ! npm ci --ignore-scripts --no-audit --no-fund; then
     echo "npm ci failed"
@@ -61,9 +61,9 @@ echo "== types against Electron's definitions"
 type_check "main process" tsconfig.main.json
 type_check window tsconfig.renderer.json
 echo "== server management"
-node_suite servers.test.js
-echo "== window locked down"
-node_suite window-lockdown.test.js
+node_suite servers.test.js loader-servers.test.js
+echo "== window locked down, its modules one way, the app's words"
+node_suite window-lockdown.test.js window-modules.test.js words.test.js
 echo "== network work at start"
 node_suite network-start.test.js
 echo "== quitting, Windows session end, and what an ended app left"
@@ -73,6 +73,6 @@ if [ ! -x /usr/bin/chromium ]; then
   echo "not ok - /usr/bin/chromium is missing (apt-get install chromium)"
   failed=$((failed + 1))
 else
-  node_suite window.test.js
+  node_suite window.test.js window-fit.test.js
 fi
 finish

@@ -13,6 +13,7 @@ const { makeInProcessAppDir } = require("./lib/run-app");
 const { installFakeJava, setFakeBehaviour } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 const { tree } = require("./lib/tree");
+const { waitFor } = require("./lib/wait-for");
 
 const dirs = makeInProcessAppDir();
 const ROOT = dirs.root;
@@ -36,16 +37,6 @@ const call = (action, value) => bridge.call(action, value);
 const state = () => call("state");
 const serverOf = async (id) => (await state()).servers.find((s) => s.id === id);
 const savedEntry = (id) => JSON.parse(fs.readFileSync(SETTINGS, "utf8")).servers.find((s) => s.id === id);
-
-async function waitFor(what, check, ms = 15000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await check();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await delay(50);
-  }
-}
 
 /** The user picks `file` in the app's file dialog. @param {string} file */
 async function pickInDialog(file) {
@@ -109,7 +100,7 @@ test("versions come from each publisher's list", async () => {
   const paper = await call("versions", { software: "paper" });
   assert.deepEqual(paper, { versions: ["1.21.4", "1.20.6"], latest: "1.21.4" });
   assert.ok(publishers.hits.every((h) => /^Wrenbarrow\/0\.27\.0 /.test(h.userAgent)));
-  await refused(call("versions", { software: "forge" }), /서버 종류/);
+  await refused(call("versions", { software: "bedrock" }), /서버 종류/);
 });
 
 test("a new server gets its own folder and the verified jar", async (t) => {
@@ -159,8 +150,8 @@ test("a new server gets its own folder and the verified jar", async (t) => {
 
 test("a failed download leaves nothing behind and says why", async (t) => {
   const cases = [
-    { name: "wrong checksum", software: "vanilla", gameVersion: "1.21.3-badsum", error: /검사값이 배포처가 알린 값과 달라 파일을 지웠습니다/ },
-    { name: "wrong checksum (Paper)", software: "paper", gameVersion: "1.20.6", error: /검사값/ },
+    { name: "wrong checksum", software: "vanilla", gameVersion: "1.21.3-badsum", error: /손상되어 지웠습니다/ },
+    { name: "wrong checksum (Paper)", software: "paper", gameVersion: "1.20.6", error: /손상되어 지웠습니다/ },
     { name: "file missing at the publisher", software: "vanilla", gameVersion: "1.21.2-gone", error: /HTTP 404/ },
     { name: "download cut off", software: "vanilla", gameVersion: "1.21.1-cut", error: /연결이 끊겼습니다/ },
     { name: "insecure link", software: "vanilla", gameVersion: "1.21-plain", error: /보안 연결\(https\)/ },
@@ -186,7 +177,7 @@ test("bad input for a new server is refused before anything is made", async (t) 
     [{ ...good, name: "   " }, /서버 이름을 입력하세요/],
     [{ ...good, name: "a\u0007b" }, /쓸 수 없는 글자/],
     [{ ...good, name: "가".repeat(41) }, /40자까지/],
-    [{ ...good, software: "forge" }, /서버 종류/],
+    [{ ...good, software: "bedrock" }, /서버 종류/],
     [{ ...good, gameVersion: "../../x" }, /게임 버전/],
     [{ ...good, memoryMb: 100 }, /메모리/],
     [{ ...good, memoryMb: 2048.5 }, /메모리/],
@@ -288,7 +279,7 @@ test("stopping waits while the server saves and asks before ending one that has 
     const asked = boxes().length;
     const stopping = call("stop", { id });
     await waitFor("stopping", async () => (await serverOf(id)).status === "stopping");
-    await refused(call("backup", { id }), /서버가 멈추는 중에는 백업할 수 없습니다/);
+    await refused(call("backup", { id }), /서버가 꺼지는 중에는 백업할 수 없습니다/);
     await stopping;
     assert.equal(boxes().length, asked, "no question while it prints");
     const log = await call("consoleLog", { id });
@@ -308,7 +299,7 @@ test("stopping waits while the server saves and asks before ending one that has 
     assert.ok(Date.now() - t0 >= 2 * quietMs, "asked again only after waiting another quiet spell");
     const questions = boxes().slice(asked);
     assert.equal(questions.length, 2);
-    assert.match(questions[0].message, /'고집 서버' 서버가 1초 넘게 아무 출력 없이 멈추지 않고 있습니다\./);
+    assert.match(questions[0].message, /'고집 서버' 서버가 1초 넘게 아무 출력 없이 꺼지지 않고 있습니다\./);
     assert.match(questions[0].detail, /사라질 수 있습니다/);
     assert.deepEqual(questions[0].buttons, ["계속 기다리기", "강제로 끝내기"]);
     assert.equal((await serverOf(id)).status, "stopped");
@@ -320,7 +311,7 @@ const restarts = (log) => log.filter((l) => l === "[Wrenbarrow] 서버를 다시
 
 test("a server that ends by itself is started again, at most three times in ten minutes", async () => {
   const { id } = await gameServer("충돌 서버");
-  const crashNotices = () => control.events.filter((e) => e.type === "notification" && /^'충돌 서버' 서버가 (예기치 않게 종료되었습니다|멈췄습니다)$/.test(e.title));
+  const crashNotices = () => control.events.filter((e) => e.type === "notification" && /^'충돌 서버' 서버가 (예기치 않게 종료되었습니다|꺼졌습니다)$/.test(e.title));
   await call("start", { id });
   for (let crash = 1; crash <= 3; crash++) {
     await waitFor("running", async () => (await serverOf(id)).status === "running");
@@ -343,7 +334,7 @@ test("a server that ends by itself is started again, at most three times in ten 
 
 test("a server that was asked to stop, or may not restart, stays down", async (t) => {
   const cases = [
-    { name: "멈춤 버튼", end: (id) => call("stop", { id }), lastError: /^$/ },
+    { name: "중지 버튼", end: (id) => call("stop", { id }), lastError: /^$/ },
     { name: "콘솔의 stop", end: (id) => call("command", { id, text: "stop" }), lastError: /^$/ },
     { name: "자동 재시작 끔", before: (id) => call("updateServer", { id, crashRestart: false }), end: (id) => call("command", { id, text: "crash" }), lastError: /예기치 않게 종료되었습니다\(종료 코드 3\)/ },
   ];
@@ -709,7 +700,7 @@ test("the share address follows what the router granted, and IPv6 only behind a 
         pcp: false,
         igd: false,
         open: false,
-        message: `이 PC는 IPv6 주소 ${V6}로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (PCP: PCP 실패, UPnP-IGD: 공유기가 UPnP로 IPv6 방화벽을 열어 주지 않습니다.).`,
+        message: `이 PC는 IPv6 주소 ${V6}으로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (PCP: PCP 실패, UPnP-IGD: 공유기가 UPnP로 IPv6 방화벽을 열어 주지 않습니다.).`,
       },
     ];
     for (const c of cases) {
@@ -964,10 +955,10 @@ test("two servers of the list never share a port: a start names the server that 
       await call("command", { id: second.id, text: "crash" });
       await waitFor("ended", async () => (await serverOf(second.id)).status === "stopped");
       await call("start", { id: first.id });
-      const text = "서버를 다시 시작하지 못했습니다: '먼저 켠 서버' 서버가 포트 25565번을 쓰고 있어 시작하지 않았습니다. 그 서버를 멈추거나 이 서버의 포트를 바꾸세요.";
+      const text = "서버를 다시 시작하지 못했습니다: '먼저 켠 서버' 서버가 포트 25565번을 쓰고 있어 시작하지 않았습니다. 그 서버를 끄거나 이 서버의 포트를 바꾸세요.";
       await waitFor("the restart refused", async () => (await serverOf(second.id)).lastError === text);
-      const balloon = control.events.filter((e) => e.type === "tray-balloon" && e.title === "'나중 서버' 서버를 다시 시작하지 못했습니다").pop();
-      assert.equal(balloon?.content, "'먼저 켠 서버' 서버가 포트 25565번을 쓰고 있어 시작하지 않았습니다. 그 서버를 멈추거나 이 서버의 포트를 바꾸세요.");
+      const notice = control.events.filter((e) => e.type === "notification" && e.title === "'나중 서버' 서버를 다시 시작하지 못했습니다").pop();
+      assert.equal(notice?.body, "'먼저 켠 서버' 서버가 포트 25565번을 쓰고 있어 시작하지 않았습니다. 그 서버를 끄거나 이 서버의 포트를 바꾸세요.");
     } finally {
       main.limits.crashRestartDelayMs = 100;
     }

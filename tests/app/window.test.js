@@ -1,152 +1,38 @@
 "use strict";
 
-// The window in Debian's headless Chromium. The page's bridge is wired to the app's
-// real main process (under the Electron stand-in), so every page shows and changes
-// real state; a few calls can be made to fail on purpose.
+// Every page of the window at work, in headless Chromium against the app's real main process.
 
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { execFileSync } = require("node:child_process");
-const { pathToFileURL } = require("node:url");
-const { makeInProcessAppDir, tempDir, ROOT: REPO, APP } = require("./lib/run-app");
+const { tempDir } = require("./lib/run-app");
 const { installFakeJava, setFakeBehaviour } = require("./lib/java");
-const { startPublishers } = require("./lib/publishers");
 const { startDistributor } = require("./lib/java-distributor");
 const fakeNetwork = require("./fakes/control");
+const { launchWindow } = require("./lib/window-harness");
 
-const dirs = makeInProcessAppDir();
-const ROOT = dirs.root;
-
-const { usePublisherFixture, routeHttps } = require("./standin/load");
-const { __control: control } = require("electron");
-const { chromium } = require("playwright-core");
-
-const OUT = path.join(REPO, "tests", "out", "app");
-const PREFIX = "Error invoking remote method 'action': Error: ";
-const CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-
-/** @type {import("playwright-core").BrowserContext} */ let context;
-/** @type {any} */ let publishers;
-/** @type {any} */ let routing;
-/** @type {any} */ let distributor;
+/** @type {Awaited<ReturnType<typeof launchWindow>>} */ let w;
+/** @type {any} */ let dirs;
+/** @type {any} */ let control;
 /** @type {any} */ let main;
-let pageUrl = "";
-const calls = [];
-/** history: what the main process's measurements give the window, where a test sets it */
-const hooks = { failState: 0, history: /** @type {any} */ (null) };
-/** @type {Set<import("playwright-core").Page>} */
-const pages = new Set();
-
-/** The window's files as the app folder holds them, with a logo for the side bar. */
-function windowFiles() {
-  const dir = path.join(tempDir("wb-window-"), "app");
-  fs.mkdirSync(dir);
-  for (const f of ["index.html", "renderer.js"]) fs.copyFileSync(path.join(APP, f), path.join(dir, f));
-  const logo = path.join(APP, "logo.webp");
-  if (fs.existsSync(logo)) fs.copyFileSync(logo, path.join(dir, "logo.webp"));
-  else {
-    // The logo is built from its vector source by the packaging; render it here when the tools are present.
-    try {
-      const png = path.join(dir, "logo.png");
-      execFileSync("rsvg-convert", ["-w", "64", "-h", "64", "-o", png, path.join(REPO, "src", "payload", "logo.svg")]);
-      execFileSync("cwebp", ["-quiet", "-lossless", png, "-o", path.join(dir, "logo.webp")]);
-    } catch {}
-  }
-  return dir;
-}
-
-async function shot(page, name) {
-  fs.mkdirSync(OUT, { recursive: true });
-  await page.screenshot({ path: path.join(OUT, `${name}.png`) });
-}
-
-/** The page as it looks at the default size and at the smallest window the app allows. */
-async function shots(page, name) {
-  await shot(page, name);
-  await page.setViewportSize({ width: 980, height: 620 });
-  await shot(page, `${name}-980x620`);
-  await page.setViewportSize({ width: 1280, height: 800 });
-}
-
-async function openPage({ clock = false } = {}) {
-  const page = await context.newPage();
-  pages.add(page);
-  page.on("pageerror", (err) => calls.push({ action: "pageerror", message: err.message }));
-  if (clock) {
-    // Time stands still except when the test moves it.
-    await page.clock.install({ time: new Date("2030-01-01T00:00:00Z") });
-    await page.clock.pauseAt(new Date("2030-01-01T00:00:01Z"));
-  }
-  await page.goto(pageUrl);
-  return page;
-}
-
+/** @type {any} */ let hooks;
+/** @type {any} */ let publishers;
+/** @type {any} */ let distributor;
+/** @type {any[]} */ let calls;
+/** @type {(name: string, value?: any) => Promise<any>} */ let call;
+const openPage = (/** @type {any} */ opts) => w.openPage(opts);
+const shot = (/** @type {any} */ page, /** @type {string} */ name) => w.shot(page, name);
+const shots = (/** @type {any} */ page, /** @type {string} */ name) => w.shots(page, name);
 const banner = (page, id) => page.locator(`#${id}-text`);
-const call = (name, value) => control.invoke(control.windows[0].webContents, "action", name, value);
 
 test.before(async () => {
-  const java = installFakeJava(ROOT);
-  publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar), "1.21.4": fs.readFileSync(java.jar) } });
-  routing = usePublisherFixture(publishers.port, publishers.ca);
-  main = require(path.join(dirs.app, "main.js"));
-  main.limits.stopWaitMs = 4000;
-  main.limits.stopWarningMs = 200;
-  await control.whenLoaded();
-  pageUrl = pathToFileURL(path.join(windowFiles(), "index.html")).href;
-
-  context = await chromium.launchPersistentContext(tempDir("wb-chromium-"), {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 1280, height: 800 },
-    deviceScaleFactor: 1,
-    locale: "ko-KR",
-    timezoneId: "Asia/Seoul",
-  });
-  await context.exposeBinding("__wbInvoke", async (_source, action, value) => {
-    calls.push({ action, at: Date.now() });
-    if (action === "history" && hooks.history) return { ok: true, value: hooks.history };
-    if (action === "state" && hooks.failState > 0) {
-      hooks.failState--;
-      return { ok: false, message: `${PREFIX}앱이 아직 준비되지 않았습니다.` };
-    }
-    try {
-      const answer = await call(action, value);
-      if (action === "state") calls.push({ action: "state answered", at: Date.now() });
-      return { ok: true, value: answer };
-    } catch (err) {
-      return { ok: false, message: err.message };
-    }
-  });
-  // What the installed preload gives the page.
-  await context.addInitScript(() => {
-    const listeners = [];
-    const w = /** @type {any} */ (window);
-    w.__violations = [];
-    document.addEventListener("securitypolicyviolation", (e) => w.__violations.push({ directive: e.effectiveDirective, blocked: e.blockedURI, sample: e.sample }));
-    w.wrenbarrow = Object.freeze({
-      call: (action, value) =>
-        w.__wbInvoke(action, value).then((r) => {
-          if (!r.ok) throw new Error(r.message);
-          return r.value;
-        }),
-      onLog: (listener) => listeners.push(listener),
-    });
-    w.__wbLog = (text) => listeners.forEach((l) => l(text));
-  });
-  control.emitter.on("send", (e) => {
-    if (e.channel !== "log") return;
-    for (const p of pages) if (!p.isClosed()) p.evaluate((t) => /** @type {any} */ (window).__wbLog(t), e.args[0]).catch(() => {});
-  });
+  w = await launchWindow();
+  ({ dirs, main, control, calls, hooks, call, publishers } = w);
 });
 
 test.after(async () => {
-  if (context) await context.close();
-  for (const s of (await call("state")).servers) if (s.status !== "stopped") await call("stop", { id: s.id });
-  if (routing) routing.restore();
-  if (publishers) await publishers.close();
+  if (w) await w.close();
   if (distributor) await distributor.close();
 });
 
@@ -205,12 +91,33 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     firstId = (await call("state")).servers[0].id;
   });
 
+  await t.test("a mod loader's server asks for the loader's version for the chosen game version", async () => {
+    await nav("create");
+    assert.equal(await page.locator("#create-loader-field").isHidden(), true);
+    await page.locator('input[name="software"][value="neoforge"]').check();
+    await waitText(page.locator("#create-loader option"), "21.1.79 (최신)");
+    await page.locator('input[name="software"][value="forge"]').check();
+    await waitText(page.locator("#create-version option"), "1.12.2");
+    await page.locator("#create-version").selectOption("1.12.2");
+    await waitText(page.locator("#create-loader option"), "1.12.2-14.23.5.2860 (최신)");
+    await page.locator('input[name="software"][value="fabric"]').check();
+    await waitText(page.locator("#create-loader option"), "0.16.10 (최신)");
+    await page.locator("#create-name").fill("모드 서버");
+    await shot(page, "02b-new-loader-server");
+    await page.setViewportSize({ width: 980, height: 620 });
+    await shot(page, "02c-new-loader-server-980");
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.locator("#create-name").fill("");
+    await page.locator('input[name="software"][value="vanilla"]').check();
+    await nav("servers");
+  });
+
   await t.test("start asks for the EULA, then the console shows the server", async () => {
     // The remote console is off: the app asks once before turning it on.
     control.messageBoxAnswers.push(0);
     await page.locator(".server-card button", { hasText: "시작" }).click();
     await page.locator("#modal").waitFor();
-    assert.match(await page.locator("#modal-text").textContent(), /https:\/\/aka\.ms\/MinecraftEULA/);
+    assert.match(await page.locator("#modal-link-open").textContent(), /https:\/\/aka\.ms\/MinecraftEULA/);
     await shot(page, "03-eula");
     await page.locator("#modal-ok").click();
     await waitText(page.locator("#console-log"), "Done (1.234s)!");
@@ -435,7 +342,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
     await page.locator("#domain-label").fill("ourworld");
     await page.locator("#domain-save").click();
     // The name is offered once a check finds it pointing at the opened address.
-    await waitText(page.locator("#share-hint"), "서버 주소 이름(ourworld.ddns.example)은 '주소 확인'에서");
+    await waitText(page.locator("#share-hint"), "기억하기 쉬운 주소(ourworld.ddns.example)는 '주소 확인'에서");
     assert.equal(await page.locator("#share-address").textContent(), "203.0.113.7");
     await page.locator("#domain-check").click();
     await waitText(page.locator("#domain-result"), "맞음");
@@ -471,7 +378,7 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
   await t.test("stopping from the header takes the backup chosen for each stop, which can be pinned", async () => {
     await nav("console");
     await page.locator("#btn-stop").click();
-    await waitText(page.locator("#status-badge"), "멈춤");
+    await waitText(page.locator("#status-badge"), "꺼짐");
     await page.locator("#btn-start").waitFor();
     await nav("backups");
     const automatic = page.locator("#backups-list tr", { hasText: "자동 백업" });
@@ -535,7 +442,7 @@ test("care over days: the last day's graphs, the schedule and the notices, at th
   await page.locator("#schedule-command-add").click();
   await page.locator('#schedule-commands input[aria-label="예약 명령"]').fill("/stop");
   await page.locator("#care-schedule-save").click();
-  await waitText(banner(page, "error"), "서버를 멈추는 명령은 예약할 수 없습니다. 예약 재시작을 쓰세요.");
+  await waitText(banner(page, "error"), "서버를 끄는 명령은 예약할 수 없습니다. 예약 재시작을 쓰세요.");
   await page.locator('#schedule-commands input[aria-label="예약 명령"]').fill("/save-all");
   await page.locator('#schedule-commands input[aria-label="명령 간격(분)"]').fill("45");
   await page.locator("#care-schedule-save").click();
@@ -572,8 +479,8 @@ test("care over days: the last day's graphs, the schedule and the notices, at th
   assert.equal(await page.locator("#webhook-address").inputValue(), "");
   assert.equal(await page.locator("#webhook-current").textContent(), "저장된 주소: discord.com/api/webhooks/…8899/(숨김)");
   assert.ok(!(await page.content()).includes(token));
-  await page.getByLabel("서버가 멈춤: 디스코드").uncheck();
-  await page.getByLabel("서버가 멈춤: 디스코드").isChecked().then((on) => assert.equal(on, false));
+  await page.getByLabel("서버가 꺼짐: 디스코드").uncheck();
+  await page.getByLabel("서버가 꺼짐: 디스코드").isChecked().then((on) => assert.equal(on, false));
   assert.equal((await call("notices")).discord.stopped, false);
   await page.locator("#notices-card").scrollIntoViewIfNeeded();
   await shot(page, "22-notices");
@@ -615,8 +522,8 @@ test("a start on a port another server runs on offers a free port or to stop tha
     const text = await page.locator("#modal-text").textContent();
     const free = Number(/비어 있는 (\d+)번/.exec(text)?.[1]);
     assert.ok(free && !taken.has(free), text);
-    assert.equal(text, `'먼저 켠 서버' 서버가 이미 포트 ${port}번을 쓰고 있어 '나중 서버' 서버를 시작하지 않았습니다.\n'먼저 켠 서버' 서버를 멈추거나, 이 서버의 포트를 비어 있는 ${free}번으로 바꿔 시작할 수 있습니다.`);
-    assert.deepEqual(await page.locator("#modal .actions button:visible").allTextContents(), ["취소", "'먼저 켠 서버' 멈추고 시작", `포트를 ${free}번으로 바꾸고 시작`]);
+    assert.equal(text, `'먼저 켠 서버' 서버가 이미 포트 ${port}번을 쓰고 있어 '나중 서버' 서버를 시작하지 않았습니다.\n'먼저 켠 서버' 서버를 끄거나, 이 서버의 포트를 비어 있는 ${free}번으로 바꿔 시작할 수 있습니다.`);
+    assert.deepEqual(await page.locator("#modal .actions button:visible").allTextContents(), ["취소", "'먼저 켠 서버' 끄고 시작", `포트를 ${free}번으로 바꾸고 시작`]);
     await shot(page, "11-port-clash-980x620");
     await page.locator("#modal-ok").click();
     await running(guest);
@@ -651,7 +558,7 @@ test("a start on a port another server runs on offers a free port or to stop tha
     await call("stop", { id: guest });
     await call("select", { id: guest });
     await page.locator('#nav button[data-page="network"]').click();
-    await page.locator("#status-badge").filter({ hasText: "멈춤" }).waitFor();
+    await page.locator("#status-badge").filter({ hasText: "꺼짐" }).waitFor();
     await page.locator("#net-close:enabled").waitFor();
     await shot(page, "13-network-stopped-980x620");
     await page.locator("#net-close").click();
@@ -668,9 +575,8 @@ test("the first hour: create, with the Java it needs fetched alongside, start, o
   // Java 21 runs 1.21.4; until now only Java 17 is installed. The fetched java.exe runs the machine's java.
   const { java } = installFakeJava(tempDir("wb-java17-"));
   distributor = await startDistributor({ javaExe: { 21: `#!/bin/sh\nexec '${java}' "$@"\n` }, archiveDelayMs: 3000 });
-  routing.restore();
-  routing = routeHttps((host) => (host === "api.adoptium.net" || host === "github.com" ? distributor : publishers));
-  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  w.reroute((host) => (host === "api.adoptium.net" || host === "github.com" ? distributor : publishers));
+  await w.grant(["clipboard-read", "clipboard-write"]);
   const page = await openPage();
   const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
   await page.locator('#nav button[data-page="create"]').click();
@@ -721,7 +627,7 @@ test("a crash shows as a countdown with 재시작 취소, then as what happened,
   await shots(page, "12-crash-countdown");
   await page.locator("#btn-cancel-restart").click();
   await banner(page, "server-alert").filter({ hasText: "예기치 않게 꺼졌습니다. 까닭은 콘솔 기록에서" }).waitFor();
-  assert.equal(await page.locator("#status-badge").textContent(), "멈춤");
+  assert.equal(await page.locator("#status-badge").textContent(), "꺼짐");
   await page.locator("#btn-start").waitFor();
   await page.locator("#server-alert-close").click();
   await page.locator("#server-alert").waitFor({ state: "hidden" });
@@ -866,7 +772,7 @@ test("players page while stopped: the game's lists, changed in its files, the em
 // Last: the clock it installs stays with the browser context.
 test("startupReady is sent once, and only after a state fetch succeeded", { timeout: 60000 }, async () => {
   calls.length = 0;
-  hooks.failState = 1;
+  w.hooks.failState = 1;
   const page = await openPage({ clock: true });
   const count = (a) => calls.filter((c) => c.action === a).length;
   const until = async (what, fn) => {
@@ -889,6 +795,8 @@ test("startupReady is sent once, and only after a state fetch succeeded", { time
   for (let i = 0; i < 4; i++) {
     // The page sets its next refresh once the last answer is in; the clock moves on only then.
     await until(`answer ${i + 2}`, () => count("state answered") === i + 1);
+    // The page draws from that answer before it sets its next tick.
+    await new Promise((r) => setTimeout(r, 200));
     await page.clock.runFor(2000);
     await until(`refresh ${i + 3}`, () => count("state") === i + 3);
   }

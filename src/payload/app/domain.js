@@ -7,15 +7,17 @@ const dns = require('dns');
 const net = require('net');
 
 const ZONE = 'duckdns.org';
+// Where the user signs in for the token.
+const SITE = 'https://www.duckdns.org/';
 const UPDATE_URL = 'https://www.duckdns.org/update';
 const GAME_PORT = 25565;
 
 function validateName(label) {
-  if (typeof label !== 'string' || label === '') return '서버 이름을 입력하세요.';
-  if (label.length > 63) return '서버 이름은 63자 이하여야 합니다.';
-  if (!/^[a-z0-9-]+$/.test(label)) return '서버 이름에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.';
-  if (label.startsWith('-') || label.endsWith('-')) return '서버 이름은 하이픈(-)으로 시작하거나 끝날 수 없습니다.';
-  if (label.slice(2, 4) === '--') return '서버 이름의 셋째와 넷째 글자에는 하이픈(-)을 함께 쓸 수 없습니다.';
+  if (typeof label !== 'string' || label === '') return '주소 앞부분을 입력하세요.';
+  if (label.length > 63) return '주소 앞부분은 63자 이하여야 합니다.';
+  if (!/^[a-z0-9-]+$/.test(label)) return '주소 앞부분에는 영문 소문자, 숫자, 하이픈(-)만 쓸 수 있습니다.';
+  if (label.startsWith('-') || label.endsWith('-')) return '주소 앞부분은 하이픈(-)으로 시작하거나 끝날 수 없습니다.';
+  if (label.slice(2, 4) === '--') return '주소 앞부분의 셋째와 넷째 글자에는 하이픈(-)을 함께 쓸 수 없습니다.';
   return null;
 }
 
@@ -49,12 +51,23 @@ function sameName(a, b) {
   return a.replace(/\.$/, '').toLowerCase() === b.replace(/\.$/, '').toLowerCase();
 }
 
+// A failed lookup or connection in plain words rather than its code.
+function reasonOf(err) {
+  const code = (err && (err.code || (err.cause && err.cause.code))) || '';
+  if (code === 'ETIMEOUT' || code === 'ETIMEDOUT' || (err && err.name === 'TimeoutError')) return '시간 초과';
+  if (code === 'ENOTFOUND' || code === 'EAI_AGAIN') return '사이트를 찾지 못함, 인터넷 연결을 확인하세요';
+  if (code === 'ECONNREFUSED') return '연결을 거절당함';
+  if (code === 'ECONNRESET') return '연결이 끊김';
+  if (code === 'ESERVFAIL' || code === 'EREFUSED') return '이름 서버 오류';
+  return (err && err.message) || String(err);
+}
+
 async function lookup(what, name, query) {
   try {
     return await query();
   } catch (err) {
     if (err.code === 'ENODATA' || err.code === 'ENOTFOUND') return [];
-    throw new Error(`DNS 조회에 실패했습니다 (${what} ${name}: ${err.code || err.message})`);
+    throw new Error(`${name}의 ${what} 확인에 실패했습니다 (${reasonOf(err)}).`);
   }
 }
 
@@ -65,9 +78,9 @@ async function check(label, { ipv4, ipv6, port = GAME_PORT, resolver } = {}) {
   const name = fullName(label);
   const srvName = `_minecraft._tcp.${name}`;
   const [a, aaaa, srvRecords] = await Promise.all([
-    lookup('A', name, () => r.resolve4(name)),
-    lookup('AAAA', name, () => r.resolve6(name)),
-    lookup('SRV', srvName, () => r.resolveSrv(srvName)),
+    lookup('IPv4 주소', name, () => r.resolve4(name)),
+    lookup('IPv6 주소', name, () => r.resolve6(name)),
+    lookup('포트 안내', srvName, () => r.resolveSrv(srvName)),
   ]);
   const srv = srvRecords.map((s) => ({ target: s.name, port: s.port }));
   // A record that points anywhere else sends part of the players astray, and a
@@ -124,15 +137,14 @@ async function update(label, token, { ipv4, ipv6, fetch = globalThis.fetch, time
     res = await fetch(url.href, { redirect: 'error', signal: AbortSignal.timeout(timeoutMs) });
     body = (await res.text()).slice(0, 200).trim();
   } catch (err) {
-    const why = (err && err.cause && err.cause.code) || (err && err.name === 'TimeoutError' ? '시간 초과' : err && err.message);
-    throw new Error(redact(`동적 DNS 서비스에 연결하지 못했습니다 (${why}).`, token));
+    throw new Error(redact(`주소 서비스에 연결하지 못했습니다 (${reasonOf(err)}).`, token));
   }
-  if (!res.ok) throw new Error(`동적 DNS 갱신에 실패했습니다 (HTTP ${res.status}).`);
+  if (!res.ok) throw new Error(`주소 서비스에서 주소를 바꾸지 못했습니다 (HTTP ${res.status}).`);
   if (body === 'OK') return { ok: true, a };
-  if (body === 'KO') throw new Error('동적 DNS 서비스가 갱신을 거부했습니다. 서버 이름과 토큰을 확인하세요.');
-  throw new Error(redact(`동적 DNS 서비스가 알 수 없는 응답을 보냈습니다: ${body.replace(/[\u0000-\u001f]/g, ' ')}`, token));
+  if (body === 'KO') throw new Error('주소 서비스가 갱신을 거부했습니다. 주소 앞부분과 토큰을 확인하세요.');
+  throw new Error(redact(`주소 서비스가 알 수 없는 응답을 보냈습니다: ${body.replace(/[\u0000-\u001f]/g, ' ')}`, token));
 }
 
 module.exports = {
-  ZONE, validateName, fullName, check, update, redact,
+  ZONE, SITE, validateName, fullName, check, update, redact,
 };

@@ -91,6 +91,7 @@ function defaults() {
     },
     domain: {
       ZONE: "ddns.example",
+      SITE: "https://www.ddns.example/",
       validateName(label) {
         return /^[a-z0-9](?:[a-z0-9-]{1,30}[a-z0-9])$/.test(label) ? null : "이름은 영문 소문자, 숫자, 하이픈으로 3~32자여야 합니다.";
       },

@@ -119,6 +119,7 @@ async function startPublishers(opts = {}) {
   const port = /** @type {import("node:net").AddressInfo} */ (server.address()).port;
   return {
     port,
+    route,
     ca: tls.cert,
     caFile: tls.certFile,
     hits,

@@ -58,7 +58,9 @@ test("each backup is mirrored whole, linked there to the one before, and a backu
   await backups.deleteBackup(s, first);
   changeRegion(s);
   await backups.backupServer(s);
-  assert.ok(!fs.existsSync(mirrored(first)));
+  const names = async () => (await backups.listBackups(s)).map((b) => b.name).sort();
+  assert.deepEqual(fs.readdirSync(path.dirname(mirrored(first))).filter((n) => !n.endsWith(".json")).sort(), await names());
+  for (const name of await names()) assert.deepEqual(tree(mirrored(name), [MANIFEST]), tree(path.join(backups.backupDirOf(s), name), [MANIFEST]), name);
   assert.deepEqual((await verifySnapshot(mirrored(second))).problems, [], "the one that linked into it is still whole");
 });
 

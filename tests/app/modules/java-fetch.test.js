@@ -57,7 +57,7 @@ test("a verified runtime is unpacked into java\\<major> without its top folder",
 
 test("a wrong checksum, a cut download and an archive that escapes its folder leave nothing behind", withFixture, async (t) => {
   const cases = [
-    { major: 17, error: /내려받은 Java 런타임의 검사값이 배포처가 알린 값과 달라 파일을 지웠습니다/ },
+    { major: 17, error: /내려받은 Java 런타임이 손상되어 지웠습니다/ },
     { major: 11, error: /Java 런타임을 내려받다가 연결이 끊겼습니다/ },
     { major: 8, error: /풀 수 없는 이름이 있어 풀지 않았습니다: jdk8u432-b06-jre\/\.\.\/\.\.\/evil\.txt/ },
   ];

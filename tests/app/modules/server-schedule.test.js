@@ -144,12 +144,12 @@ test("what the window sends is checked", () => {
   const off = { mode: "off", at: "04:00", everyHours: 24, skipWhenPlayers: false, warnings: WARNINGS };
   const cases = [
     [{ restart: { ...off, at: "24:00" }, commands: [] }, /재시작 시각은 00:00부터 23:59/],
-    [{ restart: { ...off, everyHours: 0 }, commands: [] }, /재시작 간격\(시간\)은\(는\) 1부터 168/],
+    [{ restart: { ...off, everyHours: 0 }, commands: [] }, /재시작 간격\(시간\)은 1부터 168/],
     [{ restart: { ...off, warnings: ["a", "b"] }, commands: [] }, /잘못된 요청/],
     [{ restart: { ...off, warnings: ["a", "b\nop Mallory", "c"] }, commands: [] }, /5분 전 알림에 쓸 수 없는 글자/],
     [{ restart: off, commands: [{ command: "say hi\nop Mallory", mode: "every", everyMinutes: 5 }] }, /예약 명령에 쓸 수 없는 글자/],
-    [{ restart: off, commands: [{ command: "/stop", mode: "daily", at: "03:00" }] }, /서버를 멈추는 명령은 예약할 수 없습니다/],
-    [{ restart: off, commands: [{ command: "save-all", mode: "every", everyMinutes: 0 }] }, /명령 간격\(분\)은\(는\) 1부터 1440/],
+    [{ restart: off, commands: [{ command: "/stop", mode: "daily", at: "03:00" }] }, /서버를 끄는 명령은 예약할 수 없습니다/],
+    [{ restart: off, commands: [{ command: "save-all", mode: "every", everyMinutes: 0 }] }, /명령 간격\(분\)은 1부터 1440/],
     [{ restart: off, commands: Array(11).fill({ command: "list", mode: "every", everyMinutes: 5 }) }, /10개까지/],
   ];
   for (const [value, message] of cases) assert.throws(() => schedule.setServerSchedule(s, value), { message }, JSON.stringify(value));

@@ -131,7 +131,7 @@ test("a roll-back that fails says where the data is and the next start finishes 
   assert.deepEqual(tree(job.folder), restored);
   assert.deepEqual(tree(aside), old);
   assert.deepEqual(leftovers(job), []);
-  assert.match(restore.recoveryNotice(r), /^앱이 끝나 중간에 멈춘 복원\(20270101-120000\)을 마저 끝냈습니다\. 복원 전 상태: /);
+  assert.match(restore.recoveryNotice(r), /^앱이 끝나 중간에 끊긴 복원\(20270101-120000\)을 마저 끝냈습니다\. 복원 전 상태: /);
 });
 
 test("an app ended at any step of a restore leaves the folder whole, and the next start finishes or undoes it", async (t) => {

@@ -32,7 +32,7 @@ export function renderSchedule(plan) {
   const lines = [];
   if (plan.nextAt) lines.push(`다음 자동 백업: ${formatDate(plan.nextAt)}`);
   else if (plan.everyHours > 0) lines.push(`서버가 켜져 있는 동안 ${plan.everyHours}시간마다 백업합니다.`);
-  else lines.push(plan.onStop ? "서버를 멈출 때만 자동으로 백업합니다." : "자동 백업이 꺼져 있습니다.");
+  else lines.push(plan.onStop ? "서버를 끌 때만 자동으로 백업합니다." : "자동 백업이 꺼져 있습니다.");
   if (plan.last) lines.push(plan.last.ok ? `마지막 자동 백업: ${formatDate(plan.last.at)}` : `${formatDate(plan.last.at)} 자동 백업 실패: ${plan.last.message}`);
   if (plan.lastCheck) lines.push(plan.lastCheck.ok ? `최근 백업 검사(${formatDate(plan.lastCheck.at)}): 문제 없음` : `최근 백업 검사(${formatDate(plan.lastCheck.at)})에서 문제를 찾았습니다: ${plan.lastCheck.message}`);
   el("schedule-next").textContent = lines.join("\n");

@@ -7,9 +7,10 @@ import { formatBytes, formatDate } from "./format.js";
 import { showProgress } from "./progress.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
+import { definePage } from "./navigation.js";
 import { renderSchedule } from "./backup-schedule-page.js";
 
-export async function loadBackups() {
+async function loadBackups() {
   const s = selected();
   if (!s) return;
   let list;
@@ -44,7 +45,7 @@ export async function loadBackups() {
             h("button", {
               type: "button",
               text: "복원",
-              title: s.status !== "stopped" ? "서버를 멈춘 뒤 복원할 수 있습니다" : undefined,
+              title: s.status !== "stopped" ? "서버를 끈 뒤 복원할 수 있습니다" : undefined,
               disabled: selected()?.status !== "stopped",
               onclick: (/** @type {Event} */ e) => restore(b, /** @type {HTMLButtonElement} */ (e.currentTarget)),
             }),
@@ -95,12 +96,12 @@ function sizeNote(b) {
 }
 
 /** The copy under way for the selected server, what waits for it to stop, and a warning while it lies in a synced folder. @param {any} s */
-export function renderBackupState(s) {
+function renderBackupState(s) {
   buttonEl("world-import").disabled = s.status !== "stopped" || !!s.busy;
   buttonEl("world-export").disabled = s.status !== "stopped" || !!s.busy;
   el("backup-synced").hidden = !s.syncedBy;
   if (s.syncedBy) {
-    el("backup-synced-text").textContent = `이 서버나 백업이 OneDrive 같은 동기화 프로그램의 폴더(${s.syncedBy}) 안에 있습니다. 동기화 프로그램이 파일을 잡고 있으면 게임이 저장하지 못하거나 충돌 사본이 생기고, 백업이 클라우드 용량을 채웁니다. 서버를 멈춘 뒤 옮기면 복사하고 확인한 다음에야 바꾸며, 원래 폴더는 지우지 않습니다.`;
+    el("backup-synced-text").textContent = `이 서버나 백업이 OneDrive 같은 동기화 프로그램의 폴더(${s.syncedBy}) 안에 있습니다. 동기화 프로그램이 파일을 잡고 있으면 게임이 저장하지 못하거나 충돌 사본이 생기고, 백업이 클라우드 용량을 채웁니다. 서버를 끈 뒤 옮기면 복사하고 확인한 다음에야 바꾸며, 원래 폴더는 지우지 않습니다.`;
     buttonEl("backup-move").disabled = s.status !== "stopped" || !!s.busy;
   }
   const p = s.progress;
@@ -172,6 +173,16 @@ async function removeBackup(b, button) {
   if (!ok) return;
   if (await run(button, () => bridge.call("deleteBackup", { id: s.id, name: b.name }))) loadBackups();
 }
+
+definePage("backups", {
+  needsServer: true,
+  enter: loadBackups,
+  render: (s) => {
+    if (!s) return;
+    renderBackupState(s);
+    el("backups-where").textContent = `백업은 ${s.backupsFolder} 폴더에 서버별로 보관합니다. 서버가 켜져 있어도 월드 저장을 잠깐 끄고 백업한 뒤 다시 켜고, 바뀌지 않은 파일은 이전 백업과 함께 써서 공간을 아낍니다.`;
+  },
+});
 
 el("backup-now").addEventListener("click", async () => {
   const s = selected();

@@ -5,6 +5,7 @@ import { bridge, messageOf } from "./bridge.js";
 import { showError } from "./banners.js";
 import { state, selected } from "./store.js";
 import { run } from "./refresh.js";
+import { definePage } from "./navigation.js";
 
 const CONSOLE_LINES = 2000;
 
@@ -21,7 +22,7 @@ function scrollToEnd() {
 }
 
 /** The console page shows again: it stands where the user left it, or at the newest line. */
-export function showConsole() {
+function showConsole() {
   if (followOutput) scrollToEnd();
   el("console-bottom").hidden = followOutput;
 }
@@ -118,7 +119,7 @@ function drawArrived() {
   askFrame();
 }
 
-export async function loadConsole() {
+async function loadConsole() {
   const s = selected();
   clearConsole();
   arrived = [];
@@ -138,6 +139,17 @@ export async function loadConsole() {
     showError(messageOf(err));
   }
 }
+
+definePage("console", {
+  needsServer: true,
+  serverChanged: () => loadConsole(),
+  enter: (s) => s && showConsole(),
+  render: (s) => {
+    if (!s) return;
+    el("eula-card").hidden = s.eulaAccepted;
+    buttonEl("command-send").disabled = s.status === "stopped" || s.backingUp;
+  },
+});
 
 // A batch of lines joined by line feeds.
 bridge.onLog((text) => {

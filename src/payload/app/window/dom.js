@@ -9,6 +9,11 @@ export const selectEl = (id) => /** @type {HTMLSelectElement} */ (document.getEl
 /** @param {string} id */
 export const buttonEl = (id) => /** @type {HTMLButtonElement} */ (document.getElementById(id));
 
+/** Addresses, each kept whole on one line; the line may break between them. @param {string[]} list @param {string} [between] */
+export function addressList(list, between = ", ") {
+  return list.flatMap((a, i) => [i ? between : "", h("span", { class: "addr", text: a })]);
+}
+
 /**
  * @param {string} tag @param {Record<string, any>} [props] @param {...(Node | string | null | undefined | false)} children
  * @returns {HTMLElement}

@@ -6,6 +6,7 @@ import { confirmBox, showError, showInfo } from "./banners.js";
 import { formatBytes, formatDate } from "./format.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
+import { definePage } from "./navigation.js";
 
 let filesPath = "";
 let editorPath = "";
@@ -35,15 +36,23 @@ function renderFiles(entries) {
     h("button", { type: "button", text: "서버 폴더", onclick: () => loadFiles("") }),
     ...parts.flatMap((p, i) => [" / ", h("button", { type: "button", text: p, onclick: () => loadFiles(parts.slice(0, i + 1).join("/")) })]),
   );
+  // The name is a button, so the keyboard reaches each row and Enter or Space opens it; a click anywhere on the row does too.
+  /** @param {string} name @param {boolean} dir @param {() => void} open @param {string} label */
+  const nameCell = (name, dir, open, label) =>
+    h("td", {}, h("button", { type: "button", class: "file", "aria-label": label, onclick: (/** @type {Event} */ ev) => (ev.stopPropagation(), open()) }, h("span", { class: dir ? "ficon dir" : "ficon" }), name));
   const rows = [];
-  if (parts.length) rows.push(h("tr", { class: "clickable", onclick: () => loadFiles(parts.slice(0, -1).join("/")) }, h("td", {}, h("span", { class: "ficon dir" }), ".."), h("td"), h("td")));
+  if (parts.length) {
+    const up = () => loadFiles(parts.slice(0, -1).join("/"));
+    rows.push(h("tr", { class: "clickable", onclick: up }, nameCell("..", true, up, "위 폴더로"), h("td"), h("td")));
+  }
   for (const e of entries) {
     const rel = filesPath ? `${filesPath}/${e.name}` : e.name;
+    const open = () => (e.dir ? loadFiles(rel) : openFile(rel));
     rows.push(
       h(
         "tr",
-        { class: "clickable", onclick: () => (e.dir ? loadFiles(rel) : openFile(rel)) },
-        h("td", {}, h("span", { class: e.dir ? "ficon dir" : "ficon" }), e.name),
+        { class: "clickable", onclick: open },
+        nameCell(e.name, e.dir, open, e.dir ? `${e.name} 폴더 열기` : `${e.name} 열기`),
         h("td", { class: "num", text: e.dir ? "" : formatBytes(e.size) }),
         h("td", { class: "num", text: formatDate(e.modified) }),
       ),
@@ -114,13 +123,12 @@ el("files-open").addEventListener("click", () => {
   if (s) run(buttonEl("files-open"), () => bridge.call("openFolder", { id: s.id, path: filesPath }));
 });
 
-/** Shows the folder last open on this page. */
-export function showFiles() {
-  loadFiles(filesPath);
-}
-
-/** Another server was chosen: back to its folder's top, the editor closed. */
-export function resetFiles() {
-  filesPath = "";
-  el("editor-form").hidden = true;
-}
+definePage("files", {
+  needsServer: true,
+  enter: (s) => s && loadFiles(filesPath),
+  // Another server was chosen: back to its folder's top, the editor closed.
+  serverChanged: () => {
+    filesPath = "";
+    el("editor-form").hidden = true;
+  },
+});

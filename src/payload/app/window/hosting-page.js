@@ -5,6 +5,12 @@ import { bridge } from "./bridge.js";
 import { showError, showInfo } from "./banners.js";
 import { state } from "./store.js";
 import { run } from "./refresh.js";
+import { definePage } from "./navigation.js";
+
+definePage("hosting", {
+  enter: () => (inputEl("hosting-url").value = state.hostingUrl),
+  render: () => (buttonEl("hosting-open").disabled = !state.hostingUrl && !inputEl("hosting-url").value.trim()),
+});
 
 el("hosting-form").addEventListener("submit", async (e) => {
   e.preventDefault();

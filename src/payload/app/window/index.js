@@ -2,7 +2,16 @@
 
 import { showPage } from "./navigation.js";
 import { tick } from "./refresh.js";
-// Pages that nothing else imports still wire their own buttons.
+// Each page joins the navigation's table as it loads.
+import "./header.js";
+import "./servers-page.js";
+import "./create-page.js";
+import "./console-page.js";
+import "./players-page.js";
+import "./settings-page.js";
+import "./files-page.js";
+import "./backups-page.js";
+import "./network-page.js";
 import "./hosting-page.js";
 
 showPage("servers");

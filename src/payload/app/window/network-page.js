@@ -1,17 +1,19 @@
 // Owns the network and address page: opening the port, the address to share, and the server's DNS name.
 
-import { el, inputEl, buttonEl, h } from "./dom.js";
+import { el, inputEl, buttonEl, h, addressList } from "./dom.js";
 import { bridge, messageOf } from "./bridge.js";
 import { confirmBox, showError, showInfo } from "./banners.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
+import { definePage } from "./navigation.js";
+import { withParticle } from "../shared/particle.js";
 import { renderMethods } from "./port-result.js";
 
 // Opening takes several seconds; the refreshes meanwhile must not offer the buttons again.
 let opening = false;
 
 /** @param {boolean} first */
-export async function loadNetwork(first) {
+async function loadNetwork(first) {
   const s = selected();
   if (!s) return;
   try {
@@ -21,6 +23,8 @@ export async function loadNetwork(first) {
   }
 }
 
+// Where the address service gives out tokens, as the main process names it.
+let siteUrl = "";
 // Whether the shown server holds a firewall rule, so that unticking the option removes it.
 let firewallRuleMade = false;
 
@@ -32,7 +36,10 @@ function renderNetwork(net, first) {
     inputEl("net-firewall").checked = net.firewallOptIn;
     inputEl("domain-label").value = net.domain.label;
   }
-  el("domain-zone").textContent = net.domain.zone;
+  const zone = net.domain.zone;
+  el("domain-hint").textContent = `숫자 주소 대신 ${net.domain.fullName || `ourworld.${zone}`}처럼 기억하기 쉬운 주소를 친구에게 알려줄 수 있습니다. 무료 주소 서비스 ${withParticle(zone, "을/를")} 씁니다.`;
+  buttonEl("domain-site").textContent = new URL(net.domain.site).host;
+  siteUrl = net.domain.site;
   const share = el("share-address");
   share.textContent = net.shareAddress;
   share.hidden = !net.shareAddress;
@@ -47,7 +54,7 @@ function renderNetwork(net, first) {
   const nameShared = net.domain.fullName && net.shareAddress.startsWith(net.domain.fullName);
   el("share-hint").textContent =
     net.domain.fullName && !nameShared && (net.open || net.ipv6Open)
-      ? `${hint} 서버 주소 이름(${net.domain.fullName})은 '주소 확인'에서 지금 열린 주소를 가리키는 것이 확인되면 알려 드립니다.`
+      ? `${hint} 기억하기 쉬운 주소(${net.domain.fullName})는 '주소 확인'에서 지금 열린 주소를 가리키는 것이 확인되면 알려 드립니다.`
       : hint;
   const working = opening || (!!s && s.busy === "포트 열기");
   el("net-working").hidden = !working;
@@ -63,18 +70,29 @@ function renderNetwork(net, first) {
   result.hidden = !check && !net.domain.error;
   /** @param {boolean} ok */
   const mark = (ok) => h("span", { class: ok ? "ok" : "fail", text: ok ? " ✓ 맞음" : " ✗ 다름" });
+  /** @param {string[]} list */
+  const found = (list) => (list.length ? addressList(list) : ["없음"]);
   result.replaceChildren(
     ...(check
       ? [
-          h("dt", { text: "이름" }), h("dd", { text: net.domain.fullName }),
-          h("dt", { text: "IPv4 (A)" }), h("dd", {}, check.a.join(", ") || "없음", mark(check.matches.a)),
-          h("dt", { text: "IPv6 (AAAA)" }), h("dd", {}, check.aaaa.join(", ") || "없음", mark(check.matches.aaaa)),
-          h("dt", { text: "SRV" }), h("dd", {}, check.srv.map((/** @type {any} */ r) => `${r.target}:${r.port}`).join(", ") || "없음", mark(check.matches.srv)),
+          h("dt", { text: "주소" }), h("dd", {}, ...addressList([net.domain.fullName])),
+          h("dt", { text: "IPv4 주소" }), h("dd", {}, ...found(check.a), mark(check.matches.a)),
+          h("dt", { text: "IPv6 주소" }), h("dd", {}, ...found(check.aaaa), mark(check.matches.aaaa)),
+          h("dt", { text: "포트 안내" }), h("dd", {}, ...found(check.srv.map((/** @type {any} */ r) => `${r.target}:${r.port}`)), mark(check.matches.srv)),
         ]
       : [h("dt", { text: "확인 오류" }), h("dd", { text: net.domain.error })]),
   );
   buttonEl("domain-update").textContent = net.domain.hasToken ? "주소 다시 갱신" : "주소 갱신";
 }
+
+definePage("network", {
+  needsServer: true,
+  enter: () => loadNetwork(true),
+  poll: () => loadNetwork(false),
+  render: (s) => {
+    if (s) el("net-port").textContent = String(s.port);
+  },
+});
 
 el("net-open").addEventListener("click", async () => {
   const s = selected();
@@ -141,7 +159,7 @@ el("domain-form").addEventListener("submit", async (e) => {
   const net = await run(buttonEl("domain-save"), () => bridge.call("setDomain", { id: s.id, label: inputEl("domain-label").value }));
   if (net) {
     renderNetwork(net, true);
-    showInfo(net.domain.label ? `서버 주소 이름을 정했습니다: ${net.domain.fullName}` : "서버 주소 이름을 지웠습니다.");
+    showInfo(net.domain.label ? `기억하기 쉬운 주소를 정했습니다: ${net.domain.fullName}` : "기억하기 쉬운 주소를 지웠습니다.");
   }
 });
 el("token-form").addEventListener("submit", async (e) => {
@@ -156,6 +174,7 @@ el("token-form").addEventListener("submit", async (e) => {
     showInfo(`주소 서비스에 지금 주소를 알렸습니다. 반영까지 몇 분 걸릴 수 있습니다.${net.domain.updateNote ? ` ${net.domain.updateNote}` : ""}`);
   }
 });
+el("domain-site").addEventListener("click", () => run(null, () => bridge.call("openExternal", { url: siteUrl })));
 el("domain-check").addEventListener("click", async () => {
   const s = selected();
   if (!s) return;

@@ -8,7 +8,7 @@ import { run } from "./refresh.js";
 
 const EVENT_NAMES = {
   started: "서버가 켜짐",
-  stopped: "서버가 멈춤",
+  stopped: "서버가 꺼짐",
   crashed: "예기치 않은 종료·시작 실패",
   restarted: "다시 시작",
   hang: "응답 없음",

@@ -6,7 +6,7 @@ import { bridge } from "./bridge.js";
 import { confirmBox, showInfo } from "./banners.js";
 import { selected } from "./store.js";
 import { run } from "./refresh.js";
-import { commandButton } from "./players-page.js";
+import { commandButton } from "./player-actions.js";
 
 /** @type {{ ops: string[], whitelist: string[], bans: string[], whitelistOn: boolean } | null} */
 let lists = null;

@@ -1,7 +1,7 @@
 // Owns how the outcome of opening a port reads: each way tried in plain words, and, when none
 // worked, the steps for opening it by hand in the router's own settings, with this network's values.
 
-import { el, h } from "./dom.js";
+import { el, h, addressList } from "./dom.js";
 
 const METHOD_NAMES = /** @type {Record<string, string>} */ ({
   "PCP / NAT-PMP": "공유기에 자동으로 열기 (PCP·NAT-PMP)",
@@ -49,7 +49,7 @@ export function renderMethods(net) {
     const [cls, text] = m.ok ? ["ok", "됨"] : unused ? ["skip", m.skipped ? "해당 없음" : "쓰지 않음"] : ["fail", "안 됨"];
     return h("tr", {}, h("td", { text: METHOD_NAMES[m.name] || m.name }), h("td", { class: cls, text }), h("td", { class: "meta", text: plainReason(m.message) }));
   });
-  if (net.externalAddress) rows.unshift(h("tr", {}, h("td", { text: "인터넷 쪽 주소" }), h("td", { colSpan: 2, text: net.externalAddress })));
+  if (net.externalAddress) rows.unshift(h("tr", {}, h("td", { text: "인터넷 쪽 주소" }), h("td", { colSpan: 2 }, ...addressList([net.externalAddress]))));
   el("net-methods").replaceChildren(...rows);
   renderManual(net);
 }

@@ -3,10 +3,8 @@
 import { el } from "./dom.js";
 import { bridge, messageOf } from "./bridge.js";
 import { showError } from "./banners.js";
-import { state, page, setState } from "./store.js";
-import { render } from "./navigation.js";
-import { loadNetwork } from "./network-page.js";
-import { loadPlayers } from "./players-page.js";
+import { state, setState } from "./store.js";
+import { render, pollPage } from "./navigation.js";
 
 const REFRESH_MS = 2000;
 
@@ -29,8 +27,7 @@ async function refresh() {
     el("error").hidden = true;
   }
   render();
-  if (page === "network") await loadNetwork(false);
-  if (page === "players") await loadPlayers();
+  await pollPage();
   if (!readySent) {
     // Reported once the page shows real data, so the updater knows the window works.
     readySent = true;

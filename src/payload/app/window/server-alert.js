@@ -8,6 +8,7 @@ import { formatDate } from "./format.js";
 import { showProgress } from "./progress.js";
 import { state, selected } from "./store.js";
 import { run, refreshNow } from "./refresh.js";
+import { addToFrame, pageNeedsServer } from "./navigation.js";
 
 /**
  * What to tell of a server, most pressing first; null when all is well.
@@ -72,7 +73,7 @@ async function fetchJava(major, button) {
 }
 
 /** Draws the alert above the pages of the chosen server; the list page shows it on each card instead. @param {boolean} shown */
-export function renderServerAlert(shown) {
+function renderServerAlert(shown) {
   const s = selected();
   const alert = s && shown ? alertFor(s) : null;
   const box = el("server-alert");
@@ -90,6 +91,8 @@ export function renderServerAlert(shown) {
   buttonEl("server-alert-close").hidden = !alert.dismiss;
   showProgress("server-alert", alert.kind === "fetching" ? state.javaFetches.find((/** @type {any} */ j) => j.major === s.javaMissing) : undefined);
 }
+
+addToFrame(() => renderServerAlert(pageNeedsServer()));
 
 // The countdown moves every second between the refreshes.
 window.setInterval(() => {

@@ -11,8 +11,10 @@ export async function startServer(s, button) {
   if (!s.eulaAccepted) {
     const ok = await confirmBox(
       "EULA 동의",
-      `마인크래프트 서버를 실행하려면 Mojang의 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.\n계약 전문: ${state.eulaUrl}`,
+      "마인크래프트 서버를 실행하려면 Mojang의 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.",
       "동의하고 시작",
+      false,
+      { text: `계약 전문 읽기 (${state.eulaUrl})`, url: state.eulaUrl },
     );
     if (!ok) return;
   }
@@ -54,8 +56,8 @@ async function settlePortClash(s, clash, button) {
   const holder = clash.portHeldBy;
   const choice = await chooseBox(
     "포트가 겹칩니다",
-    `'${holder.name}' 서버가 이미 포트 ${clash.port}번을 쓰고 있어 '${s.name}' 서버를 시작하지 않았습니다.\n'${holder.name}' 서버를 멈추거나, 이 서버의 포트를 비어 있는 ${clash.freePort}번으로 바꿔 시작할 수 있습니다.`,
-    [`포트를 ${clash.freePort}번으로 바꾸고 시작`, `'${holder.name}' 멈추고 시작`],
+    `'${holder.name}' 서버가 이미 포트 ${clash.port}번을 쓰고 있어 '${s.name}' 서버를 시작하지 않았습니다.\n'${holder.name}' 서버를 끄거나, 이 서버의 포트를 비어 있는 ${clash.freePort}번으로 바꿔 시작할 수 있습니다.`,
+    [`포트를 ${clash.freePort}번으로 바꾸고 시작`, `'${holder.name}' 끄고 시작`],
   );
   if (choice < 0) return;
   const r = await attempt(button, s, async () => {

@@ -1,17 +1,19 @@
 // Owns the server list page: a card per server with its state and the usual buttons.
 
-import { el, inputEl, h } from "./dom.js";
+import { el, inputEl, h, addressList } from "./dom.js";
 import { bridge } from "./bridge.js";
 import { confirmBox, showInfo } from "./banners.js";
 import { formatBytes, formatDate } from "./format.js";
 import { state, statusOf } from "./store.js";
 import { run } from "./refresh.js";
-import { showPage, chooseServer } from "./navigation.js";
+import { definePage, showPage } from "./navigation.js";
+import { chooseServer } from "./header.js";
 import { startServer, stopServer } from "./server-control.js";
 import { alertFor, alertAction, countdownText } from "./server-alert.js";
+import { loadNotices } from "./notices-card.js";
 
 let serversShown = "";
-export function renderServers() {
+function renderServers() {
   el("servers-empty").hidden = state.servers.length > 0;
   el("servers-tools").hidden = state.servers.length === 0;
   inputEl("start-at-sign-in").checked = state.startAtSignIn;
@@ -46,7 +48,7 @@ export function renderServers() {
             alert.action && h("div", { class: "row" }, h("button", { type: "button", class: "small", text: alert.action, onclick: onAlert })),
           ),
         s.portError && h("div", { class: "warnbox", text: s.portError }),
-        s.shareAddress && h("div", { class: "meta", text: `친구용 주소: ${s.shareAddress}` }),
+        s.shareAddress && h("div", { class: "meta" }, "친구용 주소: ", ...addressList([s.shareAddress])),
         h(
           "div",
           { class: "row" },
@@ -91,6 +93,9 @@ export function renderServers() {
     }),
   );
 }
+
+definePage("servers", { render: renderServers, enter: loadNotices });
+el("empty-create").addEventListener("click", () => showPage("create"));
 
 /** @param {HTMLButtonElement} button */
 async function importServer(button) {

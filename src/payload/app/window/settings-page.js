@@ -5,17 +5,18 @@ import { bridge, messageOf } from "./bridge.js";
 import { confirmBox, showError, showInfo } from "./banners.js";
 import { state, selected } from "./store.js";
 import { run } from "./refresh.js";
-import { ensureVersions } from "./versions.js";
+import { ensureVersions, isOlderVersion } from "./versions.js";
+import { definePage } from "./navigation.js";
+import { renderServerCare } from "./server-care.js";
 import { confirmEmptyWhitelist } from "./player-lists-view.js";
+import { loadServerSchedule } from "./server-schedule-page.js";
 
 const ENUM_LABELS = /** @type {Record<string, string>} */ ({
   survival: "서바이벌", creative: "크리에이티브", adventure: "모험", spectator: "관전",
   peaceful: "평화로움", easy: "쉬움", normal: "보통", hard: "어려움",
 });
 
-export async function loadProperties() {
-  const s = selected();
-  if (!s) return;
+async function loadProperties(/** @type {any} */ s) {
   const fields = el("props-fields");
   try {
     const values = await bridge.call("properties", { id: s.id });
@@ -76,9 +77,8 @@ el("props-form").addEventListener("submit", async (e) => {
   }
 });
 
-export function fillServerForm() {
-  const s = selected();
-  if (!s) return;
+/** @param {any} s */
+function fillServerForm(s) {
   inputEl("server-name").value = s.name;
   inputEl("server-memory").value = String(s.memoryMb);
   inputEl("server-java").value = s.javaPath;
@@ -113,6 +113,27 @@ el("server-form").addEventListener("submit", async (e) => {
   if (r) showInfo(s.status === "stopped" ? "서버 정보를 저장했습니다." : "서버 정보를 저장했습니다. 메모리와 Java는 다음 시작부터 적용됩니다.");
 });
 
+definePage("settings", {
+  needsServer: true,
+  enter: (s) => {
+    if (!s) return;
+    loadProperties(s);
+    fillServerForm(s);
+    loadServerSchedule();
+    const soft = s.software === "paper" ? "paper" : "vanilla";
+    selectEl("version-software").value = soft;
+    ensureVersions(soft, "version-select");
+  },
+  render: (s) => {
+    if (!s) return;
+    el("server-java-info").textContent = s.java ? `사용할 Java: ${s.java}` : s.javaError;
+    el("version-current").textContent = `${s.softwareName} ${s.gameVersion || "(알 수 없음)"}${s.build ? ` (빌드 ${s.build})` : ""}`;
+    el("version-app").textContent = state.version;
+    buttonEl("version-change").disabled = s.status !== "stopped";
+    renderServerCare(s);
+  },
+});
+
 selectEl("version-software").addEventListener("change", () => ensureVersions(selectEl("version-software").value, "version-select"));
 
 el("version-form").addEventListener("submit", async (e) => {
@@ -121,11 +142,15 @@ el("version-form").addEventListener("submit", async (e) => {
   const gameVersion = selectEl("version-select").value;
   const software = selectEl("version-software").value;
   if (!s || !gameVersion) return;
-  const ok = await confirmBox(
-    "버전 바꾸기",
-    `${s.softwareName} ${s.gameVersion} → ${software === "paper" ? "Paper" : "공식 서버"} ${gameVersion}\n\n바꾸기 전에 서버 폴더 전체를 백업합니다. 한 번 새 버전으로 연 월드는 예전 버전에서 열리지 않을 수 있습니다.`,
-    "바꾸기",
-  );
+  const change = `${s.softwareName} ${s.gameVersion} → ${software === "paper" ? "Paper" : "공식 서버"} ${gameVersion}`;
+  const ok = isOlderVersion(gameVersion, s.gameVersion)
+    ? await confirmBox(
+        "예전 버전으로 되돌리기",
+        `${change}\n\n지금보다 예전 버전으로 되돌립니다. 지금 버전에서 연 월드를 예전 버전으로 열면 새 블록과 아이템이 사라지거나 월드가 아예 열리지 않을 수 있습니다.\n바꾸기 전에 서버 폴더 전체를 백업하므로, 문제가 생기면 '백업·복원'에서 복원할 수 있습니다.`,
+        "그래도 되돌리기",
+        true,
+      )
+    : await confirmBox("버전 바꾸기", `${change}\n\n바꾸기 전에 서버 폴더 전체를 백업합니다. 한 번 새 버전으로 연 월드는 예전 버전에서 열리지 않을 수 있습니다.`, "바꾸기");
   if (!ok) return;
   const r = await run(buttonEl("version-change"), () => bridge.call("changeVersion", { id: s.id, software, gameVersion }));
   if (r) showInfo(`버전을 바꿨습니다. 바꾸기 전 상태는 백업 ${r.backup}에 있습니다.${r.note ? `\n${r.note}` : ""}`);

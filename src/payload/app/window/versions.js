@@ -1,26 +1,44 @@
-// Owns the game versions each publisher offers, fetched once and shown in the version lists of two pages.
+// Owns the game and loader versions each publisher offers, fetched once and shown in the version lists of two pages.
 
 import { selectEl, h } from "./dom.js";
 import { bridge, messageOf } from "./bridge.js";
 import { showError } from "./banners.js";
-import { selectedSoftware } from "./create-page.js";
 
 /** @type {Record<string, { versions: string[], latest: string }>} */
 const versionCache = {};
+/** @type {Record<string, string>} what each list last asked for, so that a slow answer for another is not shown */
+const wanted = {};
 
 /** @param {string} software @param {string} selectId @param {boolean} [force] */
-export async function ensureVersions(software, selectId, force = false) {
+export function ensureVersions(software, selectId, force = false) {
+  return loadInto(software, selectId, () => bridge.call("versions", { software }), force);
+}
+
+/**
+ * A mod loader's versions for a game version, into the select `selectId`.
+ * @param {string} software @param {string} gameVersion @param {string} selectId @param {boolean} [force]
+ */
+export function ensureLoaderVersions(software, gameVersion, selectId, force = false) {
+  return loadInto(`${software} ${gameVersion}`, selectId, () => bridge.call("loaderVersions", { software, gameVersion }), force);
+}
+
+/**
+ * Fills a select from the cache, or from the app when not cached or forced, unless the list was asked for another meanwhile.
+ * @param {string} key @param {string} selectId @param {() => Promise<{ versions: string[], latest: string }>} load @param {boolean} force
+ */
+async function loadInto(key, selectId, load, force) {
   const sel = selectEl(selectId);
-  if (!force && versionCache[software]) {
-    fillVersions(sel, versionCache[software]);
+  wanted[selectId] = key;
+  if (!force && versionCache[key]) {
+    fillVersions(sel, versionCache[key]);
     return;
   }
   sel.replaceChildren(h("option", { value: "", text: "버전 목록을 받는 중…" }));
   sel.disabled = true;
   try {
-    const list = await bridge.call("versions", { software });
-    versionCache[software] = list;
-    if (selectId === "create-version" ? selectedSoftware() === software : selectEl("version-software").value === software) fillVersions(sel, list);
+    const list = await load();
+    versionCache[key] = list;
+    if (wanted[selectId] === key) fillVersions(sel, list);
   } catch (err) {
     sel.replaceChildren(h("option", { value: "", text: "버전 목록을 받지 못했습니다" }));
     showError(messageOf(err));
@@ -34,4 +52,17 @@ function fillVersions(sel, list) {
   const keep = sel.value;
   sel.replaceChildren(...list.versions.map((v) => h("option", { value: v, text: v === list.latest ? `${v} (최신)` : v })));
   sel.value = list.versions.includes(keep) ? keep : list.latest || list.versions[0] || "";
+}
+
+/**
+ * Whether a release comes before another (1.20.6 before 1.21, 1.21.4 before 26.1); a snapshot or an unknown name is never called older.
+ * @param {string} version @param {string} than
+ */
+export function isOlderVersion(version, than) {
+  const release = /^\d+(\.\d+)*$/;
+  if (!release.test(version) || !release.test(than)) return false;
+  const a = version.split(".").map(Number);
+  const b = than.split(".").map(Number);
+  for (let i = 0; i < Math.max(a.length, b.length); i++) if ((a[i] || 0) !== (b[i] || 0)) return (a[i] || 0) < (b[i] || 0);
+  return false;
 }

@@ -3,14 +3,15 @@
 // Owns the table of named actions the window may call: each name maps to one module's function.
 
 const { asText } = require("../platform/error-text");
-const { objectArg } = require("../platform/input-checks");
+const { objectArg, gameVersionArg } = require("../platform/input-checks");
 const { serverArg, selectServer, setHostingUrl } = require("../servers/settings");
 const { dismissNotice } = require("../servers/runtimes");
 const { cancelRestart } = require("../servers/crash-restart");
 const { consoleTail } = require("./console-relay");
 const { publicState } = require("./window-state");
 const { listVersions } = require("../software/publishers");
-const { createServer } = require("../software/create-server");
+const { createServer, cancelCreate } = require("../software/create-server");
+const { isLoader, listLoaderVersions } = require("../software/loader-publishers");
 const { importServer } = require("../software/server-import");
 const { updateServer, removeServer } = require("./server-edits");
 const { acceptEula } = require("../servers/eula");
@@ -49,6 +50,12 @@ const actions = {
   select: (v) => selectServer(serverArg(v)),
   versions: (v) => listVersions(objectArg(v).software),
   createServer: (v) => createServer(objectArg(v)),
+  cancelCreate: (v) => cancelCreate(objectArg(v).key),
+  loaderVersions: (v) => {
+    const { software, gameVersion } = objectArg(v);
+    if (!isLoader(software)) throw new Error("서버 종류를 골라 주세요.");
+    return listLoaderVersions(software, gameVersionArg(gameVersion));
+  },
   importServer: () => importServer(),
   updateServer: (v) => updateServer(serverArg(v), v),
   removeServer: (v) => removeServer(serverArg(v), v),

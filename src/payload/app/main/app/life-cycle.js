@@ -63,7 +63,7 @@ function shutdown() {
       await allWorkDone();
     }
     const running = settings.servers.filter(isRunning);
-    if (running.length) announceQuit("서버가 저장하고 멈추기를 기다리는 중…");
+    if (running.length) announceQuit("서버가 월드를 저장하고 꺼지기를 기다리는 중…");
     // Players get the same warning as at a stop, unless Windows is ending the session and there is no time.
     await Promise.allSettled(running.map((s) => (sessionEnding ? stopServer(s, { canAsk: false }) : stopWithWarning(s))));
     // A backup chosen for each stop has just begun.
@@ -124,7 +124,7 @@ function holdSessionEnd(event) {
   // Windows shows the window's title beside its offer to end the session anyway.
   event.preventDefault();
   sessionEnding = true;
-  setWindowTitle("Wrenbarrow - 서버가 월드를 저장하고 멈추는 중입니다");
+  setWindowTitle("Wrenbarrow - 서버가 월드를 저장하고 꺼지는 중입니다");
   app.quit();
 }
 

@@ -81,7 +81,7 @@ function planFromInput(value) {
       if (!COMMAND_MODES.includes(c.mode)) throw new Error("잘못된 요청입니다.");
       const command = textArg(c.command, "예약 명령", 200).replace(/^\//, "");
       // Stopping this way would look like an end the user asked for, with nobody to start it again.
-      if (/^(stop|end|restart)\b/i.test(command)) throw new Error("서버를 멈추는 명령은 예약할 수 없습니다. 예약 재시작을 쓰세요.");
+      if (/^(stop|end|restart)\b/i.test(command)) throw new Error("서버를 끄는 명령은 예약할 수 없습니다. 예약 재시작을 쓰세요.");
       return c.mode === "daily"
         ? { command, mode: c.mode, at: clockArg(c.at, "명령 시각"), everyMinutes: 60 }
         : { command, mode: c.mode, at: NO_RESTART.at, everyMinutes: intArg(c.everyMinutes, "명령 간격(분)", ...EVERY_MINUTES) };

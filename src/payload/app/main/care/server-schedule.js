@@ -126,7 +126,7 @@ function checkRestart(s, plan, d, now) {
 async function restart(s, d) {
   d.restarting = true;
   const rt = runtimeOf(s.id);
-  appendLog(s, "[Wrenbarrow] 예약된 재시작: 서버를 저장하고 멈춘 뒤 다시 시작합니다.");
+  appendLog(s, "[Wrenbarrow] 예약된 재시작: 서버를 저장하고 끈 뒤 다시 시작합니다.");
   try {
     await stopServer(s);
   } catch (err) {

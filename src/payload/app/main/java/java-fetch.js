@@ -41,7 +41,7 @@ function windowsPackage(releases, major) {
     if (typeof p.checksum !== "string" || !/^[0-9a-f]{64}$/i.test(p.checksum) || !Number.isInteger(p.size) || p.size <= 0) continue;
     return { url: p.link, sha256: p.checksum, size: p.size, version: typeof r.release_name === "string" ? r.release_name : String(major) };
   }
-  throw new Error(`배포처에 Windows용 Java ${major} 런타임이 없습니다.`);
+  throw new Error(`Eclipse Adoptium에 Windows용 Java ${major} 런타임이 없습니다.`);
 }
 
 /** @param {unknown} value */
@@ -77,7 +77,7 @@ function startFetch(major) {
   if (fs.existsSync(target)) throw new Error(`Java ${major} 폴더가 이미 있지만 java.exe가 없습니다. 폴더를 지우거나 옮긴 뒤 다시 시도하세요: ${target}`);
   const controller = new AbortController();
   /** @type {{ major: number, received: number, total: number, stage: string, controller: AbortController, done?: Promise<any> }} */
-  const job = { major, received: 0, total: 0, stage: `Java ${major} 런타임 정보 받는 중`, controller };
+  const job = { major, received: 0, total: 0, stage: `Java ${major} 받을 파일 찾는 중`, controller };
   fetches.set(major, job);
   job.done = unpackInto(job, root, target);
   return job.done;

@@ -39,6 +39,7 @@ const { appFile } = require("../platform/paths");
  * @typedef {{ a: string[], aaaa: string[], srv: { target: string, port: number }[], matches: { a: boolean, aaaa: boolean, srv: boolean } }} DomainCheck
  * @typedef {{
  *   ZONE: string,
+ *   SITE: string,
  *   validateName(label: string): string | null,
  *   fullName(label: string): string,
  *   check(label: string, options: { ipv4: string | null, ipv6: string | null, port: number }): Promise<DomainCheck>,

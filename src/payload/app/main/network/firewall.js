@@ -12,6 +12,7 @@ const { resolveJava } = require("../java/java");
 const { changeServer } = require("../servers/settings");
 const { network } = require("./address-modules");
 const { portView, showFirewall } = require("./port-state");
+const { withParticle } = require("../../shared/particle");
 
 /** @typedef {import("../servers/settings").Server} Server @typedef {import("../servers/settings").FirewallRule} FirewallRule */
 
@@ -31,9 +32,9 @@ async function runFirewall(mode, port, java) {
   } catch (err) {
     throw new Error(`방화벽 도우미(firewall.exe)를 실행하지 못했습니다: ${describeFsError(err)}`);
   }
-  if (r.timedOut) throw new Error(`방화벽 설정이 ${Math.round(limits.firewallMs / 1000)}초 안에 끝나지 않아 멈췄습니다.`);
+  if (r.timedOut) throw new Error(`방화벽 설정이 ${Math.round(limits.firewallMs / 1000)}초 안에 끝나지 않아 그만두었습니다.`);
   if (r.code === 0) return;
-  throw new Error(FIREWALL_CODES[/** @type {2 | 3 | 4 | 5 | 6} */ (r.code)] || `방화벽 도우미가 알 수 없는 코드 ${r.code}로 끝났습니다.`);
+  throw new Error(FIREWALL_CODES[/** @type {2 | 3 | 4 | 5 | 6} */ (r.code)] || `방화벽 도우미가 알 수 없는 ${withParticle(`코드 ${r.code}`, "으로/로")} 끝났습니다.`);
 }
 
 /**

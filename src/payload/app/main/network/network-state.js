@@ -49,6 +49,7 @@ function publicNet(s) {
     shareAddress: shareAddress(s),
     domain: {
       zone: domain.ZONE,
+      site: domain.SITE,
       label: s.domainLabel,
       fullName: s.domainLabel ? domain.fullName(s.domainLabel) : "",
       hasToken: hasDomainToken(s.id),

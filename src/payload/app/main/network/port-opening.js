@@ -16,6 +16,7 @@ const { listeningPort } = require("../servers/server-ports");
 const { followAddressChange } = require("./server-domain");
 const { refuseWhileQuitting } = require("../servers/quitting");
 const { WORK, workOn, runWork } = require("../servers/server-work");
+const { withParticle } = require("../../shared/particle");
 
 /**
  * @typedef {import("../servers/settings").Server} Server
@@ -60,10 +61,10 @@ const openings = new Map();
 async function openPort(s, v) {
   if (v.approved !== true) throw new Error("포트를 열려면 먼저 동의해 주세요.");
   const rt = runtimeOf(s.id);
-  if (!rt.proc) throw new Error("서버를 먼저 시작하세요. 서버가 멈추면 열었던 포트도 닫힙니다.");
+  if (!rt.proc) throw new Error("서버를 먼저 시작하세요. 서버를 끄면 열었던 포트도 닫힙니다.");
   // Opening by itself after a start: the user's own opening follows it.
   await openings.get(s.id)?.catch(() => {});
-  if (!rt.proc) throw new Error("서버를 먼저 시작하세요. 서버가 멈추면 열었던 포트도 닫힙니다.");
+  if (!rt.proc) throw new Error("서버를 먼저 시작하세요. 서버를 끄면 열었던 포트도 닫힙니다.");
   const work = workOn(s);
   if (work) throw new Error(`지금은 ${work} 중입니다.`);
   refuseWhileQuitting();
@@ -85,7 +86,6 @@ function trackedMapPort(s, firewall, how) {
 
 /** @param {Server} s @param {boolean} firewall @param {{ mayAsk: boolean }} how */
 async function mapPort(s, firewall, how) {
-  const rt = runtimeOf(s.id);
   const { session, dropped } = ports.beginOpening(s.id);
   await removeMappings(s, dropped);
   const port = listeningPort(s);
@@ -107,9 +107,9 @@ async function mapPort(s, firewall, how) {
     routeProblem = errorText(err);
   }
   const route = routes[0];
-if (route) ports.showFound(s.id, session, { gateway: route.gateway, localAddress: route.interface });
-await followFirewallChoice(s, firewall, port, route ? route.interface : null, note, how);
-if (routeProblem) note("기본 경로", false, routeProblem);
+  if (route) ports.showFound(s.id, session, { gateway: route.gateway, localAddress: route.interface });
+  await followFirewallChoice(s, firewall, port, route ? route.interface : null, note, how);
+  if (routeProblem) note("기본 경로", false, routeProblem);
   /** @type {Device | null} */
   let device = null;
   let open = false;
@@ -162,7 +162,7 @@ if (routeProblem) note("기본 경로", false, routeProblem);
   if (ports.isCurrent(s.id, session)) await openIpv6(s, session, port, route, device, note, hold);
   if (!ports.isCurrent(s.id, session)) {
     // The server stopped or the port was closed meanwhile; what was mapped went with that.
-    throw new Error("포트를 여는 동안 서버가 멈추거나 포트가 닫혀, 방금 연 포트를 다시 닫았습니다.");
+    throw new Error("포트를 여는 동안 서버가 꺼지거나 포트가 닫혀, 방금 연 포트를 다시 닫았습니다.");
   }
   ports.showFound(s.id, session, { addressNote: addressNote(ports.portView(s.id).externalAddress), checkedAt: new Date().toISOString() });
   return publicNet(s);
@@ -246,7 +246,7 @@ async function openIpv6(s, session, port, route, device, note, hold) {
     }
   }
   if (!pinhole) {
-    note(IPV6, false, `이 PC는 IPv6 주소 ${six.address}로 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (${problems.join(", ")}).`);
+    note(IPV6, false, `이 PC는 IPv6 주소 ${withParticle(six.address, "으로/로")} 접속을 받지만, 공유기 방화벽이 친구의 접속을 들여보내는지는 확인하지 못했습니다 (${problems.join(", ")}).`);
     return;
   }
   if (!hold(pinhole, "ipv6", IPV6)) {
@@ -255,7 +255,7 @@ async function openIpv6(s, session, port, route, device, note, hold) {
   }
   const open = ports.portView(s.id).open;
   ports.showFound(s.id, session, { ipv6Open: true, ...(open ? {} : { open: true, method: IPV6 }) });
-  note(IPV6, true, `${six.address} (공유기 방화벽을 ${how}로 열었습니다)`);
+  note(IPV6, true, `${six.address} (공유기 방화벽을 ${withParticle(how, "으로/로")} 열었습니다)`);
 }
 
 /** Removals under way, by server: a second release (quitting after a stop) waits for the first. @type {Map<string, Promise<unknown>>} */

@@ -66,7 +66,7 @@ function watchForNotices() {
   serverEvents.on("running", (/** @type {Server} */ s) => tellUser("started", `'${s.name}' 서버가 켜졌습니다`, "접속할 수 있습니다."));
   serverEvents.on("ended", (/** @type {Server} */ s, /** @type {{ unrequested: boolean }} */ end) => {
     // An unasked end is told by the crash restart, with what it does about it.
-    if (!end.unrequested) tellUser("stopped", `'${s.name}' 서버가 멈췄습니다`, "요청한 대로 저장하고 멈췄습니다.");
+    if (!end.unrequested) tellUser("stopped", `'${s.name}' 서버가 꺼졌습니다`, "요청한 대로 저장하고 껐습니다.");
   });
   serverEvents.on("players", (/** @type {Server} */ s, /** @type {{ joined: string[], left: string[] }} */ change) => {
     if (change.joined.length) tellUser("players", `'${s.name}' 서버에 ${change.joined.join(", ")} 님이 들어왔습니다`, "");

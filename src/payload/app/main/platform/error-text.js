@@ -37,4 +37,17 @@ function describeFsError(err) {
   }
 }
 
-module.exports = { asText, errorText, describeFsError };
+/** A failed connection in plain words rather than its code. @param {unknown} err */
+function describeNetError(err) {
+  const e = /** @type {any} */ (err);
+  const code = (e && e.code) || "";
+  if (code === "ENOTFOUND" || code === "EAI_AGAIN") return "사이트를 찾지 못했습니다. 인터넷 연결을 확인하세요";
+  if (code === "ENETUNREACH" || code === "EHOSTUNREACH") return "인터넷에 연결되어 있지 않습니다";
+  if (code === "ECONNREFUSED") return "사이트가 연결을 받지 않았습니다";
+  if (code === "ETIMEDOUT") return "사이트가 응답하지 않습니다";
+  if (code === "ECONNRESET" || code === "EPIPE") return "연결이 끊겼습니다";
+  if (/CERT|SELF_SIGNED|UNABLE_TO_VERIFY/.test(code)) return "사이트의 보안 인증서를 믿을 수 없습니다";
+  return (e && e.message) || asText(err);
+}
+
+module.exports = { asText, errorText, describeFsError, describeNetError };

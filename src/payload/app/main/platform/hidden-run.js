@@ -7,11 +7,12 @@ const childProcess = require("node:child_process");
 /**
  * Runs a program hidden, without a shell, and gives its exit code and output.
  * @param {string} file @param {string[]} args @param {number} ms @param {BufferEncoding} encoding
+ * @param {{ cwd?: string, signal?: AbortSignal }} [where] its working folder, and a signal that ends it
  * @returns {Promise<{ code: number | null, stdout: string, stderr: string, timedOut: boolean }>}
  */
-function runHidden(file, args, ms, encoding) {
+function runHidden(file, args, ms, encoding, where = {}) {
   return new Promise((resolve, reject) => {
-    const proc = childProcess.spawn(file, args, { windowsHide: true, shell: false, stdio: ["ignore", "pipe", "pipe"] });
+    const proc = childProcess.spawn(file, args, { cwd: where.cwd, signal: where.signal, windowsHide: true, shell: false, stdio: ["ignore", "pipe", "pipe"] });
     /** @type {Buffer[]} */ const out = [];
     /** @type {Buffer[]} */ const err = [];
     let timedOut = false;

@@ -6,8 +6,8 @@ const fs = require("node:fs");
 const crypto = require("node:crypto");
 const https = require("node:https");
 const { limits } = require("./limits");
-const { describeFsError } = require("./error-text");
-const { josa } = require("./input-checks");
+const { describeFsError, describeNetError } = require("./error-text");
+const { withParticle } = require("../../shared/particle");
 const { VERSION } = require("./version");
 
 const USER_AGENT = `Wrenbarrow/${VERSION} (Minecraft server manager for Windows)`;
@@ -32,7 +32,7 @@ function request(url, redirects = 5) {
     try {
       target = new URL(url);
     } catch {
-      reject(new Error(`배포처 주소가 올바르지 않습니다: ${url}`));
+      reject(new Error(`내려받을 주소가 올바르지 않습니다: ${url}`));
       return;
     }
     if (target.protocol !== "https:") {
@@ -43,19 +43,19 @@ function request(url, redirects = 5) {
       const code = res.statusCode || 0;
       if (code >= 300 && code < 400 && res.headers.location) {
         res.resume();
-        if (redirects <= 0) reject(new Error(`배포처가 너무 여러 번 다른 주소로 넘겼습니다: ${target.host}`));
+        if (redirects <= 0) reject(new Error(`${target.host}에서 너무 여러 번 다른 주소로 넘겼습니다. 잠시 뒤 다시 시도하세요.`));
         else resolve(request(new URL(res.headers.location, target).href, redirects - 1));
         return;
       }
       if (code !== 200) {
         res.resume();
-        reject(new Error(code === 404 ? `배포처에 파일이 없습니다(HTTP 404): ${target.host}${target.pathname}` : `배포처가 요청에 응답하지 않았습니다(HTTP ${code}): ${target.host}`));
+        reject(new Error(code === 404 ? `받을 파일이 사이트에 없습니다(HTTP 404): ${target.host}${target.pathname}` : `${target.host}에서 파일을 내주지 않았습니다(HTTP ${code}). 잠시 뒤 다시 시도하세요.`));
         return;
       }
       resolve(res);
     });
     req.on("timeout", () => req.destroy(Object.assign(new Error("timeout"), { code: "ETIMEDOUT" })));
-    req.on("error", (err) => reject(new Error(`배포처(${target.host})에 연결하지 못했습니다: ${/** @type {any} */ (err).code || err.message}`)));
+    req.on("error", (err) => reject(new Error(`${target.host}에 연결하지 못했습니다: ${describeNetError(err)}`)));
   });
 }
 
@@ -71,21 +71,26 @@ function readBody(res, max) {
       else chunks.push(c);
     });
     res.on("end", () => resolve(Buffer.concat(chunks)));
-    res.on("error", () => reject(new Error("배포처 응답이 중간에 끊겼습니다. 다시 시도하세요.")));
-    res.on("aborted", () => reject(new Error("배포처 응답이 중간에 끊겼습니다. 다시 시도하세요.")));
+    res.on("error", () => reject(new Error("내려받는 중에 연결이 끊겼습니다. 다시 시도하세요.")));
+    res.on("aborted", () => reject(new Error("내려받는 중에 연결이 끊겼습니다. 다시 시도하세요.")));
   });
+}
+
+/** A small text answer, such as a checksum file or a Maven index. @param {string} url */
+async function getText(url) {
+  return (await readBody(await request(url), 16 * 1024 * 1024)).toString("utf8");
 }
 
 /** @param {string} url @param {string} [sha1] @returns {Promise<any>} */
 async function getJson(url, sha1) {
   const body = await readBody(await request(url), 16 * 1024 * 1024);
   if (sha1 && crypto.createHash("sha1").update(body).digest("hex") !== sha1.toLowerCase()) {
-    throw new Error(`배포처 정보의 검사값이 맞지 않습니다: ${hostOf(url)}`);
+    throw new Error(`${hostOf(url)}에서 받은 정보가 손상되었습니다. 잠시 뒤 다시 시도하세요.`);
   }
   try {
     return JSON.parse(body.toString("utf8"));
   } catch {
-    throw new Error(`배포처 응답을 해석하지 못했습니다: ${hostOf(url)}`);
+    throw new Error(`${hostOf(url)}에서 받은 정보를 읽지 못했습니다.`);
   }
 }
 
@@ -98,7 +103,7 @@ async function getJson(url, sha1) {
 async function download(url, dest, check) {
   const part = dest + ".part";
   const what = check.what || "서버 파일";
-  const whatObject = what + josa(what, "을", "를");
+  const whatObject = withParticle(what, "을/를");
   check.signal?.throwIfAborted();
   const res = await request(url);
   const declared = Number(res.headers["content-length"]) || 0;
@@ -147,7 +152,7 @@ async function download(url, dest, check) {
       throw new Error(`${whatObject} 내려받다가 연결이 끊겼습니다. 다시 시도하세요.`);
     }
     if (hash.digest("hex") !== check.expected.toLowerCase()) {
-      throw new Error(`내려받은 ${what}의 검사값이 배포처가 알린 값과 달라 파일을 지웠습니다. 잠시 뒤 다시 시도하세요.`);
+      throw new Error(`내려받은 ${withParticle(what, "이/가")} 손상되어 지웠습니다. 잠시 뒤 다시 시도하세요.`);
     }
     fs.renameSync(part, dest);
   } catch (err) {
@@ -158,4 +163,4 @@ async function download(url, dest, check) {
   }
 }
 
-module.exports = { getJson, download };
+module.exports = { getJson, getText, download };

@@ -3,6 +3,7 @@
 // Owns the checks of values the window sends, with the Korean words that explain a refusal.
 
 const os = require("node:os");
+const { withParticle } = require("../../shared/particle");
 
 /** @param {unknown} v @returns {v is Record<string, any>} */
 function isObject(v) {
@@ -15,21 +16,11 @@ function objectArg(value) {
   return value;
 }
 
-/**
- * The particle that fits the word's last syllable (with or without a final consonant).
- * @param {string} word @param {string} withFinal @param {string} without
- */
-function josa(word, withFinal, without) {
-  const code = word.charCodeAt(word.length - 1);
-  if (code < 0xac00 || code > 0xd7a3) return `${withFinal}(${without})`;
-  return (code - 0xac00) % 28 ? withFinal : without;
-}
-
 /** @param {unknown} v @param {string} what @param {number} max */
 function textArg(v, what, max) {
   const t = typeof v === "string" ? v.trim() : "";
-  if (!t) throw new Error(`${what}${josa(what, "을", "를")} 입력하세요.`);
-  if (t.length > max) throw new Error(`${what}${josa(what, "은", "는")} ${max}자까지 쓸 수 있습니다.`);
+  if (!t) throw new Error(`${withParticle(what, "을/를")} 입력하세요.`);
+  if (t.length > max) throw new Error(`${withParticle(what, "은/는")} ${max}자까지 쓸 수 있습니다.`);
   if (/[\u0000-\u001f\u007f]/.test(t)) throw new Error(`${what}에 쓸 수 없는 글자가 있습니다.`);
   return t;
 }
@@ -38,7 +29,7 @@ function textArg(v, what, max) {
 function intArg(v, what, min, max) {
   const n = typeof v === "string" && /^\s*\d+\s*$/.test(v) ? Number(v) : v;
   if (typeof n !== "number" || !Number.isInteger(n) || n < min || n > max) {
-    throw new Error(`${what}${josa(what, "은", "는")} ${min}부터 ${max} 사이의 정수여야 합니다.`);
+    throw new Error(`${withParticle(what, "은/는")} ${min}부터 ${max} 사이의 정수여야 합니다.`);
   }
   return n;
 }
@@ -72,4 +63,4 @@ function switchArg(v) {
   return on;
 }
 
-module.exports = { switchArg, isObject, objectArg, josa, textArg, intArg, gameVersionArg, memoryArg, safeHttpsUrl };
+module.exports = { switchArg, isObject, objectArg, textArg, intArg, gameVersionArg, memoryArg, safeHttpsUrl };

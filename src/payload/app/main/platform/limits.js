@@ -10,6 +10,7 @@ const limits = {
   folderHeldMs: 5000,
   firewallMs: 130000,
   helperMs: 20000,
+  loaderInstallMs: 15 * 60 * 1000,
   // As often as the router's own leases are renewed.
   helperRecheckMs: 60000,
   requestTimeoutMs: 30000,

@@ -37,7 +37,7 @@ function onServerEnded(s, end) {
   if (recent.length > MAX_RESTARTS) {
     rt.lastError = `10분 안에 ${recent.length}번 예기치 않게 종료되어 다시 시작하지 않았습니다. 마지막 콘솔 기록:\n${end.lastLines.join("\n")}`;
     appendLog(s, "[Wrenbarrow] 10분 안에 너무 자주 종료되어 자동으로 다시 시작하지 않습니다.");
-    tellUser("crashed", `'${s.name}' 서버가 멈췄습니다`, "10분 안에 너무 자주 종료되어 다시 시작하지 않았습니다. 콘솔 기록을 확인하세요.");
+    tellUser("crashed", `'${s.name}' 서버가 꺼졌습니다`, "10분 안에 너무 자주 종료되어 다시 시작하지 않았습니다. 콘솔 기록을 확인하세요.");
     return;
   }
   const seconds = Math.max(1, Math.round(limits.crashRestartDelayMs / 1000));

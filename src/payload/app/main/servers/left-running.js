@@ -19,6 +19,7 @@ const { rconOf } = require("./remote-console");
 const { readRecords, keepRecord, processAlive } = require("./server-records");
 const { askToEnd, logForcedEnd } = require("./stop-question");
 const { settings, serverListRead } = require("./settings");
+const { withParticle } = require("../../shared/particle");
 
 /** @typedef {import("./settings").Server} Server @typedef {import("./server-records").ServerRecord} ServerRecord */
 
@@ -75,8 +76,8 @@ async function stopOutside(s, record, canAsk) {
   clearInterval(poll);
   if (notJava !== null) {
     const message = notJava
-      ? `프로세스 ${record.pid}은(는) 게임 서버가 아닌 다른 프로그램(${notJava})이라 끝내지 않았습니다. 서버는 이미 멈춘 것으로 표시합니다.`
-      : `프로세스 ${record.pid}이(가) 게임 서버(Java)인지 확인하지 못해 끝내지 않았습니다.`;
+      ? `${withParticle(`프로세스 ${record.pid}`, "은/는")} 게임 서버가 아닌 다른 프로그램(${notJava})이라 끝내지 않았습니다. 서버는 이미 꺼진 것으로 표시합니다.`
+      : `${withParticle(`프로세스 ${record.pid}`, "이/가")} 게임 서버(Java)인지 확인하지 못해 끝내지 않았습니다.`;
     appendLog(s, `[Wrenbarrow] ${message}`);
     if (notJava) await markOutsideStopped(s);
     else rt.status = "outside";
@@ -105,7 +106,7 @@ async function markOutsideStopped(s) {
   rt.outside = null;
   rt.status = "stopped";
   rt.startedAt = null;
-  appendLog(s, "[Wrenbarrow] 앱 밖에서 실행 중이던 서버가 멈췄습니다.");
+  appendLog(s, "[Wrenbarrow] 앱 밖에서 실행 중이던 서버가 꺼졌습니다.");
   keepRecord(s.id, null);
   await releaseNetwork(s).catch(() => {});
 }
@@ -168,7 +169,7 @@ async function findServersLeftRunning() {
     }
     const rt = runtimeOf(id);
     Object.assign(rt, { outside: record, status: "outside", startedAt: record.startedAt });
-    appendLog(s, `[Wrenbarrow] 앱이 끝날 때 멈추지 않은 서버가 아직 실행 중입니다(프로세스 ${record.pid}). '중지'로 안전하게 멈출 수 있습니다.`);
+    appendLog(s, `[Wrenbarrow] 앱이 끝날 때 꺼지지 않은 서버가 아직 실행 중입니다(프로세스 ${record.pid}). '중지'로 안전하게 끌 수 있습니다.`);
     watchOutside(s, record);
     if (known === "console") appendLog(s, "[Wrenbarrow] 백업이 도중에 끊겼을 때를 대비해 원격 콘솔(RCON)로 자동 저장을 다시 켰습니다(save-on).");
   }

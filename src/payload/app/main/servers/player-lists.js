@@ -14,6 +14,7 @@ const { propertyValue, setProperties } = require("./properties");
 const { isRunning, runtimeOf } = require("./runtimes");
 const { sendCommand } = require("./server-process");
 const { workOn } = require("./server-work");
+const { withParticle } = require("../../shared/particle");
 
 /** @typedef {import("./settings").Server} Server */
 /** @typedef {{ uuid: string, name: string, [key: string]: unknown }} ListEntry */
@@ -41,7 +42,7 @@ function readList(s, list) {
     text = fs.readFileSync(path.join(s.folder, FILES[list]), "utf8");
   } catch (err) {
     if (/** @type {any} */ (err).code === "ENOENT") return [];
-    throw new Error(`${FILES[list]}을 읽지 못했습니다: ${errorText(err)}`);
+    throw new Error(`${withParticle(FILES[list], "을/를")} 읽지 못했습니다: ${errorText(err)}`);
   }
   let parsed;
   try {
@@ -111,7 +112,7 @@ function newEntry(list, profile) {
 /** The server must stay stopped for the whole change: the game rewrites its files as it starts and stops. @param {Server} s */
 function refuseUnlessStopped(s) {
   const rt = runtimeOf(s.id);
-  if (rt.outside) throw new Error("이 서버는 앱 밖에서 아직 실행 중이라 목록을 바꿀 수 없습니다. 먼저 '중지'로 멈추세요.");
+  if (rt.outside) throw new Error("이 서버는 앱 밖에서 아직 실행 중이라 목록을 바꿀 수 없습니다. 먼저 서버를 중지하세요.");
   if (rt.proc) throw new Error("목록을 바꾸는 사이에 서버가 켜져 파일은 고치지 않았습니다. 다시 시도하면 서버 콘솔로 바꿉니다.");
   const work = workOn(s);
   if (work) throw new Error(`지금은 ${work} 중이라 목록을 바꿀 수 없습니다.`);

@@ -7,7 +7,8 @@ const fsp = require("node:fs/promises");
 const path = require("node:path");
 const { writeAtomic } = require("../platform/atomic-write");
 const { describeFsError } = require("../platform/error-text");
-const { intArg, josa } = require("../platform/input-checks");
+const { intArg } = require("../platform/input-checks");
+const { withParticle } = require("../../shared/particle");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -235,7 +236,7 @@ function saveProperties(s, values) {
       written = old && /^\s*\d\s*$/.test(old.value) ? String(spec.values.indexOf(raw)) : raw;
     } else {
       if (typeof raw !== "string" || raw.length > (spec.max || 0) || /[\u0000-\u001f\u007f]/.test(raw)) {
-        throw new Error(`${spec.label}${josa(spec.label, "은", "는")} 한 줄로 ${spec.max}자까지 쓸 수 있습니다.`);
+        throw new Error(`${withParticle(spec.label, "은/는")} 한 줄로 ${spec.max}자까지 쓸 수 있습니다.`);
       }
       next = raw;
       written = raw;

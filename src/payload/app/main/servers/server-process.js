@@ -26,7 +26,7 @@ const { stopOutside } = require("./left-running");
 const { refuseWhileQuitting } = require("./quitting");
 const { portHolder } = require("./server-ports");
 
-const OUTSIDE_TEXT = "이 서버는 앱 밖에서 아직 실행 중입니다. 먼저 '중지'로 멈추세요.";
+const OUTSIDE_TEXT = "이 서버는 앱 밖에서 아직 실행 중입니다. 먼저 '중지'를 누르세요.";
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -48,6 +48,18 @@ function jarOf(s) {
   throw new Error(jars.length ? `서버 폴더에 jar 파일이 여러 개 있어 고를 수 없습니다: ${s.folder}` : `서버 프로그램(server.jar)이 없습니다: ${s.folder}`);
 }
 
+/**
+ * What follows the memory flags: the jar, or the args files a loader's installer wrote, as its own
+ * start script would pass them (user_jvm_args.txt first, so the user's own flags still apply).
+ * @param {Server} s
+ */
+function programArgs(s) {
+  if (!s.argsFile) return ["-jar", path.basename(jarOf(s))];
+  if (!isFile(path.join(s.folder, s.argsFile))) throw new Error(`서버를 시작할 파일이 없습니다: ${path.join(s.folder, s.argsFile)}`);
+  const userArgs = isFile(path.join(s.folder, "user_jvm_args.txt")) ? ["@user_jvm_args.txt"] : [];
+  return [...userArgs, `@${s.argsFile}`];
+}
+
 /** @param {Server} s */
 function startServer(s) {
   const rt = runtimeOf(s.id);
@@ -57,16 +69,16 @@ function startServer(s) {
   if (work) throw new Error(`지금은 ${work} 중이라 시작할 수 없습니다.`);
   if (!eulaAccepted(s)) throw new Error("먼저 마인크래프트 최종 사용자 사용권 계약(EULA)에 동의해야 합니다.");
   refuseWhileQuitting();
-  let jar = "";
+  let program = /** @type {string[]} */ ([]);
   let java = "";
   try {
-    jar = jarOf(s);
+    program = programArgs(s);
     java = resolveJava(s);
   } catch (err) {
     // Kept for every page of the server until a start succeeds or the user dismisses it; a
     // missing Java's, also until Java is there.
     rt.lastError = errorText(err);
-    rt.lastErrorNeedsJava = !!jar;
+    rt.lastErrorNeedsJava = program.length > 0;
     throw err;
   }
   const args = [
@@ -75,13 +87,12 @@ function startServer(s) {
     "-Dfile.encoding=UTF-8",
     "-Dstdout.encoding=UTF-8",
     "-Dstderr.encoding=UTF-8",
-    "-jar",
-    path.basename(jar),
+    ...program,
     "nogui",
   ];
   const port = serverPort(s);
   const holder = portHolder(s, port);
-  if (holder) throw new Error(`'${holder.name}' 서버가 포트 ${port}번을 쓰고 있어 시작하지 않았습니다. 그 서버를 멈추거나 이 서버의 포트를 바꾸세요.`);
+  if (holder) throw new Error(`'${holder.name}' 서버가 포트 ${port}번을 쓰고 있어 시작하지 않았습니다. 그 서버를 끄거나 이 서버의 포트를 바꾸세요.`);
   const rconPort = consoleForStart(s);
   // Detached: Windows puts every other child of the app into a job that ends it with the app, so a
   // crash, Task Manager or the end of the session would end the game mid-save; a server that

@@ -19,12 +19,12 @@ const { VERSION } = require("../platform/version");
  *   id: string, name: string, folder: string, software: string, gameVersion: string,
  *   build: number | null, jar: string, memoryMb: number, javaPath: string,
  *   domainLabel: string, firewall: boolean, firewallRule?: FirewallRule | null, keepPortOpen?: boolean,
- *   createdAt: string, [key: string]: unknown
- * }} Server
+ *   createdAt: string, loaderVersion?: string, argsFile?: string, [key: string]: unknown
+ * }} Server argsFile, when set, starts the server from that arguments file in its folder instead of the jar
  * @typedef {{ port: number, java: string }} FirewallRule the Windows firewall rule made for a server, as made
  */
 
-const SOFTWARE = { vanilla: "공식 서버", paper: "Paper", custom: "직접 넣은 서버" };
+const SOFTWARE = { vanilla: "공식 서버", paper: "Paper", fabric: "Fabric", neoforge: "NeoForge", forge: "Forge", custom: "직접 넣은 서버" };
 const ID_PATTERN = /^[A-Za-z0-9_-]{1,64}$/;
 
 const settings = {
@@ -87,7 +87,15 @@ function normalizeServer(raw, seen) {
     // The user approved opening the port: it opens again at each start.
     keepPortOpen: raw.keepPortOpen === true,
     createdAt: typeof raw.createdAt === "string" ? raw.createdAt : new Date().toISOString(),
+    ...launchFrom(raw),
   };
+}
+
+/** A loader's version and args file, kept only when the file stays inside the server's folder. @param {Record<string, any>} raw */
+function launchFrom(raw) {
+  if (typeof raw.loaderVersion !== "string") return {};
+  const argsFile = typeof raw.argsFile === "string" && /^[\w.+-]+(\/[\w.+-]+)*\.txt$/.test(raw.argsFile) && !raw.argsFile.split("/").includes("..") ? raw.argsFile : "";
+  return { loaderVersion: raw.loaderVersion.slice(0, 64), argsFile };
 }
 
 /**

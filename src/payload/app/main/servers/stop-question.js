@@ -27,9 +27,9 @@ async function askToEnd(s, canAsk, signal, outside = false) {
     signal,
     // The output of a server left running went with the run that started it.
     message: outside
-      ? `'${s.name}' 서버가 ${seconds}초가 지나도 멈추지 않았습니다. 앱 밖에서 실행 중이라 서버의 출력은 볼 수 없습니다.`
-      : `'${s.name}' 서버가 ${seconds}초 넘게 아무 출력 없이 멈추지 않고 있습니다.`,
-    detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 멈출 수도 있습니다.",
+      ? `'${s.name}' 서버가 ${seconds}초가 지나도 꺼지지 않았습니다. 앱 밖에서 실행 중이라 서버의 출력은 볼 수 없습니다.`
+      : `'${s.name}' 서버가 ${seconds}초 넘게 아무 출력 없이 꺼지지 않고 있습니다.`,
+    detail: "강제로 끝내면 마지막으로 저장한 뒤의 변경(월드, 플레이어 정보)이 사라질 수 있습니다. 기다리면 스스로 꺼질 수도 있습니다.",
   };
   const r = await askUser(options);
   return r.response === 1;

@@ -29,7 +29,7 @@ async function stopWithWarning(s) {
     rt.stopRequested = true;
     rt.status = "stopping";
     sendRaw(s, `say ${STOP_WARNING}`);
-    appendLog(s, `[Wrenbarrow] 접속한 사람들에게 알리고 ${Math.round(limits.stopWarningMs / 1000)}초 뒤 멈춥니다.`);
+    appendLog(s, `[Wrenbarrow] 접속한 사람들에게 알리고 ${Math.round(limits.stopWarningMs / 1000)}초 뒤 끕니다.`);
     await new Promise((resolve) => setTimeout(resolve, limits.stopWarningMs));
   }
   return stopServer(s);

@@ -11,20 +11,41 @@ const { describeFsError, errorText } = require("../platform/error-text");
 const { textArg, gameVersionArg, memoryArg } = require("../platform/input-checks");
 const { settings, addServer } = require("../servers/settings");
 const { fetchServerJar } = require("./publishers");
+const { isLoader } = require("./loader-publishers");
+const { installLoader } = require("./loader-install");
 const { appendLog, isRunning } = require("../servers/runtimes");
-const { missingJavaMajor } = require("../java/java");
+const { missingJavaMajor, javaMajorsFor, bundledJava } = require("../java/java");
 const { ensureJava } = require("../java/java-fetch");
+const { isFile } = require("../platform/is-file");
+const { DOWNLOAD_PREFIX } = require("../platform/paths");
 const { setProperties } = require("../servers/properties");
 const { GAME_PORT, freeGamePort } = require("../servers/server-ports");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
 /** javaMajor: the Java runtime fetched beside the jar, whose progress is that fetch's. */
-/** @type {Map<string, { name: string, received: number, total: number, stage: string, javaMajor: number | null }>} */
+/** @type {Map<string, { key: string, name: string, received: number, total: number, stage: string, javaMajor: number | null, controller: AbortController }>} */
 const installs = new Map();
 
 function installsInProgress() {
-  return [...installs.values()];
+  return [...installs.values()].map(({ controller, ...shown }) => shown);
+}
+
+/** @param {unknown} key */
+function cancelCreate(key) {
+  const job = typeof key === "string" ? installs.get(key) : undefined;
+  if (!job) return false;
+  job.controller.abort(new Error("서버 만들기를 취소했습니다. 만들던 폴더는 지웠습니다."));
+  return true;
+}
+
+/** The Java a loader's installer runs with: the one the server will run on, fetched when missing. @param {string} gameVersion */
+async function javaForInstaller(gameVersion) {
+  const majors = javaMajorsFor(gameVersion) || [];
+  const present = majors.find((m) => isFile(bundledJava(m)));
+  if (present) return bundledJava(present);
+  if (!majors.length) throw new Error(`게임 버전 ${gameVersion}에 맞는 Java를 알 수 없습니다.`);
+  return (await ensureJava(majors[0])).java;
 }
 
 /** @param {string} name */
@@ -49,8 +70,9 @@ function showNewServer(s) {
 async function createServer(v) {
   const name = textArg(v.name, "서버 이름", 40);
   const software = v.software;
-  if (software !== "vanilla" && software !== "paper") throw new Error("서버 종류를 골라 주세요.");
+  if (software !== "vanilla" && software !== "paper" && !isLoader(software)) throw new Error("서버 종류를 골라 주세요.");
   const gameVersion = gameVersionArg(v.gameVersion);
+  const loaderVersion = isLoader(software) ? textArg(v.loaderVersion, "로더 버전", 64) : "";
   const memoryMb = memoryArg(v.memoryMb ?? 2048);
   const root = serversRoot();
   const backupsFolder = path.join(root, "backups");
@@ -75,24 +97,39 @@ async function createServer(v) {
   if (!folder) throw new Error("서버 폴더 이름을 정하지 못했습니다. 다른 이름을 써 보세요.");
   const key = crypto.randomUUID();
   const javaMajor = missingJavaMajor(gameVersion);
-  installs.set(key, { name, received: 0, total: 0, stage: "배포처 정보 받는 중", javaMajor });
+  const job = { key, name, received: 0, total: 0, stage: "받을 파일 찾는 중", javaMajor, controller: new AbortController() };
+  installs.set(key, job);
+  const signal = job.controller.signal;
   // A failed Java fetch leaves a server that the window offers to fetch for at its start; the jar is kept.
   const javaFetched = javaMajor === null ? Promise.resolve("") : Promise.resolve(javaMajor).then(ensureJava).then(
     () => "",
     (err) => `Java ${javaMajor} 런타임을 받지 못했습니다: ${errorText(err)}\n서버를 시작할 때 'Java ${javaMajor} 받기'로 다시 받을 수 있습니다.`,
   );
+  // Everything is made in a working folder inside and moved up only once complete.
+  let staging = "";
   try {
-    const result = await fetchServerJar(software, gameVersion, folder, (received, total) => {
-      installs.set(key, { name, received, total, stage: "서버 파일 받는 중", javaMajor });
-    });
+    staging = fs.mkdtempSync(path.join(folder, DOWNLOAD_PREFIX));
+    let result = { build: /** @type {number | null} */ (null), note: "" };
+    let launch = { jar: "server.jar", argsFile: "" };
+    if (isLoader(software)) {
+      const java = await javaForInstaller(gameVersion);
+      const onStage = (/** @type {string} */ stage, received = 0, total = 0) => Object.assign(job, { stage, received, total, javaMajor: null });
+      launch = await installLoader({ loader: software, gameVersion, loaderVersion, folder: staging, java, onStage, signal });
+    } else {
+      result = await fetchServerJar(software, gameVersion, staging, (received, total) => Object.assign(job, { received, total, stage: "서버 파일 받는 중" }), signal);
+    }
+    signal.throwIfAborted();
+    for (const entry of fs.readdirSync(staging)) fs.renameSync(path.join(staging, entry), path.join(folder, entry));
+    fs.rmdirSync(staging);
     const javaNote = await javaFetched;
     const note = [result.note, javaNote].filter(Boolean).join("\n");
     /** @type {Server} */
     const s = {
-      id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: "server.jar", memoryMb,
+      id: crypto.randomUUID(), name, folder, software, gameVersion, build: result.build, jar: launch.jar, memoryMb,
       javaPath: "", domainLabel: "", firewall: false, firewallRule: null, createdAt: new Date().toISOString(),
       // Backups stay beside the servers, out of a synced Documents too.
       ...(root === documentsRoot() ? {} : { backupsFolder }),
+      ...(isLoader(software) ? { loaderVersion, argsFile: launch.argsFile } : {}),
     };
     // The game takes its usual port unless told otherwise; one that another server of the list uses is told so.
     const port = freeGamePort();
@@ -102,6 +139,7 @@ async function createServer(v) {
     return { id: s.id, folder, note, selected: settings.selectedId === s.id };
   } catch (err) {
     // The folder is ours and new; leave it only if something else put files in it.
+    if (staging) fs.rmSync(staging, { recursive: true, force: true });
     try {
       fs.rmdirSync(folder);
     } catch {}
@@ -111,4 +149,4 @@ async function createServer(v) {
   }
 }
 
-module.exports = { createServer, showNewServer, installsInProgress };
+module.exports = { createServer, cancelCreate, showNewServer, installsInProgress };

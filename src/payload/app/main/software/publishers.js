@@ -3,29 +3,20 @@
 // Owns what the server software's publishers offer: their version lists (cached a while) and the server jar of a version.
 
 const path = require("node:path");
-const { limits } = require("../platform/limits");
+const { cached } = require("./publisher-cache");
+const { isLoader, listLoaderGameVersions } = require("./loader-publishers");
 const { getJson, download } = require("../platform/https-fetch");
 const { isObject } = require("../platform/input-checks");
 
 const VANILLA_MANIFEST = "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json";
 const PAPER_API = "https://fill.papermc.io/v3/projects/paper";
 
-/** @type {Map<string, { at: number, value: any }>} */
-const publisherCache = new Map();
-
-/** @param {string} key @param {() => Promise<any>} load */
-async function cached(key, load) {
-  const hit = publisherCache.get(key);
-  if (hit && Date.now() - hit.at < limits.versionCacheMs) return hit.value;
-  const value = await load();
-  publisherCache.set(key, { at: Date.now(), value });
-  return value;
-}
 
 const RELEASE_VERSION = /^\d+(\.\d+)+$/;
 
 /** @param {string} software @returns {Promise<{ versions: string[], latest: string }>} */
 async function listVersions(software) {
+  if (isLoader(software)) return listLoaderGameVersions(software);
   if (software === "vanilla") {
     const manifest = await cached("vanilla", () => getJson(VANILLA_MANIFEST));
     const versions = (Array.isArray(manifest.versions) ? manifest.versions : [])
@@ -59,7 +50,7 @@ async function fetchServerJar(software, gameVersion, folder, onProgress, signal)
   if (software === "vanilla") {
     const manifest = await cached("vanilla", () => getJson(VANILLA_MANIFEST));
     const entry = (manifest.versions || []).find((/** @type {any} */ v) => v && v.id === gameVersion);
-    if (!entry || typeof entry.url !== "string") throw new Error(`공식 배포처 목록에 없는 게임 버전입니다: ${gameVersion}`);
+    if (!entry || typeof entry.url !== "string") throw new Error(`Mojang의 버전 목록에 없는 게임 버전입니다: ${gameVersion}`);
     const meta = await getJson(entry.url, typeof entry.sha1 === "string" ? entry.sha1 : undefined);
     const server = meta.downloads && meta.downloads.server;
     if (!server || typeof server.url !== "string" || typeof server.sha1 !== "string") {
@@ -74,7 +65,7 @@ async function fetchServerJar(software, gameVersion, folder, onProgress, signal)
     const build = builds.find((b) => b && b.channel === "STABLE") || builds[0];
     const file = build.downloads && build.downloads["server:default"];
     if (!file || typeof file.url !== "string" || !file.checksums || typeof file.checksums.sha256 !== "string") {
-      throw new Error("Paper 배포처 정보에 내려받을 파일이 없습니다.");
+      throw new Error("Paper 사이트의 정보에 내려받을 파일이 없습니다.");
     }
     await download(file.url, dest, { algorithm: "sha256", expected: file.checksums.sha256, size: Number(file.size) || undefined, onProgress, signal });
     const note = build.channel === "STABLE" ? "" : `아직 안정판이 없어 시험판(${build.channel}) 빌드 ${build.id}번을 받았습니다.`;

@@ -8,6 +8,7 @@ const path = require("node:path");
 const { gameVersionArg } = require("../platform/input-checks");
 const { SOFTWARE, changeServer } = require("../servers/settings");
 const { fetchServerJar } = require("./publishers");
+const { isLoader } = require("./loader-publishers");
 const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { backupServer } = require("../worlds/backups");
 const { DOWNLOAD_PREFIX } = require("../platform/paths");
@@ -28,7 +29,9 @@ function versionChangesInProgress() {
 /** @param {Server} s @param {Record<string, any>} v */
 async function changeVersion(s, v) {
   const rt = runtimeOf(s.id);
-  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 버전을 바꿀 수 없습니다. 먼저 서버를 멈추세요.");
+  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 버전을 바꿀 수 없습니다. 먼저 서버를 중지하세요.");
+  // A loader's server is its installer's work; another jar in its place would leave its args file starting the old one.
+  if (isLoader(s.software)) throw new Error(`${SOFTWARE[s.software]} 서버의 버전은 여기서 바꿀 수 없습니다. 새 버전으로 서버를 새로 만들고 mods 폴더를 옮기세요.`);
   const software = v.software ?? s.software;
   if (software !== "vanilla" && software !== "paper") throw new Error("서버 종류를 골라 주세요.");
   const gameVersion = gameVersionArg(v.gameVersion);

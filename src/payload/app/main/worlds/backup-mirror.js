@@ -61,7 +61,8 @@ async function mirrorBackups(job) {
   /** @type {string[]} */
   const removed = [];
   for (const name of present) {
-    if (wanted.has(name)) continue;
+    // A name freed by a deletion can be taken again within the same second by a new backup.
+    if (wanted.has(name) && (await sameManifests(path.join(job.from, name), path.join(job.to, name)).then(() => true, () => false))) continue;
     await removeSnapshot(path.join(job.to, name), [...present].filter((n) => n !== name).map((n) => path.join(job.to, n)));
     await fileOps.remove(path.join(job.to, name + ".json"));
     present.delete(name);

@@ -104,8 +104,8 @@ async function backupServer(s, prefix = "", note = "") {
   refuseWhileWorking(s);
   if (rt.status === "starting") throw new Error("서버가 시작되는 중에는 백업할 수 없습니다. 시작이 끝난 뒤 다시 시도하세요.");
   // Once the process has ended only its port is still being closed: the world is at rest.
-  if (rt.status === "stopping" && (rt.proc || rt.outside)) throw new Error("서버가 멈추는 중에는 백업할 수 없습니다. 멈춘 뒤 다시 시도하세요.");
-  if (rt.outside) throw new Error("앱 밖에서 실행 중인 서버는 백업할 수 없습니다. 먼저 '중지'로 멈추세요.");
+  if (rt.status === "stopping" && (rt.proc || rt.outside)) throw new Error("서버가 꺼지는 중에는 백업할 수 없습니다. 꺼진 뒤 다시 시도하세요.");
+  if (rt.outside) throw new Error("앱 밖에서 실행 중인 서버는 백업할 수 없습니다. 먼저 '중지'를 누르세요.");
   if (!fs.existsSync(s.folder)) throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
   const dir = backupDirOf(s);
   const made = await runWork(s, WORK.backup, async () => {
@@ -203,7 +203,7 @@ async function restoreBackup(s, name) {
   const r = await replaceFolder(
     s,
     WORK.restore,
-    "서버가 실행 중일 때는 복원할 수 없습니다. 먼저 서버를 멈추세요.",
+    "서버가 실행 중일 때는 복원할 수 없습니다. 먼저 서버를 중지하세요.",
     (job, rt) => worldRestore.restoreBackup({ ...job, source, backup, copyOut: (to) => copyOutVerified(source, to, showProgressOf(rt, WORK.restore)) }),
     async () => ({ version: await restoreVersion(s, source).catch(() => null) }),
   );
@@ -217,7 +217,7 @@ async function restoreBackup(s, name) {
  */
 async function importWorldZip(s, zipFile) {
   const level = worldFolderName(s);
-  const r = await replaceFolder(s, WORK.worldImport, "서버가 실행 중일 때는 월드를 가져올 수 없습니다. 먼저 서버를 멈추세요.", (job) =>
+  const r = await replaceFolder(s, WORK.worldImport, "서버가 실행 중일 때는 월드를 가져올 수 없습니다. 먼저 서버를 중지하세요.", (job) =>
     importWorld({ folder: job.folder, backupDir: job.backupDir, asideName: job.asideName, level, zipFile }),
   );
   appendLog(s, `[Wrenbarrow] ${zipFile}의 월드를 가져왔습니다. 가져오기 전 상태: ${r.kept ?? "(없음)"}`);
@@ -233,7 +233,7 @@ async function exportWorldZip(s, name, zipFile) {
   const rt = runtimeOf(s.id);
   const fromBackup = name !== undefined && name !== null && name !== "";
   const from = fromBackup ? backupArg(s, name) : s.folder;
-  if (!fromBackup && (rt.proc || rt.outside)) throw new Error("서버가 실행 중일 때는 월드를 내보낼 수 없습니다. 먼저 서버를 멈추거나 백업에서 내보내세요.");
+  if (!fromBackup && (rt.proc || rt.outside)) throw new Error("서버가 실행 중일 때는 월드를 내보낼 수 없습니다. 먼저 서버를 중지하거나 백업에서 내보내세요.");
   if (!fromBackup) refuseWhileWorking(s);
   const world = path.join(from, level);
   if (!fs.existsSync(path.join(world, "level.dat"))) throw new Error(`내보낼 월드가 없습니다: ${world}`);

@@ -97,7 +97,7 @@ async function moveServer(job) {
  */
 async function moveServerOutOfSync(s) {
   const rt = runtimeOf(s.id);
-  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 옮길 수 없습니다. 먼저 서버를 멈추세요.");
+  if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 옮길 수 없습니다. 먼저 서버를 중지하세요.");
   const work = workOn(s);
   if (work) throw new Error(`지금은 ${work} 중입니다. 끝난 뒤 다시 시도하세요.`);
   const old = s.folder;

@@ -178,11 +178,11 @@ async function recoverRestore(backupDir) {
 function recoveryNotice(r) {
   const name = r.journal.backup;
   if (r.outcome === "failed") {
-    return `앱이 끝나 중간에 멈춘 복원(${name})을 마무리하지 못했습니다(${describeFsError(r.error)}). 서버 데이터는 여기에 있습니다: ${r.places.join(", ")}`;
+    return `앱이 끝나 중간에 끊긴 복원(${name})을 마무리하지 못했습니다(${describeFsError(r.error)}). 서버 데이터는 여기에 있습니다: ${r.places.join(", ")}`;
   }
-  if (r.outcome === "undone") return `앱이 끝나 중간에 멈춘 복원(${name})은 되돌렸습니다. 서버 폴더는 복원 전 그대로입니다.`;
+  if (r.outcome === "undone") return `앱이 끝나 중간에 끊긴 복원(${name})은 되돌렸습니다. 서버 폴더는 복원 전 그대로입니다.`;
   const before = r.kept ? `복원 전 상태: ${r.kept}` : "복원 전에는 서버 폴더가 없었습니다.";
-  return `앱이 끝나 중간에 멈춘 복원(${name})을 마저 끝냈습니다. ${before}`;
+  return `앱이 끝나 중간에 끊긴 복원(${name})을 마저 끝냈습니다. ${before}`;
 }
 
 module.exports = { restoreBackup, recoverRestore, recoveryNotice };
