@@ -5,8 +5,8 @@
 
 const fs = require("node:fs");
 const path = require("node:path");
-const { runtimeOf, isRunning, appendLog } = require("../servers/runtimes");
-const pendingWork = require("../servers/pending-work");
+const { isRunning, appendLog } = require("../servers/runtimes");
+const { WORK, workOn, runWork } = require("../servers/server-work");
 const { withParticle } = require("../../shared/particle");
 const { idArg } = require("./modrinth");
 const { fitOf, sourceFor } = require("./server-fit");
@@ -18,8 +18,6 @@ const { modsFolderOf, readRecord, writeRecord, installedMods } = require("./inst
 /** @typedef {import("./installed-mods").ModRecord} ModRecord */
 /** @typedef {import("./mod-plan").PlannedMod} PlannedMod */
 
-const MOD_CHANGE = "모드·플러그인 바꾸기";
-
 /** The change under way on each server, by id, so that the window can cancel it. @type {Map<string, AbortController>} */
 const changing = new Map();
 
@@ -30,21 +28,19 @@ const changing = new Map();
  * @param {(folder: string, signal: AbortSignal) => Promise<T>} change @returns {Promise<T>}
  */
 async function changeMods(s, description, change) {
-  const rt = runtimeOf(s.id);
-  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
+  const work = workOn(s);
+  if (work) throw new Error(`지금은 ${work} 중입니다. 끝난 뒤 다시 시도하세요.`);
   const folder = modsFolderOf(s);
   const controller = new AbortController();
   changing.set(s.id, controller);
-  rt.busy = MOD_CHANGE;
   try {
-    return await pendingWork.track(MOD_CHANGE, async () => {
+    return await runWork(s, WORK.modChange, async () => {
       removeArrivingLeftovers(folder);
       const result = await change(folder, controller.signal);
       appendLog(s, `[Wrenbarrow] ${description}`);
       return result;
     });
   } finally {
-    rt.busy = "";
     changing.delete(s.id);
   }
 }

@@ -17,6 +17,7 @@ const WORK = Object.freeze({
   worldImport: "월드 가져오기",
   worldExport: "월드 내보내기",
   serverMove: "서버 옮기기",
+  modChange: "모드·플러그인 바꾸기",
   // Only waited for on quitting: the server is free meanwhile.
   backupMirror: "백업을 두 번째 위치에 옮기기",
 });
