@@ -7,8 +7,7 @@ const path = require("node:path");
 const { app } = require("electron");
 const { limits } = require("../platform/limits");
 const { errorText } = require("../platform/error-text");
-const { runHidden } = require("../platform/hidden-run");
-const { imageQuery, parseImage } = require("../platform/process-memory");
+const { processImage } = require("../platform/process-memory");
 const { fileOps, isHeld } = require("../platform/file-ops");
 const { propertyValue } = require("./properties");
 const { runtimeOf, appendLog } = require("./runtimes");
@@ -58,7 +57,7 @@ async function stopOutside(s, record, canAsk) {
     askToEnd: (signal) => askToEnd(s, canAsk, signal, true),
     end: () => {
       // A server that ended meanwhile may have left its id to an unrelated program.
-      imageOf(record.pid).then((image) => {
+      processImage(record.pid).then((image) => {
         if (image && JAVA_IMAGE.test(image)) {
           logForcedEnd(s);
           try {
@@ -88,17 +87,6 @@ async function stopOutside(s, record, canAsk) {
 }
 
 const JAVA_IMAGE = /^javaw?(\.exe)?$/i;
-
-/** The program a process runs as the system names it ("javaw.exe"), or null when it does not tell. @param {number} pid */
-async function imageOf(pid) {
-  const q = imageQuery(process.platform, process.env, pid);
-  try {
-    const r = await runHidden(q.file, q.args, limits.helperMs, "latin1");
-    return r.code === 0 ? parseImage(process.platform, r.stdout, pid) : null;
-  } catch {
-    return null;
-  }
-}
 
 /** The server an earlier run left running has ended: it is stopped, and its record goes. @param {Server} s */
 async function markOutsideStopped(s) {
