@@ -13,11 +13,11 @@ const { writeAtomic } = require("../platform/atomic-write");
 const { stamp } = require("../platform/stamp");
 const { DOWNLOAD_PREFIX } = require("../platform/paths");
 const { isFile } = require("../platform/is-file");
-const { saveSettings } = require("../servers/settings");
+const { changeServer } = require("../servers/settings");
 const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { backupsHomeOf } = require("../worlds/backups");
 const { copyTree, copyOneFile } = require("../worlds/tree-copy");
-const pendingWork = require("../servers/pending-work");
+const { WORK, runWork, workOn } = require("../servers/server-work");
 
 /** @typedef {import("../servers/settings").Server} Server */
 /**
@@ -34,7 +34,6 @@ const INFO = "set.json";
 const LAUNCHER = "launcher";
 const PARTIAL = ".partial";
 const SET_NAME = /^\d{8}-\d{6}(-\d+)?$/;
-const PUTTING_BACK = "모드 되돌리기";
 
 /** @param {Server} s */
 function setsDirOf(s) {
@@ -176,7 +175,7 @@ async function putBackModSet(s, name) {
   if (typeof name !== "string" || !SET_NAME.test(name)) throw new Error("되돌릴 모드 구성을 찾지 못했습니다.");
   const rt = runtimeOf(s.id);
   if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 모드 구성을 되돌릴 수 없습니다. 먼저 서버를 중지하세요.");
-  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
+  if (workOn(s)) throw new Error(`지금은 ${workOn(s)} 중입니다. 끝난 뒤 다시 시도하세요.`);
   const from = path.join(setsDirOf(s), name);
   /** @type {SetInfo} */
   let info;
@@ -185,12 +184,7 @@ async function putBackModSet(s, name) {
   } catch {
     throw new Error("되돌릴 모드 구성을 찾지 못했습니다. 보관한 폴더가 지워졌을 수 있습니다.");
   }
-  rt.busy = PUTTING_BACK;
-  try {
-    await pendingWork.track(PUTTING_BACK, () => putInPlace(s, from, info));
-  } finally {
-    rt.busy = "";
-  }
+  await runWork(s, WORK.modSetPutBack, () => putInPlace(s, from, info));
   const set = newestSet(s);
   if (set && set.name === name) markTried(s);
   appendLog(s, `[Wrenbarrow] 모드 구성을 ${info.createdAt.slice(0, 16).replace("T", " ")}(UTC)에 보관한 것으로 되돌렸습니다: ${info.description}`);
@@ -230,11 +224,7 @@ async function putInPlace(s, from, info) {
     await fileOps.remove(aside).catch(() => {});
     throw new Error(`모드 구성을 되돌리지 못해 그대로 두었습니다: ${/** @type {Error} */ (err).message}`);
   }
-  for (const k of LAUNCH_FIELDS) {
-    if (Object.hasOwn(info.launch, k)) s[k] = info.launch[k];
-    else delete s[k];
-  }
-  saveSettings();
+  changeServer(s, Object.fromEntries(LAUNCH_FIELDS.map((k) => [k, info.launch[k]])));
   await fileOps.remove(aside).catch(() => {});
 }
 
