@@ -833,7 +833,7 @@ test("a start that fails after a mod change offers the mods kept before it on th
   await page.locator("#server-alert-act", { hasText: "이전 모드 구성으로 되돌리기" }).click();
   await banner(page, "info").filter({ hasText: "모드 구성을 바꾸기 전" }).waitFor();
   assert.ok(!fsx.existsSync(pathx.join(r.folder, "mods")), "the mods folder the set did not have is gone");
-  assert.equal(await page.locator("#server-alert").isHidden(), true);
+  await page.locator("#server-alert").waitFor({ state: "hidden" });
 
   await page.locator('#nav button[data-page="create"]').click();
   await page.locator("#create-modpack").waitFor();
