@@ -5,13 +5,12 @@
 const crypto = require('crypto');
 const { pcpMapRequest, pcpMapAnswer } = require('./pcp');
 const { natpmpAddressRequest, natpmpMapRequest, natpmpAnswer } = require('./nat-pmp');
-const { epochWatch } = require('./gateway-epoch');
 
-// `map` gives { method, externalAddress, externalPort, lifetime, reset }, or
-// { fallback: true } where PCP is not spoken.
+// `map` gives { method, externalAddress, externalPort, lifetime }, or
+// { fallback: true } where PCP is not spoken. A gateway that restarted lost the
+// mapping; asking again at each renewal re-creates it, so its epoch is not tracked.
 function mappingRequests({ channel, family, internalPort, lifetime }) {
   const nonce = crypto.randomBytes(12);
-  const noteEpoch = epochWatch();
   const pcpAccept = pcpMapAnswer(nonce, internalPort);
 
   function pcpMap(life, suggestPort, suggestAddress) {
@@ -27,14 +26,12 @@ function mappingRequests({ channel, family, internalPort, lifetime }) {
     if (method === 'pcp') {
       const r = await pcpMap(lifetime, suggestPort, suggestAddress);
       if (r.fallback) return r;
-      const reset = noteEpoch(r.epoch);
-      return { method, externalAddress: r.externalAddress, externalPort: r.externalPort, lifetime: r.lifetime, reset };
+      return { method, externalAddress: r.externalAddress, externalPort: r.externalPort, lifetime: r.lifetime };
     }
     const m = await natpmpMap(lifetime, suggestPort);
     // The address is asked for at every renewal: the mapping answer does not carry it.
     const a = await channel.exchange(natpmpAddressRequest(), natpmpAnswer(0, internalPort));
-    const reset = noteEpoch(m.epoch) || noteEpoch(a.epoch);
-    return { method, externalAddress: a.externalAddress, externalPort: m.externalPort, lifetime: m.lifetime, reset };
+    return { method, externalAddress: a.externalAddress, externalPort: m.externalPort, lifetime: m.lifetime };
   }
 
   // Whether the gateway deleted `mapping`; throws where it did not answer.
