@@ -25,6 +25,7 @@ const openPage = (/** @type {any} */ opts) => w.openPage(opts);
 const shot = (/** @type {any} */ page, /** @type {string} */ name) => w.shot(page, name);
 const shots = (/** @type {any} */ page, /** @type {string} */ name) => w.shots(page, name);
 const banner = (page, id) => page.locator(`#${id}-text`);
+const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
 
 test.before(async () => {
   w = await launchWindow();
@@ -62,7 +63,6 @@ test("every page renders and works", { timeout: 240000 }, async (t) => {
   const page = await openPage();
   const nav = (name) => page.locator(`#nav button[data-page="${name}"]`).click();
   const info = banner(page, "info");
-  const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
 
   await t.test("first run: the list is empty and invites to create", async () => {
     await page.locator("#servers-empty").waitFor();
@@ -414,7 +414,6 @@ test("care over days: the last day's graphs, the schedule and the notices, at th
   const page = await openPage();
   const nav = (name) => page.locator(`#nav button[data-page="${name}"]`).click();
   const info = banner(page, "info");
-  const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
   const id = (await call("state")).servers.find((s) => s.name === "우리들의 야생 서버").id;
   await call("select", { id });
   hooks.history = dayOfHistory();
@@ -578,7 +577,6 @@ test("the first hour: create, with the Java it needs fetched alongside, start, o
   w.reroute((host) => (host === "api.adoptium.net" || host === "github.com" ? distributor : publishers));
   await w.grant(["clipboard-read", "clipboard-write"]);
   const page = await openPage();
-  const waitText = (locator, text) => locator.filter({ hasText: text }).first().waitFor({ timeout: 20000, state: "attached" });
   await page.locator('#nav button[data-page="create"]').click();
   await page.locator("#create-name").fill("처음 서버");
   await waitText(page.locator("#create-version option"), "1.21.4 (최신)");
@@ -813,15 +811,33 @@ test("a start that fails after a mod change offers the mods kept before it on th
   const r = await call("createServer", { name: "모드 되돌리기", software: "fabric", gameVersion: "1.20.1", loaderVersion: "0.16.10", memoryMb: 1024 });
   const server = async () => (await call("state")).servers.find((/** @type {any} */ s) => s.id === r.id);
   await call("acceptEula", { id: r.id });
-  await call("changeVersion", { id: r.id, gameVersion: "1.20.1", loaderVersion: "0.16.9" });
+  await call("select", { id: r.id });
+
+  // The loader's version changes from the settings page, the current ones chosen to begin with.
+  const page = await openPage();
+  await page.locator('#nav button[data-page="settings"]').click();
+  await waitText(page.locator("#version-loader option"), "0.16.10 (최신)");
+  assert.deepEqual([await page.locator("#version-select").inputValue(), await page.locator("#version-loader").inputValue()], ["1.20.1", "0.16.10"]);
+  assert.ok(await page.locator("#version-software-field").isHidden(), "a loader server's software is not switched here");
+  await waitText(page.locator("#version-hint"), "모드, 플러그인, 설정 파일을 보관해 두므로");
+  await page.locator("#version-loader").selectOption("0.16.9");
+  await page.locator("#version-form").scrollIntoViewIfNeeded();
+  await shots(page, "settings-loader-version");
+  const before = calls.length;
+  await page.locator("#version-change").click();
+  await waitText(page.locator("#modal-text"), "Fabric 1.20.1 (로더 0.16.10) → Fabric 1.20.1 (로더 0.16.9)");
+  await page.locator("#modal-ok").click();
+  await waitText(banner(page, "info"), "버전을 바꿨습니다. 바꾸기 전 모드 구성은 보관해 두었습니다.");
+  assert.deepEqual(calls.slice(before).filter((c) => c.action === "changeVersion").map((c) => c.value), [{ id: r.id, software: "fabric", gameVersion: "1.20.1", loaderVersion: "0.16.9" }]);
+  assert.equal((await server()).loaderVersion, "0.16.9");
+  await waitText(page.locator("#version-current"), "Fabric 1.20.1 (로더 0.16.9)");
+
   fsx.mkdirSync(pathx.join(r.folder, "mods"), { recursive: true });
   fsx.writeFileSync(pathx.join(r.folder, "mods", "Broken-crashes.jar"), "broken");
   await call("setRemoteConsoleConsent", { on: false });
-  await call("select", { id: r.id });
   await call("start", { id: r.id });
   await waitFor("the offer", async () => (await server()).undoOffer?.suspects.length);
 
-  const page = await openPage();
   await page.locator('#nav button[data-page="console"]').click();
   const text = banner(page, "server-alert");
   await text.filter({ hasText: "충돌 보고서가 가리키는 모드: Broken" }).waitFor();

@@ -72,7 +72,7 @@ async function launchWindow() {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, deviceScaleFactor: scale, locale: "ko-KR", timezoneId: "Asia/Seoul" });
     contexts.set(scale, context);
     await context.exposeBinding("__wbInvoke", async (_source, action, value) => {
-      calls.push({ action, at: Date.now() });
+      calls.push({ action, value, at: Date.now() });
       if (action === "history" && hooks.history) return { ok: true, value: hooks.history };
       if (action === "state" && hooks.failState > 0) {
         hooks.failState--;

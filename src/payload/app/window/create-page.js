@@ -7,9 +7,9 @@ import { showProgress } from "./progress.js";
 import { state } from "./store.js";
 import { run } from "./refresh.js";
 import { definePage, showPage } from "./navigation.js";
-import { ensureVersions, ensureLoaderVersions } from "./versions.js";
+import { LOADERS, ensureVersionLists, ensureLoaderVersionsFor } from "./versions.js";
 
-const LOADERS = ["fabric", "neoforge", "forge"];
+const SELECTS = { game: "create-version", loader: "create-loader" };
 
 function selectedSoftware() {
   const checked = /** @type {HTMLInputElement | null} */ (document.querySelector('input[name="software"]:checked'));
@@ -20,18 +20,11 @@ function selectedSoftware() {
 export async function showVersions(force = false) {
   const software = selectedSoftware();
   el("create-loader-field").hidden = !LOADERS.includes(software);
-  await ensureVersions(software, "create-version", force);
-  if (LOADERS.includes(software)) await showLoaderVersions(force);
-}
-
-/** @param {boolean} [force] */
-async function showLoaderVersions(force = false) {
-  const gameVersion = selectEl("create-version").value;
-  if (LOADERS.includes(selectedSoftware()) && gameVersion) await ensureLoaderVersions(selectedSoftware(), gameVersion, "create-loader", force);
+  await ensureVersionLists(software, SELECTS, { force });
 }
 
 for (const r of document.querySelectorAll('input[name="software"]')) r.addEventListener("change", () => showVersions());
-selectEl("create-version").addEventListener("change", () => showLoaderVersions());
+selectEl("create-version").addEventListener("change", () => ensureLoaderVersionsFor(selectedSoftware(), SELECTS));
 el("create-reload").addEventListener("click", () => showVersions(true));
 el("create-cancel").addEventListener("click", () => {
   const job = state.installs[0];

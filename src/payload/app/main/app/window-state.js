@@ -58,6 +58,7 @@ async function publicServer(s, javaExists) {
     software: s.software,
     softwareName: SOFTWARE[/** @type {keyof typeof SOFTWARE} */ (s.software)] || s.software,
     gameVersion: s.gameVersion,
+    loaderVersion: s.loaderVersion ?? "",
     build: s.build,
     memoryMb: s.memoryMb,
     javaPath: s.javaPath,
