@@ -12,6 +12,7 @@ const { makeInProcessAppDir } = require("./lib/run-app");
 const { fakeServerJar } = require("./lib/java");
 const { startPublishers } = require("./lib/publishers");
 const { addLoaderPublishers } = require("./lib/loader-publishers");
+const { addModrinth } = require("./lib/modrinth");
 const { waitFor } = require("./lib/wait-for");
 
 const dirs = makeInProcessAppDir();
@@ -27,6 +28,7 @@ const JAVA_LOG = path.join(ROOT, "java-runs.txt");
 /** @type {any} */ let bridge;
 /** @type {any} */ let publishers;
 /** @type {any} */ let routing;
+/** @type {any} */ let modrinth;
 
 const call = (action, value) => bridge.call(action, value);
 const state = () => call("state");
@@ -56,6 +58,7 @@ test.before(async () => {
   const serverJar = fakeServerJar().jar;
   publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(serverJar) } });
   addLoaderPublishers(publishers, serverJar);
+  modrinth = addModrinth(publishers);
   routing = usePublisherFixture(publishers.port, publishers.ca);
   const main = require(path.join(dirs.app, "main.js"));
   main.limits.stopQuietMs = 4000;
@@ -232,6 +235,35 @@ test("a modpack becomes a new server with its loader, its checked files and its 
     { name: "Quilt", files: [file()], deps: true, error: /지원하지 않는 로더입니다: quilt-loader/ },
     { name: "a file changed on the way", files: [file({ hashes: { sha1: sha("sha1", mod), sha512: sha("sha512", Buffer.from("other")) } })], error: /모드팩 파일을 받지 못했습니다\(mods\/lithium\.jar\): 내려받은 lithium\.jar.* 손상되어/ },
   ];
+  await t.test("found in Modrinth's search: its newest release becomes a server, and the downloaded pack goes", async () => {
+    const found = await call("searchModpacks", { query: "friends" });
+    assert.deepEqual(found.hits.map((h) => [h.id, h.title, h.gameVersions, h.loaders]), [["friends-pack", "Friends Pack", ["1.20.1"], ["fabric"]]]);
+    modrinth.release("friends-pack");
+    const before = fs.readdirSync(WB_DOCS);
+    const r = await call("createFromModpack", { projectId: "friends-pack" });
+    assert.equal(r.name, "Friends Pack 1.0", "the release, not the newer beta");
+    assert.ok(fs.readFileSync(path.join(r.folder, "mods", "lithium-0.11.1.jar")).length > 0);
+    assert.equal(fs.readFileSync(path.join(r.folder, "config", "pack.txt"), "utf8"), "Friends Pack 1.0");
+    assert.deepEqual(fs.readdirSync(WB_DOCS).filter((f) => !before.includes(f)), [path.basename(r.folder)], "only the server's folder is new");
+  });
+
+  const modrinthRefusals = [
+    { projectId: "tampered-pack", error: /내려받은 모드팩 파일.*손상되어/, fetched: true },
+    { projectId: "elsewhere-pack", error: /Modrinth가 아닌 곳에서 받게 되어 있습니다/ },
+    { projectId: "old-pack", error: /받을 파일\(\.mrpack\)이 없습니다/ },
+  ];
+  for (const c of modrinthRefusals) {
+    await t.test(`from Modrinth: ${c.projectId}`, async () => {
+      const before = fs.readdirSync(WB_DOCS).sort();
+      const servers = (await state()).servers.length;
+      routing.requests.length = 0;
+      await assert.rejects(call("createFromModpack", { projectId: c.projectId }), c.error);
+      assert.deepEqual(fs.readdirSync(WB_DOCS).sort(), before, "nothing left behind");
+      assert.equal((await state()).servers.length, servers);
+      assert.equal(routing.requests.some((r) => /cdn\.modrinth\.com|github\.com/.test(r)), !!c.fetched);
+    });
+  }
+
   for (const c of refusals) {
     await t.test(c.name, async () => {
       const before = fs.readdirSync(WB_DOCS).sort();

@@ -852,7 +852,10 @@ test("a start that fails after a mod change offers the mods kept before it on th
   await page.locator("#server-alert").waitFor({ state: "hidden" });
 
   await page.locator('#nav button[data-page="create"]').click();
-  await page.locator("#create-modpack").waitFor();
+  await page.locator("#modpack-query").fill("pack");
+  await page.keyboard.press("Enter");
+  await page.locator("#modpack-results tr", { hasText: "Friends Pack" }).filter({ hasText: "1.20.1 · Fabric" }).waitFor();
+  await page.locator("#modpack-card").scrollIntoViewIfNeeded();
   await shots(page, "create-with-modpack");
   await page.close();
   await call("removeServer", { id: r.id });

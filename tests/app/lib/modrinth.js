@@ -2,10 +2,12 @@
 
 // Adds Modrinth to the publisher fixture: its search, project and version endpoints answering by
 // their query as the real API does, over a small graph of projects, and their files on the CDN —
-// good ones, one with a wrong SHA-512, one cut off and one that never finishes.
+// good ones, one with a wrong SHA-512, one cut off and one that never finishes; and modpacks whose
+// .mrpack names one of those mods.
 
 const crypto = require("node:crypto");
 const { bytes } = require("./publishers");
+const { makeZip } = require("./zip");
 
 const API = "api.modrinth.com";
 const CDN = "cdn.modrinth.com";
@@ -14,7 +16,8 @@ const sha512 = (/** @type {Buffer} */ b) => crypto.createHash("sha512").update(b
 /**
  * The graph: each project with its sides, its loaders and game versions, and its versions in order
  * of release (the last is the newest); a dependency is [type, project id].
- * `file` is how its files are served: good (default), badsum, cut or slow.
+ * `file` is how its files are served: good (default), badsum, cut, slow, or elsewhere (not on the CDN).
+ * A modpack with `pack` is a .mrpack naming the first version of Lithium.
  */
 const PROJECTS = {
   create: { title: "Create", client: "required", versions: ["1.0.0", "1.1.0"], deps: [["required", "flywheel"], ["optional", "jei"]] },
@@ -35,6 +38,9 @@ const PROJECTS = {
   "forge-only": { title: "Forge Only", loaders: ["forge"] },
   essentials: { title: "EssentialsX", description: "서버에 꼭 필요한 명령어 모음", type: "mod", loaders: ["paper", "spigot", "bukkit"], games: ["1.21.4"], client: "unsupported" },
   "old-pack": { title: "Old Pack", type: "modpack" },
+  "friends-pack": { title: "Friends Pack", description: "친구들과 하는 모드팩", type: "modpack", pack: true, versions: ["1.0", "1.1-beta"], types: ["release", "beta"] },
+  "tampered-pack": { title: "Tampered Pack", type: "modpack", pack: true, file: "badsum" },
+  "elsewhere-pack": { title: "Elsewhere Pack", type: "modpack", pack: true, file: "elsewhere" },
 };
 
 /** @param {{ route: (host: string, p: string, r: any) => void, files: Record<string, Buffer> }} publishers */
@@ -65,23 +71,31 @@ function addModrinth(publishers) {
   const version = (/** @type {string} */ id, /** @type {number} */ n) => {
     const p = PROJECTS[/** @type {keyof typeof PROJECTS} */ (id)];
     const number = (p.versions ?? ["1.0.0"])[n];
-    const filename = `${id}-${number}.jar`;
-    const jar = bytes(filename, 40000 + n);
+    const filename = `${id}-${number}.${p.pack ? "mrpack" : "jar"}`;
+    const jar = p.pack ? modpack(`${p.title} ${number}`) : bytes(filename, 40000 + n);
     publishers.files[`modrinth:${filename}`] = jar;
     const filePath = `/data/${id}/versions/${number}/${filename}`;
     route(CDN, filePath, p.file === "cut" ? { body: jar, cut: true } : p.file === "slow" ? { body: jar, slow: true } : { body: jar });
+    const host = p.file === "elsewhere" ? "github.com" : CDN;
     return {
       id: `${id}-v${n}`,
       project_id: id,
       name: `${p.title} ${number}`,
       version_number: number,
-      version_type: "release",
+      version_type: p.types?.[n] ?? "release",
       date_published: `2026-0${n + 1}-01T00:00:00Z`,
       game_versions: p.games ?? ["1.20.1"],
       loaders: p.loaders ?? ["fabric"],
       dependencies: (p.deps ?? []).map(([type, on]) => ({ version_id: null, project_id: on, file_name: null, dependency_type: type })),
-      files: [{ hashes: { sha512: p.file === "badsum" ? sha512(Buffer.from("another file")) : sha512(jar), sha1: "0" }, url: `https://${CDN}${filePath}`, filename, primary: true, size: jar.length }],
+      files: [{ hashes: { sha512: p.file === "badsum" ? sha512(Buffer.from("another file")) : sha512(jar), sha1: "0" }, url: `https://${host}${filePath}`, filename, primary: true, size: jar.length }],
     };
+  };
+  /** A Fabric 1.20.1 pack of Lithium's first version and a config of its own. @param {string} name */
+  const modpack = (name) => {
+    const lithium = bytes("lithium-0.11.1.jar", 40000);
+    const file = { path: "mods/lithium-0.11.1.jar", hashes: { sha1: crypto.createHash("sha1").update(lithium).digest("hex"), sha512: sha512(lithium) }, downloads: [`https://${CDN}/data/lithium/versions/0.11.1/lithium-0.11.1.jar`], fileSize: lithium.length };
+    const index = { formatVersion: 1, game: "minecraft", versionId: "1", name, dependencies: { minecraft: "1.20.1", "fabric-loader": "0.16.10" }, files: [file] };
+    return makeZip([{ name: "modrinth.index.json", data: JSON.stringify(index) }, { name: "overrides/config/pack.txt", data: name }]);
   };
   const versionsOf = (/** @type {string} */ id) => Array.from({ length: released.get(id) ?? 0 }, (_, n) => version(id, n)).reverse();
 

@@ -63,11 +63,15 @@ el("create-form").addEventListener("submit", async (e) => {
 
 el("create-modpack").addEventListener("click", async () => {
   const result = await run(buttonEl("create-modpack"), () => bridge.call("importModpack"));
-  if (!result) return;
+  if (result) showModpackServer(result);
+});
+
+/** Says where the server a modpack made is, and what to set before its start. @param {any} result */
+export function showModpackServer(result) {
   showPage("servers");
   const picked = result.selected ? "" : "\n실행 중인 서버를 계속 보여 드립니다. 새 서버는 목록에서 고르세요.";
   showInfo(`모드팩으로 '${result.name}' 서버를 만들었습니다: ${result.folder}${result.note ? `\n${result.note}` : ""}\n시작하기 전에 '설정·버전'에서 메모리를 모드팩에 맞게 늘리세요.${picked}`);
-});
+}
 
 function renderCreateProgress() {
   const job = state.installs[0];

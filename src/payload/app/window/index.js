@@ -6,6 +6,7 @@ import { tick } from "./refresh.js";
 import "./header.js";
 import "./servers-page.js";
 import "./create-page.js";
+import "./modpack-search.js";
 import "./console-page.js";
 import "./players-page.js";
 import "./settings-page.js";

@@ -44,6 +44,7 @@ const { reportWindowReady, isFromOurWindow } = require("./main-window");
 const { pickJavaProgram } = require("../java/java-choice");
 const { pickZipToOpen, pickZipToSave, pickModpackToOpen } = require("./zip-pickers");
 const { importModpack } = require("../mods/modpack-import");
+const { findModpacks, createFromModrinth } = require("../mods/modpack-download");
 const { searchMods, modsPageFacts } = require("../mods/mod-search");
 const { modUpdates } = require("../mods/mod-updates");
 const { installMod, updateMod, removeMod, cancelModChange } = require("../mods/mod-changes");
@@ -66,6 +67,8 @@ const actions = {
     const pack = await pickModpackToOpen();
     return pack ? importModpack(pack) : null;
   },
+  searchModpacks: (v) => findModpacks(objectArg(v)),
+  createFromModpack: (v) => createFromModrinth(objectArg(v).projectId),
   updateServer: (v) => updateServer(serverArg(v), v),
   removeServer: (v) => removeServer(serverArg(v), v),
   acceptEula: (v) => acceptEula(serverArg(v)),

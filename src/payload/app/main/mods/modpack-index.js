@@ -23,12 +23,12 @@ const MAX_FILE_BYTES = 1024 * 1024 * 1024;
 /** @param {string} why */
 const refuse = (why) => new Error(`모드팩을 가져오지 않았습니다: ${why}`);
 
-/** @param {unknown} url */
-function allowedUrl(url) {
+/** Whether a pack may download from the address: https on one of `hosts`, nothing else in its authority. @param {unknown} url @param {Set<string>} [hosts] */
+function allowedUrl(url, hosts = ALLOWED_HOSTS) {
   if (typeof url !== "string") return false;
   try {
     const u = new URL(url);
-    return u.protocol === "https:" && !u.username && !u.password && !u.port && ALLOWED_HOSTS.has(u.hostname);
+    return u.protocol === "https:" && !u.username && !u.password && !u.port && hosts.has(u.hostname);
   } catch {
     return false;
   }
@@ -69,7 +69,7 @@ function readModpackIndex(index) {
     if (seen.has(key)) throw refuse(`같은 파일이 두 번 적혀 있습니다: ${file.path}`);
     seen.add(key);
     const downloads = Array.isArray(file.downloads) ? file.downloads : [];
-    if (downloads.length === 0 || !downloads.every(allowedUrl)) throw refuse(`허용되지 않은 곳에서 받는 파일이 있습니다: ${file.path}`);
+    if (downloads.length === 0 || !downloads.every((url) => allowedUrl(url))) throw refuse(`허용되지 않은 곳에서 받는 파일이 있습니다: ${file.path}`);
     const hashes = isObject(file.hashes) ? file.hashes : {};
     if (typeof hashes.sha512 !== "string" || !SHA512.test(hashes.sha512) || typeof hashes.sha1 !== "string" || !SHA1.test(hashes.sha1)) {
       throw refuse(`받은 파일이 맞는지 확인할 값이 없는 파일이 있습니다: ${file.path}`);
@@ -84,4 +84,4 @@ function readModpackIndex(index) {
   return { name, gameVersion, loader, files };
 }
 
-module.exports = { readModpackIndex, ALLOWED_HOSTS };
+module.exports = { readModpackIndex, allowedUrl, ALLOWED_HOSTS };

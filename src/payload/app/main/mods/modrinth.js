@@ -10,12 +10,12 @@ const MODRINTH_API = "https://api.modrinth.com/v2";
 const SEARCH_PAGE = 20;
 const ID_TEXT = /^[A-Za-z0-9_.-]{1,64}$/;
 const SHA512_HEX = /^[0-9a-f]{128}$/;
-// Only a plain name may become a file in the server's folder.
-const JAR_NAME = /^[^\\/:*?"<>|\x00-\x1f]{1,120}\.jar$/i;
+// Only a plain name may become a file in the server's folder: a mod's or plugin's jar, or a modpack.
+const FILE_NAME = /^[^\\/:*?"<>|\x00-\x1f]{1,120}\.(jar|mrpack)$/i;
 
 /**
  * @typedef {{ id: string, slug: string, title: string, description: string, downloads: number, icon: string,
- *   client_side: string, server_side: string, project_type: string }} Project
+ *   client_side: string, server_side: string, project_type: string, gameVersions: string[], categories: string[] }} Project
  * @typedef {{ url: string, filename: string, size: number, sha512: string, primary: boolean }} VersionFile
  * @typedef {{ version_id: string | null, project_id: string | null, dependency_type: string }} Dependency
  * @typedef {{ id: string, project_id: string, name: string, version_number: string, version_type: string,
@@ -50,12 +50,15 @@ function projectOf(raw) {
     client_side: text(raw.client_side),
     server_side: text(raw.server_side),
     project_type: text(raw.project_type),
+    // A search hit names its game versions `versions`; a project, `game_versions`.
+    gameVersions: textList(raw.game_versions ?? raw.versions),
+    categories: textList(raw.categories),
   };
 }
 
 /** @param {any} raw @returns {VersionFile | null} */
 function fileOf(raw) {
-  if (!isObject(raw) || typeof raw.url !== "string" || !JAR_NAME.test(text(raw.filename))) return null;
+  if (!isObject(raw) || typeof raw.url !== "string" || !FILE_NAME.test(text(raw.filename))) return null;
   const sha512 = text(raw.hashes?.sha512).toLowerCase();
   if (!SHA512_HEX.test(sha512)) return null;
   return { url: raw.url, filename: raw.filename, size: Number.isSafeInteger(raw.size) ? raw.size : 0, sha512, primary: raw.primary === true };
@@ -83,9 +86,13 @@ function versionOf(raw) {
   };
 }
 
-/** The file a version is installed as: the one Modrinth marks primary, else its first. @param {{ files: VersionFile[] }} v @returns {VersionFile | null} */
-function primaryFile(v) {
-  return v.files.find((f) => f.primary) ?? v.files[0] ?? null;
+/**
+ * The file a version is installed as: of its files ending in `ending`, the one Modrinth marks primary, else the first.
+ * @param {{ files: VersionFile[] }} v @param {".jar" | ".mrpack"} [ending] @returns {VersionFile | null}
+ */
+function primaryFile(v, ending = ".jar") {
+  const files = v.files.filter((f) => f.filename.toLowerCase().endsWith(ending));
+  return files.find((f) => f.primary) ?? files[0] ?? null;
 }
 
 /**
@@ -123,11 +130,13 @@ async function getVersion(id) {
 }
 
 /**
- * The project's versions for these loaders and this game version, newest first.
- * @param {string} projectId @param {string[]} loaders @param {string} gameVersion @returns {Promise<Version[]>}
+ * The project's versions, newest first: for these loaders and this game version when given.
+ * @param {string} projectId @param {string[]} [loaders] @param {string} [gameVersion] @returns {Promise<Version[]>}
  */
 async function projectVersions(projectId, loaders, gameVersion) {
-  const params = new URLSearchParams({ loaders: JSON.stringify(loaders), game_versions: JSON.stringify([gameVersion]) });
+  const params = new URLSearchParams();
+  if (loaders) params.set("loaders", JSON.stringify(loaders));
+  if (gameVersion) params.set("game_versions", JSON.stringify([gameVersion]));
   const answer = await getJson(`${MODRINTH_API}/project/${encodeURIComponent(idArg(projectId))}/version?${params}`);
   return (Array.isArray(answer) ? answer : []).map(versionOf).filter((v) => v !== null);
 }

@@ -5,7 +5,7 @@
 
 const { SOFTWARE } = require("../servers/settings");
 const { withParticle } = require("../../shared/particle");
-const { searchProjects, getProject, getVersion, projectVersions } = require("./modrinth");
+const { searchProjects, getProject, getVersion, projectVersions, primaryFile } = require("./modrinth");
 
 /** @typedef {import("../servers/settings").Server} Server */
 /** @typedef {import("./modrinth").Version} Version */
@@ -55,7 +55,7 @@ const fits = (v, fit) => v.game_versions.includes(fit.gameVersion) && v.loaders.
 
 /** The newest version of the project the server can take, releases before test builds; null when none. @param {string} projectId @param {Fit} fit */
 async function newestFitting(projectId, fit) {
-  const versions = (await projectVersions(projectId, fit.loaders, fit.gameVersion)).filter((v) => fits(v, fit) && v.files.length > 0);
+  const versions = (await projectVersions(projectId, fit.loaders, fit.gameVersion)).filter((v) => fits(v, fit) && primaryFile(v) !== null);
   return versions.find((v) => v.version_type === "release") ?? versions[0] ?? null;
 }
 

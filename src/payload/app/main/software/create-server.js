@@ -30,6 +30,21 @@ function installsInProgress() {
   return [...installs.values()].map(({ controller, ...shown }) => shown);
 }
 
+/**
+ * A server in the making as the window shows it, with its progress and a way to cancel, until `endInstall`.
+ * @param {string} name @param {string} stage @param {number | null} [javaMajor]
+ */
+function beginInstall(name, stage, javaMajor = null) {
+  const job = { key: crypto.randomUUID(), name, received: 0, total: 0, stage, javaMajor, controller: new AbortController() };
+  installs.set(job.key, job);
+  return job;
+}
+
+/** @param {{ key: string }} job */
+function endInstall(job) {
+  installs.delete(job.key);
+}
+
 /** @param {unknown} key */
 function cancelCreate(key) {
   const job = typeof key === "string" ? installs.get(key) : undefined;
@@ -90,10 +105,8 @@ async function createServer(v, fillIn) {
     }
   }
   if (!folder) throw new Error("서버 폴더 이름을 정하지 못했습니다. 다른 이름을 써 보세요.");
-  const key = crypto.randomUUID();
   const javaMajor = missingJavaMajor(gameVersion);
-  const job = { key, name, received: 0, total: 0, stage: "받을 파일 찾는 중", javaMajor, controller: new AbortController() };
-  installs.set(key, job);
+  const job = beginInstall(name, "받을 파일 찾는 중", javaMajor);
   const signal = job.controller.signal;
   // A failed Java fetch leaves a server that the window offers to fetch for at its start; the jar is kept.
   const javaFetched = javaMajor === null ? Promise.resolve("") : Promise.resolve(javaMajor).then(ensureJava).then(
@@ -144,8 +157,8 @@ async function createServer(v, fillIn) {
     } catch {}
     throw err;
   } finally {
-    installs.delete(key);
+    endInstall(job);
   }
 }
 
-module.exports = { createServer, cancelCreate, showNewServer, installsInProgress };
+module.exports = { createServer, cancelCreate, beginInstall, endInstall, showNewServer, installsInProgress };
