@@ -9,7 +9,7 @@ import { withParticle } from "../shared/particle.js";
 const count = new Intl.NumberFormat("ko-KR", { notation: "compact", maximumFractionDigits: 1 });
 const LOADER_NAMES = /** @type {Record<string, string>} */ ({ fabric: "Fabric", neoforge: "NeoForge", forge: "Forge", quilt: "Quilt" });
 
-const found = { query: "", /** @type {any[]} */ hits: [], total: 0 };
+const found = { query: "", hits: /** @type {any[]} */ ([]), total: 0 };
 /** While one pack is being made, no other is started. */
 let making = false;
 
