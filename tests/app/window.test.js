@@ -814,23 +814,24 @@ test("a start that fails after a mod change offers the mods kept before it on th
   await call("select", { id: r.id });
 
   // The loader's version changes from the settings page, the current ones chosen to begin with.
-  const page = await openPage();
-  await page.locator('#nav button[data-page="settings"]').click();
-  await waitText(page.locator("#version-loader option"), "0.16.10 (최신)");
-  assert.deepEqual([await page.locator("#version-select").inputValue(), await page.locator("#version-loader").inputValue()], ["1.20.1", "0.16.10"]);
-  assert.ok(await page.locator("#version-software-field").isHidden(), "a loader server's software is not switched here");
-  await waitText(page.locator("#version-hint"), "모드, 플러그인, 설정 파일을 보관해 두므로");
-  await page.locator("#version-loader").selectOption("0.16.9");
-  await page.locator("#version-form").scrollIntoViewIfNeeded();
-  await shots(page, "settings-loader-version");
+  const settings = await openPage();
+  await settings.locator('#nav button[data-page="settings"]').click();
+  await waitText(settings.locator("#version-loader option"), "0.16.10 (최신)");
+  assert.deepEqual([await settings.locator("#version-select").inputValue(), await settings.locator("#version-loader").inputValue()], ["1.20.1", "0.16.10"]);
+  assert.ok(await settings.locator("#version-software-field").isHidden(), "a loader server's software is not switched here");
+  await waitText(settings.locator("#version-hint"), "모드, 플러그인, 설정 파일을 보관해 두므로");
+  await settings.locator("#version-loader").selectOption("0.16.9");
+  await settings.locator("#version-form").scrollIntoViewIfNeeded();
+  await shots(settings, "settings-loader-version");
   const before = calls.length;
-  await page.locator("#version-change").click();
-  await waitText(page.locator("#modal-text"), "Fabric 1.20.1 (로더 0.16.10) → Fabric 1.20.1 (로더 0.16.9)");
-  await page.locator("#modal-ok").click();
-  await waitText(banner(page, "info"), "버전을 바꿨습니다. 바꾸기 전 모드 구성은 보관해 두었습니다.");
+  await settings.locator("#version-change").click();
+  await waitText(settings.locator("#modal-text"), "Fabric 1.20.1 (로더 0.16.10) → Fabric 1.20.1 (로더 0.16.9)");
+  await settings.locator("#modal-ok").click();
+  await waitText(banner(settings, "info"), "버전을 바꿨습니다. 바꾸기 전 모드 구성은 보관해 두었습니다.");
   assert.deepEqual(calls.slice(before).filter((c) => c.action === "changeVersion").map((c) => c.value), [{ id: r.id, software: "fabric", gameVersion: "1.20.1", loaderVersion: "0.16.9" }]);
   assert.equal((await server()).loaderVersion, "0.16.9");
-  await waitText(page.locator("#version-current"), "Fabric 1.20.1 (로더 0.16.9)");
+  await waitText(settings.locator("#version-current"), "Fabric 1.20.1 (로더 0.16.9)");
+  await settings.close();
 
   fsx.mkdirSync(pathx.join(r.folder, "mods"), { recursive: true });
   fsx.writeFileSync(pathx.join(r.folder, "mods", "Broken-crashes.jar"), "broken");
@@ -838,6 +839,7 @@ test("a start that fails after a mod change offers the mods kept before it on th
   await call("start", { id: r.id });
   await waitFor("the offer", async () => (await server()).undoOffer?.suspects.length);
 
+  const page = await openPage();
   await page.locator('#nav button[data-page="console"]').click();
   const text = banner(page, "server-alert");
   await text.filter({ hasText: "충돌 보고서가 가리키는 모드: Broken" }).waitFor();
