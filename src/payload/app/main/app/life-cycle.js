@@ -33,6 +33,7 @@ const { watchForHangs, stopHangWatch } = require("../care/hang-watchdog");
 const { watchHistory, stopHistory } = require("../care/history-sampler");
 const { watchServerSchedules, stopServerSchedules } = require("../care/server-schedule");
 const { watchForNotices, stopNotices } = require("../notices/notifications");
+const { watchForSleep, endAllSleep } = require("../sleep/server-sleep");
 
 let shutDown = false;
 /** @type {Promise<void> | null} */
@@ -54,6 +55,7 @@ function shutdown() {
   shuttingDown ??= (async () => {
     markQuitting();
     stopTimedWork();
+    await endAllSleep();
     const labels = pendingWork.pendingLabels();
     if (labels.length) {
       announceQuit(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`);
@@ -135,6 +137,7 @@ function endWithSession() {
   markQuitting();
   stopTimedWork();
   for (const s of settings.servers) sendRaw(s, "stop");
+  endAllSleep();
   releaseAllNetwork();
 }
 
@@ -176,6 +179,7 @@ function startApp() {
   watchHistory();
   watchServerSchedules();
   watchForNotices();
+  watchForSleep();
   // Nothing acts on a server before what an ended run left is put right.
   ipcMain.handle("action", async (event, name, value) => {
     await recovered;

@@ -21,6 +21,7 @@ const { versionChangesInProgress } = require("../software/version-change");
 const { recoveryNotices, backupsHomeOf } = require("../worlds/backups");
 const { heldRule } = require("../network/firewall");
 const { hangMinutesOf } = require("../care/hang-watchdog");
+const { sleepMinutesOf } = require("../sleep/server-sleep");
 const { quitStatus } = require("./quit-status");
 
 /** @typedef {import("../servers/settings").Server} Server */
@@ -62,6 +63,7 @@ async function publicServer(s, javaExists) {
     crashRestart: s.crashRestart !== false,
     autoStart: s.autoStart === true,
     hangMinutes: hangMinutesOf(s),
+    sleepAfterMin: sleepMinutesOf(s),
     java,
     javaError,
     javaMissing: javaError && !s.javaPath ? javaMajorsFor(s.gameVersion)?.[0] ?? null : null,
@@ -79,6 +81,8 @@ async function publicServer(s, javaExists) {
     hungSince: rt.hungSince,
     restartAt: rt.restartAt,
     crashedAt: rt.crashedAt,
+    // Shown while the wake it caused lasts.
+    wokeBy: rt.status === "starting" || rt.status === "running" ? rt.wokeBy : null,
     portOpen: net.open,
     portError: net.reopenError,
     firewallRule: !!heldRule(s, { port, javaExists: exists }),

@@ -26,7 +26,8 @@ function restartsOn(s) {
 
 /** @param {Server} s @param {{ unrequested: boolean, lastLines: string[], hung?: boolean }} end */
 function onServerEnded(s, end) {
-  if (!end.unrequested || !restartsOn(s) || isQuitting()) return;
+  // A woken server that never came up goes back to sleep instead.
+  if (!end.unrequested || !restartsOn(s) || isQuitting() || runtimeOf(s.id).sleep) return;
   // The PC's clock may be set back; old crashes must still leave the window.
   const now = performance.now();
   const recent = (endTimes.get(s.id) || []).filter((t) => now - t < limits.crashWindowMs);

@@ -15,6 +15,7 @@ const { forgetSchedule } = require("../worlds/backup-schedule");
 const { forgetHistory } = require("../care/server-history");
 const { forgetServerSchedule } = require("../care/server-schedule");
 const { HANG_MINUTES } = require("../care/hang-watchdog");
+const { SLEEP_MINUTES } = require("../sleep/server-sleep");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -25,6 +26,7 @@ function updateServer(s, v) {
   if (v.memoryMb !== undefined) Object.assign(changes, { memoryMb: memoryArg(v.memoryMb) });
   if (v.javaPath !== undefined) Object.assign(changes, { javaPath: javaChoice(s, v.javaPath) });
   if (v.hangMinutes !== undefined) Object.assign(changes, { hangMinutes: intArg(v.hangMinutes, "응답 없음으로 볼 시간(분)", ...HANG_MINUTES) });
+  if (v.sleepAfterMin !== undefined) Object.assign(changes, { sleepAfterMin: intArg(v.sleepAfterMin, "서버를 재우기까지의 시간(분)", ...SLEEP_MINUTES) });
   for (const key of ["crashRestart", "autoStart"]) {
     if (v[key] === undefined) continue;
     if (typeof v[key] !== "boolean") throw new Error("잘못된 요청입니다.");
@@ -44,7 +46,7 @@ function updateServer(s, v) {
  * @param {Server} s @param {Record<string, any>} v
  */
 async function removeServer(s, v) {
-  if (isRunning(s)) throw new Error("실행 중인 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 중지하세요.");
+  if (isRunning(s) || runtimeOf(s.id).sleep) throw new Error("실행 중이거나 잠자는 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 중지하세요.");
   // A restore or version change under way would go on writing for a server no longer listed.
   const refuseWhileBusy = () => {
     const busy = runtimeOf(s.id).busy;
