@@ -26,6 +26,7 @@ const limits = {
   historySampleMs: 60 * 1000,
   scheduleCheckMs: 15 * 1000,
   sleepCheckMs: 60 * 1000,
+  sleepMinuteMs: 60 * 1000,
   webhookTimeoutMs: 15000,
   webhookGapMs: 1000,
   webhookRetryMs: 5000,

@@ -6,7 +6,6 @@
 
 const { limits } = require("../platform/limits");
 const { errorText } = require("../platform/error-text");
-const { settings } = require("../servers/settings");
 const { serverPort, propertyValue } = require("../servers/properties");
 const { runtimeOf, existingRuntime, appendLog, serverEvents } = require("../servers/runtimes");
 const { startServer, stopServer } = require("../servers/server-process");
@@ -21,7 +20,6 @@ const { sleepingStatus } = require("./sleeping-status");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
-const MINUTE_MS = 60 * 1000;
 const SLEEP_MINUTES = /** @type {const} */ ([0, 24 * 60]);
 // A wake that finds the stop's backup under way starts once the backup is done.
 const BUSY_WAIT_MS = 1000;
@@ -169,29 +167,34 @@ function checkEmpty(s, now) {
   }
   const since = emptySince.get(s.id) ?? now;
   emptySince.set(s.id, since);
-  if (now - since >= minutes * MINUTE_MS) {
+  if (now - since >= minutes * limits.sleepMinuteMs) {
     emptySince.delete(s.id);
     putToSleep(s).catch(() => {});
   }
 }
 
 function watchForSleep() {
+  /** @type {Map<string, ReturnType<typeof setInterval>>} */
+  const checks = new Map();
   serverEvents.on("running", (/** @type {Server} */ s) => {
     const rt = runtimeOf(s.id);
     // Woken and up: from here it stops as any server does, and the empty count begins.
     if (rt.sleep === "waking") rt.sleep = null;
     emptySince.set(s.id, Date.now());
+    // Checked while it runs whatever its choice now: the user may turn sleep on meanwhile.
+    clearInterval(checks.get(s.id));
+    checks.set(s.id, setInterval(() => checkEmpty(s, Date.now()), limits.sleepCheckMs));
   });
   serverEvents.on("players", (/** @type {Server} */ s, /** @type {{ joined: string[] }} */ change) => {
     // A visit between two checks counts too: the empty minutes begin at the last one's leave.
     if (change.joined.length) emptySince.delete(s.id);
     else if (!onlinePlayers(s).names.length) emptySince.set(s.id, Date.now());
   });
-  serverEvents.on("ended", onEnded);
-  setInterval(() => {
-    const now = Date.now();
-    for (const s of settings.servers) checkEmpty(s, now);
-  }, limits.sleepCheckMs).unref();
+  serverEvents.on("ended", (/** @type {Server} */ s, /** @type {{ cameUp: boolean }} */ end) => {
+    clearInterval(checks.get(s.id));
+    checks.delete(s.id);
+    onEnded(s, end);
+  });
 }
 
 /** The app is quitting: every listener gives its port back; the ports themselves close with the rest. */
