@@ -109,15 +109,18 @@ else()
   set(FIREWALL_TARGET payload_firewall)
 endif()
 
-# The app's main.js and renderer.js are bundled from their modules by the
-# bundler that scripts/setup.sh installs from src/payload/tools' lockfile.
+# The app's main.js, renderer.js, network.js and igd.js are bundled from their
+# modules by the bundler that scripts/setup.sh installs from src/payload/tools' lockfile.
 find_program(NODE_PROGRAM node REQUIRED)
 set(APP_SOURCE_DIR ${PAYLOAD_SOURCE_DIR}/app)
-file(GLOB_RECURSE APP_MODULES CONFIGURE_DEPENDS ${APP_SOURCE_DIR}/main/*.js ${APP_SOURCE_DIR}/window/*.js ${APP_SOURCE_DIR}/shared/*.js)
-add_custom_command(OUTPUT ${PAYLOAD_BUILD_DIR}/main.js ${PAYLOAD_BUILD_DIR}/renderer.js
+file(GLOB_RECURSE APP_MODULES CONFIGURE_DEPENDS ${APP_SOURCE_DIR}/main/*.js ${APP_SOURCE_DIR}/window/*.js
+     ${APP_SOURCE_DIR}/shared/*.js ${APP_SOURCE_DIR}/network/*.js ${APP_SOURCE_DIR}/igd/*.js)
+set(APP_BUNDLES main.js renderer.js network.js igd.js)
+list(TRANSFORM APP_BUNDLES PREPEND ${PAYLOAD_BUILD_DIR}/ OUTPUT_VARIABLE APP_BUNDLE_FILES)
+add_custom_command(OUTPUT ${APP_BUNDLE_FILES}
   COMMAND ${NODE_PROGRAM} ${PAYLOAD_SOURCE_DIR}/tools/bundle_app.js ${PAYLOAD_BUILD_DIR}
   DEPENDS ${APP_MODULES} ${PAYLOAD_SOURCE_DIR}/tools/bundle_app.js ${PAYLOAD_SOURCE_DIR}/tools/package-lock.json
-  COMMENT "Bundling the app's main.js and renderer.js"
+  COMMENT "Bundling the app's main.js, renderer.js, network.js and igd.js"
   VERBATIM)
 
 # The archive, its entries in their fixed order. The application's own files
@@ -130,7 +133,7 @@ foreach(name domain.js firewall.exe igd.js index.html main.js network.js package
              renderer.js upnp-helper.js logo.ico logo.webp tray.png)
   if(name STREQUAL "firewall.exe")
     list(APPEND PAYLOAD_INPUTS ${FIREWALL_EXE})
-  elseif(name MATCHES "^(logo\\.ico|logo\\.webp|tray\\.png|main\\.js|renderer\\.js)$")
+  elseif(name MATCHES "^(logo\\.ico|logo\\.webp|tray\\.png)$" OR name IN_LIST APP_BUNDLES)
     list(APPEND PAYLOAD_INPUTS ${PAYLOAD_BUILD_DIR}/${name})
   elseif(EXISTS ${PAYLOAD_SOURCE_DIR}/app/${name})
     list(APPEND PAYLOAD_INPUTS ${PAYLOAD_SOURCE_DIR}/app/${name})

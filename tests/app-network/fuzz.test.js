@@ -12,13 +12,13 @@ const path = require('path');
 const Module = require('module');
 const fc = require('fast-check');
 
-const network = require('../../src/payload/app/network.js');
-const igd = require('../../src/payload/app/igd.js');
+const network = require('../../src/payload/app/network');
+const igd = require('../../src/payload/app/igd');
 const { description } = require('./fixtures/igd-fixture.js');
 const { ROUTE_EN, ROUTE_KO, ROUTE6_EN } = require('./fixtures/route-print.js');
 
 const RUNS = Number(process.env.FUZZ_RUNS) || 1500;
-const IGD_FILE = path.join(__dirname, '../../src/payload/app/igd.js');
+const XML_READER_FILE = path.join(__dirname, '../../src/payload/app/igd/xml.js');
 const XML_REFUSAL = '공유기가 보낸 XML을 읽을 수 없습니다.';
 const XML_LIMITS = { nodes: 5000, depth: 32 };
 
@@ -131,7 +131,7 @@ function loadWithChange(file, from, to) {
 
 test('a weakened XML limit is caught', { timeout: 120000 }, () => {
   for (const [from, to] of [['const MAX_NODES = 5000;', 'const MAX_NODES = 50000;'], ['const MAX_DEPTH = 32;', 'const MAX_DEPTH = 320;']]) {
-    const weakened = loadWithChange(IGD_FILE, from, to);
+    const weakened = loadWithChange(XML_READER_FILE, from, to);
     const r = fc.check(xmlProperty(weakened.parseXml), { numRuns: RUNS });
     assert.ok(r.failed, `${to} went unnoticed over ${r.numRuns} inputs`);
   }

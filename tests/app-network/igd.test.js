@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { once } = require('events');
 
-const igd = require('../../src/payload/app/igd.js');
+const igd = require('../../src/payload/app/igd');
 const { Gateway, HttpHost, Ssdp, description } = require('./fixtures/igd-fixture.js');
 
 let hostCounter = 0;

@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const path = require('path');
 const { once } = require('events');
 
-const network = require('../../src/payload/app/network.js');
+const network = require('../../src/payload/app/network');
 const { Responder } = require('./fixtures/natpmp-pcp-responder.js');
 const { ROUTE_EN, ROUTE_KO, ROUTE6_EN } = require('./fixtures/route-print.js');
 

@@ -61,9 +61,9 @@ echo "== types against Electron's definitions"
 type_check "main process" tsconfig.main.json
 type_check window tsconfig.renderer.json
 echo "== server management"
-node_suite servers.test.js loader-servers.test.js
+node_suite servers.test.js loader-servers.test.js mods.test.js
 echo "== window locked down, its modules one way, the app's words"
-node_suite window-lockdown.test.js window-modules.test.js words.test.js
+node_suite window-lockdown.test.js bundle-modules.test.js words.test.js
 echo "== network work at start"
 node_suite network-start.test.js
 echo "== quitting, Windows session end, and what an ended app left"

@@ -22,6 +22,7 @@ const PAGES = [
   ["console", "#console-log span"],
   ["players", "#players-list tr"],
   ["settings", "#prop-motd"],
+  ["mods", "#mods-unsupported-text:not(:empty)"],
   ["files", "#files-list tr"],
   ["backups", "#backups-list tr"],
   ["network", "#domain-result dd"],
@@ -319,4 +320,57 @@ test("a dialog keeps the focus, Escape cancels, and a destructive one starts on 
   assert.ok(!w.calls.slice(before).some((c) => c.action === "changeVersion"), "nothing changed");
   await w.call("select", { id: firstId });
   await page.close();
+});
+
+test("the mods page of a modded server fits, reads, and is reached and worked by the keyboard", { timeout: 180000 }, async () => {
+  const fabric = await w.call("createServer", { name: "모드 서버", software: "fabric", gameVersion: "1.20.1", loaderVersion: "0.16.10", memoryMb: 2048 });
+  const fabricId = (await w.call("state")).servers.find((/** @type {any} */ s) => s.folder === fabric.folder).id;
+  await w.call("select", { id: fabricId });
+  await w.call("installMod", { id: fabricId, projectId: "create" });
+  fs.writeFileSync(`${fabric.folder}/mods/손으로-넣은-모드.jar`, "by hand");
+  w.modrinth.release("create");
+  try {
+    const found = [];
+    for (const size of SIZES) {
+      page = await w.openPage({ scale: size.scale });
+      await page.setViewportSize({ width: size.width, height: size.height });
+      await showPage("mods", "#mods-results tr");
+      await page.locator("#mods-check-updates").click();
+      await page.locator("#mods-installed .ok").waitFor();
+      await w.shot(page, `fit-${size.name}-mods-fabric`);
+      for (const p of await page.evaluate(layoutProblems)) found.push(`${size.name} mods: ${p}`);
+      if (await page.locator(".content").evaluate((c) => c.scrollHeight > c.clientHeight && ((c.scrollTop = c.scrollHeight), true))) await w.shot(page, `fit-${size.name}-mods-fabric-end`);
+      await page.close();
+    }
+    assert.deepEqual(found, []);
+
+    // From the keyboard: a search, an install, and a removal asked first with Cancel focused.
+    page = await w.openPage();
+    await page.setViewportSize({ width: 980, height: 620 });
+    await showPage("mods", "#mods-results tr");
+    await page.evaluate(AXE);
+    assert.deepEqual(await page.evaluate(seriousFaults), []);
+    await tabThrough();
+    assert.deepEqual(await page.evaluate(unreached), []);
+    await page.locator("#mods-query").focus();
+    await page.keyboard.type("lithium");
+    await page.keyboard.press("Enter");
+    await page.locator("#mods-results tr", { hasText: "Lithium" }).waitFor();
+    assert.equal(await page.locator("#mods-results tr").count(), 1);
+    await page.locator("#mods-results button", { hasText: "설치" }).focus();
+    await page.keyboard.press("Enter");
+    await page.locator("#mods-results .badge", { hasText: "설치됨" }).waitFor();
+    assert.match(await page.locator("#info-text").textContent(), /설치했습니다: Lithium\./);
+    await page.locator("#mods-installed tr", { hasText: "손으로-넣은-모드.jar" }).getByRole("button", { name: "지우기" }).focus();
+    await page.keyboard.press("Enter");
+    await page.locator("#modal").waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.id), "modal-cancel");
+    await page.locator("#modal-ok").click();
+    await page.locator("#mods-installed tr", { hasText: "손으로-넣은-모드.jar" }).waitFor({ state: "detached" });
+    assert.deepEqual((await w.call("mods", { id: fabricId })).playersNeed.map((/** @type {any} */ m) => m.title), ["Create", "Flywheel"]);
+    await w.shots(page, "mods-fabric");
+    await page.close();
+  } finally {
+    await w.call("select", { id: firstId });
+  }
 });

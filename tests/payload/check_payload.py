@@ -16,8 +16,8 @@ ENTRY_ORDER = [
     "domain.js", "firewall.exe", "igd.js", "index.html", "main.js", "network.js",
     "package.json", "renderer.js", "upnp-helper.js", "logo.ico", "logo.webp", "tray.png",
 ]
-BUILT_ENTRIES = {"firewall.exe", "logo.ico", "logo.webp", "tray.png", "main.js", "renderer.js"}
-BUNDLES = {"main.js": "main", "renderer.js": "window"}
+BUNDLES = {"main.js": "main", "renderer.js": "window", "network.js": "network", "igd.js": "igd"}
+BUILT_ENTRIES = {"firewall.exe", "logo.ico", "logo.webp", "tray.png", *BUNDLES}
 ICON_SIDES = [16, 24, 32, 48, 64, 128, 256]
 MAX_ENTRY_SIZE = 10_000_000
 # Windows 10's KnownDLLs: libraries Windows always maps from System32, whatever
@@ -216,7 +216,7 @@ def main():
                     problems.append(f"{e['name']} declares {e['usize']} bytes")
         return "; ".join(problems) or None
 
-    @check("main.js and renderer.js bundle every module of their source folder, unminified")
+    @check("main.js, renderer.js, network.js and igd.js bundle every module of their source folder, unminified")
     def _():
         problems = []
         for bundle, folder in BUNDLES.items():
@@ -231,9 +231,11 @@ def main():
                 problems.append(f"{bundle} names the build's folder")
             if max(len(line) for line in text.splitlines()) > 1000:
                 problems.append(f"{bundle} has lines of minified length")
+            if 'require("./' in text:
+                problems.append(f"{bundle} leaves one of its modules to run time")
         main_text = (built / "main.js").read_text("utf-8")
-        if 'require("./' in main_text or 'require("electron")' not in main_text:
-            problems.append("main.js must leave only electron and the shipped modules to run time")
+        if 'require("electron")' not in main_text:
+            problems.append("main.js must leave electron to run time")
         return "; ".join(problems) or None
 
     @check("logo.ico: seven PNG-stored 32-bit images, 16 to 256")

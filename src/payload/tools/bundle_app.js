@@ -1,6 +1,6 @@
 "use strict";
 
-// Builds the app's shipped main.js and renderer.js from their modules.
+// Builds the app's shipped main.js, renderer.js, network.js and igd.js from their modules.
 // Usage: node bundle_app.js OUTPUT_DIR
 // Not minified: a user's error report must show real names and readable stack traces.
 // Paths in the output are relative to the app's source folder, so the bytes do not
@@ -25,6 +25,17 @@ async function main() {
     // The runtime's own module; the address modules are loaded by file name at run time.
     external: ["electron"],
   });
+  // The address modules main.js loads at run time, each a file of its own.
+  for (const name of ["network", "igd"]) {
+    await esbuild.build({
+      ...common,
+      entryPoints: [`${name}/index.js`],
+      outfile: path.resolve(out, `${name}.js`),
+      platform: "node",
+      format: "cjs",
+      target: "node22",
+    });
+  }
   await esbuild.build({
     ...common,
     entryPoints: ["window/index.js"],

@@ -1,7 +1,7 @@
 "use strict";
 const c = require("./control");
 // Where system programs lie is no behaviour to fake.
-const { systemProgram } = require("../../../src/payload/app/network.js");
+const { systemProgram } = require("../../../src/payload/app/network");
 exports.classifyAddress = (...a) => c.network.classifyAddress(...a);
 exports.defaultRoutes = (...a) => c.network.defaultRoutes(...a);
 exports.defaultRoutes6 = (...a) => c.network.defaultRoutes6(...a);

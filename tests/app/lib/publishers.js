@@ -37,7 +37,7 @@ function bytes(seed, size) {
  */
 async function startPublishers(opts = {}) {
   const tls = certificate();
-  /** @type {Map<string, { status?: number, body?: Buffer, type?: string, cut?: boolean, slow?: boolean, location?: string }>} */
+  /** @type {Map<string, any>} a response, or a function of the query giving one */
   const routes = new Map();
   const hits = [];
   const files = {};
@@ -93,9 +93,12 @@ async function startPublishers(opts = {}) {
 
   const server = https.createServer({ key: tls.key, cert: tls.cert }, (req, res) => {
     const host = String(req.headers["x-original-host"] || "");
-    const key = `${host}${new URL(req.url || "/", "https://x").pathname}`;
-    hits.push({ key, userAgent: req.headers["user-agent"] });
-    const r = routes.get(key);
+    const url = new URL(req.url || "/", "https://x");
+    const key = `${host}${url.pathname}`;
+    hits.push({ key, url: `${host}${url.pathname}${url.search}`, userAgent: req.headers["user-agent"] });
+    // A route may answer by the query, as an API does.
+    const routed = routes.get(key);
+    const r = typeof routed === "function" ? routed(url.searchParams) : routed;
     if (!r) {
       res.writeHead(404, { "content-type": "text/plain" });
       res.end("not found");
@@ -131,4 +134,4 @@ async function startPublishers(opts = {}) {
   };
 }
 
-module.exports = { startPublishers, certificate, sha1, sha256 };
+module.exports = { startPublishers, certificate, bytes, sha1, sha256 };

@@ -41,6 +41,7 @@ async function launchWindow() {
   const { __control: control } = require("electron");
   const { chromium } = require("playwright-core");
   const { addLoaderPublishers } = require("./loader-publishers");
+  const { addModrinth } = require("./modrinth");
 
   /** @type {any[]} */
   const calls = [];
@@ -53,6 +54,7 @@ async function launchWindow() {
   const java = installFakeJava(dirs.root);
   const publishers = await startPublishers({ jars: { "1.20.1": fs.readFileSync(java.jar), "1.21.4": fs.readFileSync(java.jar) } });
   addLoaderPublishers(publishers, java.jar);
+  const modrinth = addModrinth(publishers);
   let routing = usePublisherFixture(publishers.port, publishers.ca);
   const main = require(path.join(dirs.app, "main.js"));
   main.limits.stopWaitMs = 4000;
@@ -117,6 +119,7 @@ async function launchWindow() {
     dirs,
     main,
     publishers,
+    modrinth,
     control,
     calls,
     hooks,

@@ -143,7 +143,7 @@ test("the schedule backs up every N hours while running, prunes after success on
 
   await t.test("a server taken off the list leaves no schedule behind", async () => {
     assert.notEqual(schedule.backupSchedule(s).last, null);
-    await mainModule("servers/server-list.js").removeServer(s, {});
+    await mainModule("app/server-edits.js").removeServer(s, {});
     assert.equal(schedule.backupSchedule(s).last, null);
   });
 

@@ -29,7 +29,7 @@ const { settings } = mainModule("servers/settings.js");
 const { runtimeOf, existingRuntime, serverEvents } = mainModule("servers/runtimes.js");
 const crashRestart = mainModule("servers/crash-restart.js");
 const { stopWithWarning } = mainModule("servers/user-stop.js");
-const { removeServer } = mainModule("servers/server-list.js");
+const { removeServer } = mainModule("app/server-edits.js");
 crashRestart.watchForCrashes();
 
 const MINUTE = 60 * 1000;
@@ -106,7 +106,7 @@ test("crashes leave the ten-minute window by elapsed time even when the PC's clo
 test("the pause is a state of its own: it counts down, goes when cancelled or unticked, and the restart says a crash came first", async (t) => {
   t.mock.timers.enable({ apis: ["setTimeout", "Date"], now: new Date("2030-01-01T12:00:00Z") });
   started.length = 0;
-  const { updateServer } = mainModule("servers/server-list.js");
+  const { updateServer } = mainModule("app/server-edits.js");
   const { publicServer } = mainModule("app/window-state.js");
   const cases = [
     ["cancelled", (/** @type {any} */ s) => crashRestart.cancelRestart(s)],

@@ -19,7 +19,7 @@ const { mainModule } = require("./main-module");
 const { makeZip } = require("../lib/zip");
 const { settings } = mainModule("servers/settings.js");
 const { importFolder } = mainModule("software/server-import.js");
-const { removeServer } = mainModule("servers/server-list.js");
+const { removeServer } = mainModule("app/server-edits.js");
 const { backupsRoot } = mainModule("platform/paths.js");
 
 /** @param {string} name @param {Record<string, Buffer | string>} files */

@@ -13,7 +13,8 @@ const { failOn } = require("../lib/file-faults");
 const { mainModule } = require("./main-module");
 const { __control: control } = require("electron");
 
-const { findServersLeftRunning, stopServer } = mainModule("servers/server-process.js");
+const { findServersLeftRunning } = mainModule("servers/left-running.js");
+const { stopServer } = mainModule("servers/server-process.js");
 const { settings, settingsStatus, loadSettings } = mainModule("servers/settings.js");
 const { retry } = mainModule("platform/file-ops.js");
 const { runtimeOf } = mainModule("servers/runtimes.js");

@@ -9,6 +9,7 @@ import "./create-page.js";
 import "./console-page.js";
 import "./players-page.js";
 import "./settings-page.js";
+import "./mods-page.js";
 import "./files-page.js";
 import "./backups-page.js";
 import "./network-page.js";

@@ -13,7 +13,7 @@ const { listVersions } = require("../software/publishers");
 const { createServer, cancelCreate } = require("../software/create-server");
 const { isLoader, listLoaderVersions } = require("../software/loader-publishers");
 const { importServer } = require("../software/server-import");
-const { updateServer, removeServer } = require("../servers/server-list");
+const { updateServer, removeServer } = require("./server-edits");
 const { acceptEula } = require("../servers/eula");
 const { sendCommand } = require("../servers/server-process");
 const { startFromWindow } = require("../servers/user-start");
@@ -42,6 +42,9 @@ const { reportWindowReady, isFromOurWindow } = require("./main-window");
 const { pickJavaProgram } = require("../java/java-choice");
 const { pickZipToOpen, pickZipToSave } = require("./zip-pickers");
 const { stopOrEndSleep } = require("../sleep/server-sleep");
+const { searchMods, modsPageFacts } = require("../mods/mod-search");
+const { modUpdates } = require("../mods/mod-updates");
+const { installMod, updateMod, removeMod, cancelModChange } = require("../mods/mod-changes");
 
 /** @type {Record<string, (value: any) => unknown>} */
 const actions = {
@@ -103,6 +106,13 @@ const actions = {
     const zip = await pickZipToSave(`${s.name}.zip`);
     return zip ? exportWorldZip(s, v.name, zip) : null;
   },
+  mods: (v) => modsPageFacts(serverArg(v)),
+  searchMods: (v) => searchMods(serverArg(v), v),
+  modUpdates: (v) => modUpdates(serverArg(v)),
+  installMod: (v) => installMod(serverArg(v), v.projectId),
+  updateMod: (v) => updateMod(serverArg(v), v.projectId),
+  removeMod: (v) => removeMod(serverArg(v), v.file),
+  cancelModChange: (v) => cancelModChange(serverArg(v)),
   backupMirror: (v) => backupMirror(serverArg(v)),
   setBackupMirror: (v) => {
     const s = serverArg(v);

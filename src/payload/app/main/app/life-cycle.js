@@ -6,22 +6,25 @@
 
 const { startupFailure, markSetUpDone } = require("./startup-report");
 const { app, ipcMain } = require("electron");
-const { settings, loadSettings, saveSettings } = require("../servers/settings");
+const { settings, loadSettings, changeSettings } = require("../servers/settings");
 const { isRunning } = require("../servers/runtimes");
 const { portView } = require("../network/port-state");
-const { stopServer, findServersLeftRunning, sendRaw } = require("../servers/server-process");
+const { stopServer, sendRaw } = require("../servers/server-process");
+const { findServersLeftRunning } = require("../servers/left-running");
 const { recoverBackups } = require("../worlds/backups");
 const { removeDownloadLeftovers } = require("../software/version-change");
 const { releaseNetwork, removeStaleMappings } = require("../network/port-opening");
 const { handleAction } = require("./actions");
-const { createWindow, showWindow, allowClose, shownContents, setWindowTitle, askUser } = require("./main-window");
+const { createWindow, showWindow, allowClose, shownContents, setWindowTitle, dialogParent } = require("./main-window");
 const { relayConsole } = require("./console-relay");
-const { createTray, showWaiting, removeTray, notify } = require("./tray");
+const { createTray, showWaiting, removeTray } = require("./tray");
 const { followServersInTray } = require("./tray-menu");
 const { setQuitStatus } = require("./quit-status");
 const { stopWithWarning } = require("../servers/user-stop");
-const pendingWork = require("../servers/pending-work");
+const { workUnderWay, allWorkDone } = require("../servers/server-work");
 const { markQuitting } = require("../servers/quitting");
+const { notify } = require("../platform/balloons");
+const { dialogsOver, askUser } = require("../platform/dialogs");
 const { watchForCrashes, stopRestarts } = require("../servers/crash-restart");
 const { followStarts } = require("../network/port-follow");
 const { watchPlayers } = require("../servers/players");
@@ -56,10 +59,10 @@ function shutdown() {
     markQuitting();
     stopTimedWork();
     await endAllSleep();
-    const labels = pendingWork.pendingLabels();
+    const labels = workUnderWay();
     if (labels.length) {
       announceQuit(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`);
-      await pendingWork.allDone();
+      await allWorkDone();
     }
     const running = settings.servers.filter(isRunning);
     if (running.length) announceQuit("서버가 월드를 저장하고 꺼지기를 기다리는 중…");
@@ -102,9 +105,8 @@ function closedToTray() {
   if (settings.extra.closeNoticeShown === true) return;
   const running = settings.servers.some(isRunning);
   notify("Wrenbarrow는 알림 영역에서 계속 실행됩니다", `${running ? "켜 둔 서버도 계속 실행됩니다. " : ""}알림 영역의 아이콘을 눌러 다시 열고, 끄려면 아이콘의 메뉴에서 '종료'를 고르세요.`, "info");
-  settings.extra.closeNoticeShown = true;
   try {
-    saveSettings();
+    changeSettings({ extra: { ...settings.extra, closeNoticeShown: true } });
   } catch {}
 }
 
@@ -114,7 +116,7 @@ function releaseAllNetwork() {
 
 /** Whether quitting now would cut something short. */
 function workLeft() {
-  return pendingWork.pendingLabels().length > 0 || settings.servers.some((s) => isRunning(s) || portView(s.id).open);
+  return workUnderWay().length > 0 || settings.servers.some((s) => isRunning(s) || portView(s.id).open);
 }
 
 /** Windows asks before it shuts down or signs the user out: the end waits while the servers save. */
@@ -169,6 +171,7 @@ function startApp() {
   loadSettings();
   const recovered = recoverFromEndedRun().catch(() => {});
   relayConsole(shownContents);
+  dialogsOver(dialogParent);
   watchForCrashes();
   followStarts();
   watchPlayers();

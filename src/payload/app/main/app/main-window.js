@@ -2,7 +2,7 @@
 
 // Owns the app's one window: creating it with the installed preload, showing it, telling its page's calls from others, and parenting dialogs.
 
-const { app, BrowserWindow, Menu, dialog } = require("electron");
+const { app, BrowserWindow, Menu } = require("electron");
 const { appFile } = require("../platform/paths");
 const { startupFailure, reportReady } = require("./startup-report");
 const { followLink } = require("./outside-links");
@@ -136,22 +136,9 @@ function dialogParent() {
   return mainWindow && !mainWindow.isDestroyed() && mainWindow.isVisible() ? mainWindow : null;
 }
 
-/** A message box over the window when it shows, on its own otherwise. @param {Electron.MessageBoxOptions} options */
-function askUser(options) {
-  const parent = dialogParent();
-  return parent ? dialog.showMessageBox(parent, options) : dialog.showMessageBox(options);
-}
-
-/** Windows' own file or folder picker; the path chosen, or null. @param {Electron.OpenDialogOptions} options */
-async function pickPath(options) {
-  const parent = dialogParent();
-  const r = parent ? await dialog.showOpenDialog(parent, options) : await dialog.showOpenDialog(options);
-  return r.canceled || !r.filePaths[0] ? null : r.filePaths[0];
-}
-
 /** @param {string} title */
 function setWindowTitle(title) {
   if (mainWindow && !mainWindow.isDestroyed()) mainWindow.setTitle(title);
 }
 
-module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, shownContents, pickPath, askUser, dialogParent, setWindowTitle };
+module.exports = { createWindow, showWindow, reportWindowReady, allowClose, isFromOurWindow, shownContents, dialogParent, setWindowTitle };

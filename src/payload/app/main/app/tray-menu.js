@@ -5,8 +5,10 @@
 const { errorText } = require("../platform/error-text");
 const { settings, selectServer } = require("../servers/settings");
 const { runtimeOf } = require("../servers/runtimes");
+const { workOn } = require("../servers/server-work");
 const { startOrWake, stopOrEndSleep } = require("../sleep/server-sleep");
-const { setServerItems, notify } = require("./tray");
+const { setServerItems } = require("./tray");
+const { notify } = require("../platform/balloons");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -17,7 +19,8 @@ const CHECK_MS = 2000;
 /** @param {Server} s */
 function stateText(s) {
   const rt = runtimeOf(s.id);
-  if (rt.busy) return `${rt.busy} 중`;
+  const work = workOn(s);
+  if (work) return `${work} 중`;
   if (rt.restartAt) return "재시작 대기";
   if (rt.status === "stopped" && rt.lastError) return "오류로 꺼짐";
   const state = STATES[/** @type {keyof typeof STATES} */ (rt.status)] || rt.status;
@@ -38,12 +41,12 @@ function serverItem(s, showWindow) {
       off
         ? {
             label: "시작",
-            enabled: !rt.busy,
+            enabled: !workOn(s),
             click: () => {
               startOrWake(s).catch(failed);
             },
           }
-        : { label: "중지", enabled: rt.status !== "stopping" && !rt.busy, click: () => stopOrEndSleep(s).catch(failed) },
+        : { label: "중지", enabled: rt.status !== "stopping" && !workOn(s), click: () => stopOrEndSleep(s).catch(failed) },
       ...(rt.status === "sleeping" ? [{ label: "중지", click: () => stopOrEndSleep(s).catch(failed) }] : []),
       {
         label: "창에서 보기",

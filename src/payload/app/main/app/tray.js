@@ -4,6 +4,7 @@
 
 const { app, Tray, Menu, nativeImage } = require("electron");
 const { appFile } = require("../platform/paths");
+const { showNoticesWith } = require("../platform/balloons");
 
 /** @type {Electron.Tray | null} */
 let tray = null;
@@ -33,6 +34,7 @@ function createTray(showWindow, quit = () => app.quit()) {
   tray.setToolTip("Wrenbarrow");
   setServerItems([]);
   tray.on("click", showWindow);
+  showNoticesWith(notify);
   if (process.platform === "win32") {
     const t = tray;
     app
@@ -71,4 +73,4 @@ function removeTray() {
   if (tray && !tray.isDestroyed()) tray.destroy();
 }
 
-module.exports = { createTray, setServerItems, showWaiting, notify, removeTray };
+module.exports = { createTray, setServerItems, showWaiting, removeTray };

@@ -13,7 +13,8 @@ const { javaFetchesInProgress } = require("../java/java-fetch");
 const { startsAtSignIn } = require("./app-start");
 const { propertyForm, readPropertiesTextAsync, serverPort } = require("../servers/properties");
 const { EULA_URL, eulaAcceptedAsync } = require("../servers/eula");
-const { BACKING_UP, runtimeOf } = require("../servers/runtimes");
+const { runtimeOf } = require("../servers/runtimes");
+const { WORK, workOn } = require("../servers/server-work");
 const { shareAddress } = require("../network/network-state");
 const { portView } = require("../network/port-state");
 const { installsInProgress } = require("../software/create-server");
@@ -70,8 +71,8 @@ async function publicServer(s, javaExists) {
     port,
     eulaAccepted: eula,
     status: rt.status,
-    busy: rt.busy,
-    backingUp: rt.busy === BACKING_UP,
+    busy: workOn(s),
+    backingUp: workOn(s) === WORK.backup,
     progress: rt.progress,
     backupsFolder: backupsHomeOf(s),
     syncedBy: syncRootOf(s.folder) ?? syncRootOf(backupsHomeOf(s)),

@@ -8,6 +8,7 @@
 const { limits } = require("../platform/limits");
 const { settings } = require("../servers/settings");
 const { runtimeOf, appendLog, serverEvents } = require("../servers/runtimes");
+const { workOn } = require("../servers/server-work");
 const { askServer } = require("./server-question");
 const { tellUser } = require("../notices/notifications");
 
@@ -41,7 +42,7 @@ function checkServer(s) {
   let w = watched.get(s.id);
   if (!w) watched.set(s.id, (w = { answeredAt: now, asking: false }));
   // A backup holds the game in a save of its own, with its own time limit.
-  if (rt.busy) w.answeredAt = now;
+  if (workOn(s)) w.answeredAt = now;
   const boundMs = hangMinutesOf(s) * 60 * 1000;
   if (!w.asking) {
     w.asking = true;

@@ -5,7 +5,8 @@
 // no answer means the game is stuck.
 
 const { runtimeOf } = require("../servers/runtimes");
-const { rconOf, sendRaw } = require("../servers/server-process");
+const { sendRaw } = require("../servers/server-process");
+const { rconOf } = require("../servers/remote-console");
 const { rconCommand } = require("../servers/rcon");
 
 /** @typedef {import("../servers/settings").Server} Server */

@@ -6,7 +6,8 @@
 
 const { limits } = require("../platform/limits");
 const { errorText } = require("../platform/error-text");
-const { settings, saveSettings } = require("../servers/settings");
+const { settings, changeServer } = require("../servers/settings");
+const { workOn } = require("../servers/server-work");
 const { runtimeOf, appendLog, serverEvents } = require("../servers/runtimes");
 const { startServer, stopServer, sendCommand, sendRaw } = require("../servers/server-process");
 const { onlinePlayers } = require("../servers/players");
@@ -76,7 +77,7 @@ function runCommands(s, plan, d, now) {
       sendCommand(s, c.command);
     } catch (err) {
       // A backup has saving off for a moment; the command waits for it.
-      if (runtimeOf(s.id).busy) return;
+      if (workOn(s)) return;
       appendLog(s, `[Wrenbarrow] 예약 명령을 보내지 못했습니다(${c.command}): ${errorText(err)}`);
     }
     d.commandsAt[i] = commandAfter(c, d.armedAt, now);
@@ -112,9 +113,9 @@ function checkRestart(s, plan, d, now) {
     sendRaw(s, `say ${plan.restart.warnings[WARNING_MINUTES.indexOf(last)]}`);
     return;
   }
-  const rt = runtimeOf(s.id);
-  if (rt.busy) {
-    if (!d.waitNoted) appendLog(s, `[Wrenbarrow] ${rt.busy} 작업이 끝나면 예약된 재시작을 합니다.`);
+  const work = workOn(s);
+  if (work) {
+    if (!d.waitNoted) appendLog(s, `[Wrenbarrow] ${work} 작업이 끝나면 예약된 재시작을 합니다.`);
     d.waitNoted = true;
     return;
   }
@@ -179,8 +180,7 @@ function serverSchedule(s) {
 
 /** @param {Server} s @param {unknown} value */
 function setServerSchedule(s, value) {
-  s.careSchedule = planFromInput(value);
-  saveSettings();
+  changeServer(s, { careSchedule: planFromInput(value) });
   // Planned again from the new settings at the next check.
   if (!due.get(s.id)?.restarting) due.delete(s.id);
   if (!quitting) checkServer(s, Date.now());

@@ -3,7 +3,7 @@
 // Owns the Java programs the user picked in the app's own file dialog: the only programs the window
 // may have a server run, so a page can never name a path to execute.
 
-const { pickPath } = require("../app/main-window");
+const { pickPath } = require("../platform/dialogs");
 const { checkJavaProgram } = require("./java");
 
 /** Paths the dialog gave in this run of the app. @type {Set<string>} */

@@ -9,7 +9,7 @@ const { describeFsError, errorText } = require("../platform/error-text");
 const { runHidden } = require("../platform/hidden-run");
 const { serverPort } = require("../servers/properties");
 const { resolveJava } = require("../java/java");
-const { saveSettings } = require("../servers/settings");
+const { changeServer } = require("../servers/settings");
 const { network } = require("./address-modules");
 const { portView, showFirewall } = require("./port-state");
 const { withParticle } = require("../../shared/particle");
@@ -74,10 +74,7 @@ const PUBLIC_PROFILE_NOTE = "지금 연결된 네트워크가 '공용'으로 되
 async function followFirewallChoice(s, wanted, port, adapter, note, { mayAsk }) {
   // Taken before the choice changes: an unrecorded rule is guessed only for a choice made earlier.
   const held = heldRule(s);
-  if (s.firewall !== wanted) {
-    s.firewall = wanted;
-    saveSettings();
-  }
+  if (s.firewall !== wanted) changeServer(s, { firewall: wanted });
   if (!wanted) {
     if (mayAsk) await dropFirewallRule(s, note);
     return;
@@ -102,8 +99,7 @@ async function followFirewallChoice(s, wanted, port, adapter, note, { mayAsk }) 
       firewallFailed(s, err, note);
       return;
     }
-    s.firewallRule = { port, java };
-    saveSettings();
+    changeServer(s, { firewallRule: { port, java } });
   }
   const category = adapter ? await network.networkCategory(adapter) : "";
   showFirewall(s.id, category === "Public" ? `허용 규칙이 있습니다. ${PUBLIC_PROFILE_NOTE}` : "허용 규칙이 있습니다.");
@@ -130,8 +126,7 @@ async function dropFirewallRule(s, note) {
     firewallFailed(s, err, note);
     return false;
   }
-  s.firewallRule = null;
-  saveSettings();
+  changeServer(s, { firewallRule: null });
   showFirewall(s.id, "허용 규칙을 지웠습니다.");
   if (note) note(FIREWALL, true, portView(s.id).firewall);
   return true;
@@ -140,10 +135,7 @@ async function dropFirewallRule(s, note) {
 /** The user unticked the firewall option: the rule goes, after the administrator's approval. @param {Server} s */
 async function untickFirewall(s) {
   if (!(await dropFirewallRule(s))) throw new Error(portView(s.id).firewall);
-  if (s.firewall) {
-    s.firewall = false;
-    saveSettings();
-  }
+  if (s.firewall) changeServer(s, { firewall: false });
 }
 
 module.exports = { runFirewall, heldRule, firewallRuleName, followFirewallChoice, dropFirewallRule, untickFirewall };

@@ -9,7 +9,8 @@ const { trackedMapPort } = require("./port-opening");
 const { portView, showReopenError } = require("./port-state");
 const { shareAddress } = require("./network-state");
 const { isQuitting } = require("../servers/quitting");
-const { notify } = require("../app/tray");
+const { notify } = require("../platform/balloons");
+const { workOn } = require("../servers/server-work");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -35,7 +36,7 @@ async function reopen(s) {
   const rt = runtimeOf(s.id);
   if (s.keepPortOpen !== true || isQuitting() || !rt.proc) return;
   // A live backup holds the server's work; the port opens once it is done.
-  if (rt.busy) {
+  if (workOn(s)) {
     const proc = rt.proc;
     setTimeout(() => rt.proc === proc && reopen(s).catch(() => {}), BUSY_RETRY_MS);
     return;

@@ -4,7 +4,7 @@
 
 const { network, igd } = require("./address-modules");
 const { errorText } = require("../platform/error-text");
-const { saveSettings } = require("../servers/settings");
+const { changeServer } = require("../servers/settings");
 const { serverPort } = require("../servers/properties");
 const { runtimeOf, existingRuntime, appendLog } = require("../servers/runtimes");
 const { followFirewallChoice, dropFirewallRule, untickFirewall } = require("./firewall");
@@ -15,7 +15,7 @@ const { publicNet } = require("./network-state");
 const { listeningPort } = require("../servers/server-ports");
 const { followAddressChange } = require("./server-domain");
 const { refuseWhileQuitting } = require("../servers/quitting");
-const pendingWork = require("../servers/pending-work");
+const { WORK, workOn, runWork } = require("../servers/server-work");
 const { withParticle } = require("../../shared/particle");
 
 /**
@@ -65,12 +65,10 @@ async function openPort(s, v) {
   // Opening by itself after a start: the user's own opening follows it.
   await openings.get(s.id)?.catch(() => {});
   if (!rt.proc) throw new Error("서버를 먼저 시작하세요. 서버를 끄면 열었던 포트도 닫힙니다.");
-  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다.`);
+  const work = workOn(s);
+  if (work) throw new Error(`지금은 ${work} 중입니다.`);
   refuseWhileQuitting();
-  if (s.keepPortOpen !== true) {
-    s.keepPortOpen = true;
-    saveSettings();
-  }
+  if (s.keepPortOpen !== true) changeServer(s, { keepPortOpen: true });
   return trackedMapPort(s, v.firewall === true, { mayAsk: true });
 }
 
@@ -79,7 +77,7 @@ async function openPort(s, v) {
  * @param {Server} s @param {boolean} firewall @param {{ mayAsk: boolean }} how
  */
 function trackedMapPort(s, firewall, how) {
-  const opening = pendingWork.track("포트 열기", () => mapPort(s, firewall, how));
+  const opening = runWork(s, WORK.portOpening, () => mapPort(s, firewall, how));
   openings.set(s.id, opening);
   const done = () => openings.get(s.id) === opening && openings.delete(s.id);
   opening.then(done, done);
@@ -88,92 +86,86 @@ function trackedMapPort(s, firewall, how) {
 
 /** @param {Server} s @param {boolean} firewall @param {{ mayAsk: boolean }} how */
 async function mapPort(s, firewall, how) {
-  const rt = runtimeOf(s.id);
-  rt.busy = "포트 열기";
-  try {
-    const { session, dropped } = ports.beginOpening(s.id);
-    await removeMappings(s, dropped);
-    const port = listeningPort(s);
-    /** @type {Note} */
-    const note = (name, ok, message = "", skipped = false) => ports.noteMethod(s.id, session, { name, ok, message, skipped });
-    /** @param {Mapping} mapping @param {"ipv4" | "ipv6"} kind @param {string} name */
-    const hold = (mapping, kind, name) => {
-      if (!ports.holdMapping(s.id, session, mapping, kind)) return false;
-      watch(s, session, mapping, name, kind === "ipv4");
-      return true;
-    };
+  const { session, dropped } = ports.beginOpening(s.id);
+  await removeMappings(s, dropped);
+  const port = listeningPort(s);
+  /** @type {Note} */
+  const note = (name, ok, message = "", skipped = false) => ports.noteMethod(s.id, session, { name, ok, message, skipped });
+  /** @param {Mapping} mapping @param {"ipv4" | "ipv6"} kind @param {string} name */
+  const hold = (mapping, kind, name) => {
+    if (!ports.holdMapping(s.id, session, mapping, kind)) return false;
+    watch(s, session, mapping, name, kind === "ipv4");
+    return true;
+  };
 
-    /** @type {Route[]} */
-    let routes = [];
-    let routeProblem = "";
-    try {
-      routes = await network.defaultRoutes();
-    } catch (err) {
-      routeProblem = errorText(err);
-    }
-    const route = routes[0];
+  /** @type {Route[]} */
+  let routes = [];
+  let routeProblem = "";
+  try {
+    routes = await network.defaultRoutes();
+  } catch (err) {
+    routeProblem = errorText(err);
+  }
+  const route = routes[0];
   if (route) ports.showFound(s.id, session, { gateway: route.gateway, localAddress: route.interface });
   await followFirewallChoice(s, firewall, port, route ? route.interface : null, note, how);
   if (routeProblem) note("기본 경로", false, routeProblem);
-    /** @type {Device | null} */
-    let device = null;
-    let open = false;
-    // Once the server stopped or the port was closed meanwhile, nothing more is tried.
-    const goOn = () => !open && ports.isCurrent(s.id, session);
-    /** @param {string} method @param {string | null} externalAddress @param {number} externalPort */
-    const opened = (method, externalAddress, externalPort) => {
-      open = true;
-      ports.showFound(s.id, session, { open: true, method, externalAddress, externalPort });
-    };
-    if (route) {
-      const ownerTag = ownerTagOf(s);
+  /** @type {Device | null} */
+  let device = null;
+  let open = false;
+  // Once the server stopped or the port was closed meanwhile, nothing more is tried.
+  const goOn = () => !open && ports.isCurrent(s.id, session);
+  /** @param {string} method @param {string | null} externalAddress @param {number} externalPort */
+  const opened = (method, externalAddress, externalPort) => {
+    open = true;
+    ports.showFound(s.id, session, { open: true, method, externalAddress, externalPort });
+  };
+  if (route) {
+    const ownerTag = ownerTagOf(s);
+    try {
+      const mapper = network.createPortMapper({ gateway: route.gateway, internalPort: port });
+      const m = await mapper.start();
+      if (hold(mapper, "ipv4", "PCP / NAT-PMP")) opened(m.method === "pcp" ? "PCP" : "NAT-PMP", m.externalAddress, m.externalPort);
+      else await mapper.stop();
+      note("PCP / NAT-PMP", true, m.method === "pcp" ? "PCP" : "NAT-PMP");
+    } catch (err) {
+      note("PCP / NAT-PMP", false, errorText(err));
+    }
+    if (goOn()) {
       try {
-        const mapper = network.createPortMapper({ gateway: route.gateway, internalPort: port });
-        const m = await mapper.start();
-        if (hold(mapper, "ipv4", "PCP / NAT-PMP")) opened(m.method === "pcp" ? "PCP" : "NAT-PMP", m.externalAddress, m.externalPort);
-        else await mapper.stop();
-        note("PCP / NAT-PMP", true, m.method === "pcp" ? "PCP" : "NAT-PMP");
+        device = await igd.discover({ gateway: route.gateway, timeoutMs: 3000 });
+        if (!device) throw new Error("공유기가 UPnP 요청에 답하지 않았습니다.");
+        const lease = igd.createLease(device, { externalPort: port, internalPort: port, internalClient: route.interface, ownerTag });
+        const started = await lease.start();
+        if (hold(lease, "ipv4", "UPnP-IGD")) opened("UPnP-IGD", (started && started.externalAddress) || null, port);
+        else await lease.stop();
+        note("UPnP-IGD", true);
       } catch (err) {
-        note("PCP / NAT-PMP", false, errorText(err));
+        note("UPnP-IGD", false, errorText(err));
       }
-      if (goOn()) {
-        try {
-          device = await igd.discover({ gateway: route.gateway, timeoutMs: 3000 });
-          if (!device) throw new Error("공유기가 UPnP 요청에 답하지 않았습니다.");
-          const lease = igd.createLease(device, { externalPort: port, internalPort: port, internalClient: route.interface, ownerTag });
-          const started = await lease.start();
-          if (hold(lease, "ipv4", "UPnP-IGD")) opened("UPnP-IGD", (started && started.externalAddress) || null, port);
-          else await lease.stop();
-          note("UPnP-IGD", true);
-        } catch (err) {
-          note("UPnP-IGD", false, errorText(err));
-        }
-      }
-      if (goOn()) {
-        try {
-          const helper = createHelperMapping({ port, ownerTag, localIPv4: route.interface });
-          const started = await helper.start();
-          if (hold(helper, "ipv4", "Windows UPnP 도우미")) opened("Windows UPnP 도우미", started.externalAddress, port);
-          else await helper.stop();
-          note("Windows UPnP 도우미", true);
-        } catch (err) {
-          note("Windows UPnP 도우미", false, errorText(err));
-        }
-      }
-    } else if (!routeProblem) {
-      note("기본 경로", false, "기본 게이트웨이를 찾지 못했습니다. 네트워크 연결을 확인하세요.");
     }
-
-    if (ports.isCurrent(s.id, session)) await openIpv6(s, session, port, route, device, note, hold);
-    if (!ports.isCurrent(s.id, session)) {
-      // The server stopped or the port was closed meanwhile; what was mapped went with that.
-      throw new Error("포트를 여는 동안 서버가 꺼지거나 포트가 닫혀, 방금 연 포트를 다시 닫았습니다.");
+    if (goOn()) {
+      try {
+        const helper = createHelperMapping({ port, ownerTag, localIPv4: route.interface });
+        const started = await helper.start();
+        if (hold(helper, "ipv4", "Windows UPnP 도우미")) opened("Windows UPnP 도우미", started.externalAddress, port);
+        else await helper.stop();
+        note("Windows UPnP 도우미", true);
+      } catch (err) {
+        note("Windows UPnP 도우미", false, errorText(err));
+      }
     }
-    ports.showFound(s.id, session, { addressNote: addressNote(ports.portView(s.id).externalAddress), checkedAt: new Date().toISOString() });
-    return publicNet(s);
-  } finally {
-    rt.busy = "";
+  } else if (!routeProblem) {
+    note("기본 경로", false, "기본 게이트웨이를 찾지 못했습니다. 네트워크 연결을 확인하세요.");
   }
+
+  if (ports.isCurrent(s.id, session)) await openIpv6(s, session, port, route, device, note, hold);
+  if (!ports.isCurrent(s.id, session)) {
+    // The server stopped or the port was closed meanwhile; what was mapped went with that.
+    throw new Error("포트를 여는 동안 서버가 꺼지거나 포트가 닫혀, 방금 연 포트를 다시 닫았습니다.");
+  }
+  ports.showFound(s.id, session, { addressNote: addressNote(ports.portView(s.id).externalAddress), checkedAt: new Date().toISOString() });
+  return publicNet(s);
 }
 
 /**
@@ -285,10 +277,7 @@ async function removeMappings(s, mappings) {
 
 /** Closing the port also takes the firewall rule away, and the port no longer opens at each start. @param {Server} s */
 async function closePort(s) {
-  if (s.keepPortOpen) {
-    s.keepPortOpen = false;
-    saveSettings();
-  }
+  if (s.keepPortOpen) changeServer(s, { keepPortOpen: false });
   await releaseNetwork(s);
   if (!(await dropFirewallRule(s))) throw new Error(ports.portView(s.id).firewall);
   return publicNet(s);

@@ -4,7 +4,7 @@
 
 const { domain } = require("./address-modules");
 const { errorText } = require("../platform/error-text");
-const { saveSettings } = require("../servers/settings");
+const { changeServer } = require("../servers/settings");
 const { appendLog } = require("../servers/runtimes");
 const { IPV6, portView, showDomain } = require("./port-state");
 const { domainToken, keepDomainToken, forgetDomainToken } = require("./domain-tokens");
@@ -25,8 +25,7 @@ function setDomain(s, v) {
     forgetDomainToken(s.id);
     showDomain(s.id, { check: null });
   }
-  s.domainLabel = label;
-  saveSettings();
+  changeServer(s, { domainLabel: label });
   return publicNet(s);
 }
 

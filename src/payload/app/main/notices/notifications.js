@@ -5,10 +5,10 @@
 // their Discord channel.
 
 const { app, Notification } = require("electron");
-const { settings, saveSettings } = require("../servers/settings");
+const { settings, changeSettings } = require("../servers/settings");
 const { isObject, objectArg } = require("../platform/input-checks");
 const { serverEvents, runtimeOf } = require("../servers/runtimes");
-const { notify } = require("../app/tray");
+const { notify } = require("../platform/balloons");
 const { postNotice, webhookNote } = require("./discord-webhook");
 const { webhookHint, keepWebhookAddress } = require("./webhook-address");
 
@@ -92,8 +92,7 @@ function setNoticeSettings(value) {
   /** @param {unknown} given @param {Record<string, boolean>} was */
   const merged = (given, was) => Object.fromEntries(EVENTS.map((e) => [e, isObject(given) && typeof given[e] === "boolean" ? given[e] : was[e]]));
   const notifications = isObject(settings.extra.notifications) ? settings.extra.notifications : {};
-  settings.extra.notifications = { ...notifications, windows: merged(v.windows, current.windows), discord: merged(v.discord, current.discord) };
-  saveSettings();
+  changeSettings({ extra: { ...settings.extra, notifications: { ...notifications, windows: merged(v.windows, current.windows), discord: merged(v.discord, current.discord) } } });
   return noticeSettings();
 }
 

@@ -5,7 +5,7 @@
 // holding the address can post to the channel, so it is never logged or stored in the clear.
 
 const { safeStorage } = require("electron");
-const { settings, saveSettings } = require("../servers/settings");
+const { settings, changeSettings } = require("../servers/settings");
 const { isObject } = require("../platform/input-checks");
 
 const DISCORD_HOSTS = ["discord.com", "discordapp.com", "canary.discord.com", "ptb.discord.com"];
@@ -62,16 +62,14 @@ function webhookAddress() {
 function keepWebhookAddress(text) {
   const notifications = stored();
   if (text === "") {
-    settings.extra.notifications = { ...notifications, webhook: "" };
-    saveSettings();
+    changeSettings({ extra: { ...settings.extra, notifications: { ...notifications, webhook: "" } } });
     return;
   }
   const address = checkWebhookAddress(text);
   if (!safeStorage.isEncryptionAvailable()) {
     throw new Error("이 PC에서는 주소를 암호화해 둘 수 없어 저장하지 않았습니다. 웹후크 주소는 누구든 그 채널에 글을 올릴 수 있는 비밀이라 암호화 없이 저장하지 않습니다.");
   }
-  settings.extra.notifications = { ...notifications, webhook: safeStorage.encryptString(address).toString("base64") };
-  saveSettings();
+  changeSettings({ extra: { ...settings.extra, notifications: { ...notifications, webhook: safeStorage.encryptString(address).toString("base64") } } });
 }
 
 module.exports = { checkWebhookAddress, webhookHint, webhookAddress, keepWebhookAddress };

@@ -4,6 +4,8 @@
 // Windows, ps elsewhere.
 
 const path = require("node:path");
+const { limits } = require("./limits");
+const { runHidden } = require("./hidden-run");
 
 /**
  * The program that reports a process's memory, and its arguments.
@@ -65,4 +67,25 @@ function parseImage(platform, stdout, pid) {
   return stdout.trim() || null;
 }
 
-module.exports = { memoryQuery, parseMemory, imageQuery, parseImage };
+/**
+ * Runs `query` for the process and reads its answer with `parse`; null when the system does not tell.
+ * @template T
+ * @param {typeof memoryQuery} query @param {(platform: string, stdout: string, pid: number) => T | null} parse @param {number} pid
+ */
+async function askAboutProcess(query, parse, pid) {
+  const q = query(process.platform, process.env, pid);
+  try {
+    const r = await runHidden(q.file, q.args, limits.helperMs, "latin1");
+    return r.code === 0 ? parse(process.platform, r.stdout, pid) : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Bytes the process holds, or null when the system does not tell. @param {number} pid */
+const processMemory = (pid) => askAboutProcess(memoryQuery, parseMemory, pid);
+
+/** The program a process runs as the system names it ("javaw.exe"), or null when it does not tell. @param {number} pid */
+const processImage = (pid) => askAboutProcess(imageQuery, parseImage, pid);
+
+module.exports = { memoryQuery, parseMemory, imageQuery, parseImage, processMemory, processImage };

@@ -7,6 +7,7 @@ const { errorText } = require("../platform/error-text");
 const { settings } = require("./settings");
 const { runtimeOf, appendLog, serverEvents } = require("./runtimes");
 const { startServer } = require("./server-process");
+const { workOn } = require("./server-work");
 const { tellUser } = require("../notices/notifications");
 const { isQuitting } = require("./quitting");
 
@@ -69,14 +70,15 @@ function armRestart(s, busyTries) {
 function restart(s, busyTries) {
   const rt = runtimeOf(s.id);
   if (isQuitting() || rt.proc || !restartsOn(s) || !settings.servers.includes(s)) return;
-  if (rt.busy) {
+  const work = workOn(s);
+  if (work) {
     if (busyTries < Math.ceil(limits.crashRestartBusyMs / limits.crashRestartDelayMs)) {
       armRestart(s, busyTries + 1);
       return;
     }
-    rt.lastError = `${rt.busy} 작업이 끝나지 않아 서버를 다시 시작하지 않았습니다. 작업이 끝난 뒤 직접 시작하세요.`;
+    rt.lastError = `${work} 작업이 끝나지 않아 서버를 다시 시작하지 않았습니다. 작업이 끝난 뒤 직접 시작하세요.`;
     appendLog(s, `[Wrenbarrow] ${rt.lastError}`);
-    tellUser("restarted", `'${s.name}' 서버를 다시 시작하지 않았습니다`, `${rt.busy} 작업이 끝나지 않았습니다.`);
+    tellUser("restarted", `'${s.name}' 서버를 다시 시작하지 않았습니다`, `${work} 작업이 끝나지 않았습니다.`);
     return;
   }
   try {

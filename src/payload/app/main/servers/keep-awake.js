@@ -4,7 +4,7 @@
 // leave the world unsaved. With the user's setting, the PC may sleep while nobody is online.
 
 const { powerSaveBlocker } = require("electron");
-const { settings, saveSettings } = require("./settings");
+const { settings, changeSettings } = require("./settings");
 const { consoleLines, serverEvents, isRunning, existingRuntime } = require("./runtimes");
 const { switchArg } = require("../platform/input-checks");
 const { onlinePlayers } = require("./players");
@@ -45,8 +45,7 @@ function watchKeepAwake() {
 /** @param {unknown} value */
 function setSleepWhenEmpty(value) {
   const on = switchArg(value);
-  settings.sleepWhenEmpty = on;
-  saveSettings();
+  changeSettings({ sleepWhenEmpty: on });
   keepAwakeAsNeeded();
   return on;
 }

@@ -13,6 +13,7 @@ const { playerNameArg } = require("./player-roster");
 const { propertyValue, setProperties } = require("./properties");
 const { isRunning, runtimeOf } = require("./runtimes");
 const { sendCommand } = require("./server-process");
+const { workOn } = require("./server-work");
 const { withParticle } = require("../../shared/particle");
 
 /** @typedef {import("./settings").Server} Server */
@@ -113,8 +114,8 @@ function refuseUnlessStopped(s) {
   const rt = runtimeOf(s.id);
   if (rt.outside) throw new Error("이 서버는 앱 밖에서 아직 실행 중이라 목록을 바꿀 수 없습니다. 먼저 서버를 중지하세요.");
   if (rt.proc) throw new Error("목록을 바꾸는 사이에 서버가 켜져 파일은 고치지 않았습니다. 다시 시도하면 서버 콘솔로 바꿉니다.");
-  const busy = runtimeOf(s.id).busy;
-  if (busy) throw new Error(`지금은 ${busy} 중이라 목록을 바꿀 수 없습니다.`);
+  const work = workOn(s);
+  if (work) throw new Error(`지금은 ${work} 중이라 목록을 바꿀 수 없습니다.`);
 }
 
 /**

@@ -1,17 +1,18 @@
 "use strict";
 
-// Owns the game's remote console (RCON) at each start: the user's own settings are used as set;
-// where it is off, the app turns it on only with the user's consent, filling in only what is empty.
+// Owns the game's remote console (RCON) settings: at each start the user's own are used as set;
+// where it is off, the app turns it on only with the user's consent, filling in only what is empty;
+// and read back to reach a server whose console the app no longer holds.
 
-const { dialog } = require("electron");
+const { limits } = require("../platform/limits");
 const { errorText } = require("../platform/error-text");
+const { askUser } = require("../platform/dialogs");
 const { switchArg } = require("../platform/input-checks");
 const { newRconPassword } = require("./rcon");
 const { setProperties, propertyValue, serverPort } = require("./properties");
-const { settings, saveSettings } = require("./settings");
+const { settings, changeSettings } = require("./settings");
 const { appendLog } = require("./runtimes");
 const { portsTaken } = require("./server-ports");
-const { dialogParent } = require("../app/main-window");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -62,10 +63,8 @@ async function askConsentOnce(s) {
       "켜면 server.properties에서 비어 있는 값(enable-rcon, rcon.port, rcon.password)만 채우고, 직접 적어 둔 값은 바꾸지 않습니다. " +
       "원격 콘솔은 게임과 같은 주소(server-ip)에서 듣고, 앱은 게임 포트만 인터넷에 엽니다. 이 답은 모든 서버에 쓰입니다.",
   };
-  const parent = dialogParent();
-  const r = parent ? await dialog.showMessageBox(parent, options) : await dialog.showMessageBox(options);
-  settings.remoteConsoleConsent = r.response === 0;
-  saveSettings();
+  const r = await askUser(options);
+  changeSettings({ remoteConsoleConsent: r.response === 0 });
 }
 
 /**
@@ -104,9 +103,15 @@ function freeConsolePort(s) {
 /** The user changes the answer on the servers page. @param {unknown} value */
 function setRemoteConsoleConsent(value) {
   const on = switchArg(value);
-  settings.remoteConsoleConsent = on;
-  saveSettings();
+  changeSettings({ remoteConsoleConsent: on });
   return on;
 }
 
-module.exports = { askConsentOnce, consoleForStart, setRemoteConsoleConsent };
+/** The remote console as written before the server's start; it listens where the game does. */
+/** @param {Server} s @param {number} port */
+function rconOf(s, port) {
+  const ip = propertyValue(s, "server-ip").trim();
+  return { host: ip && ip !== "0.0.0.0" ? ip : "127.0.0.1", port, password: propertyValue(s, "rcon.password"), timeoutMs: limits.rconMs };
+}
+
+module.exports = { askConsentOnce, consoleForStart, setRemoteConsoleConsent, rconOf };

@@ -4,12 +4,10 @@
 // its uptime and the memory limit it was started with.
 
 const os = require("node:os");
-const { limits } = require("../platform/limits");
-const { runHidden } = require("../platform/hidden-run");
 const { runtimeOf, serverEvents } = require("./runtimes");
 const { serverPort } = require("./properties");
 const { lanAddresses, defaultRouteAddress } = require("../platform/lan-address");
-const { memoryQuery, parseMemory } = require("../platform/process-memory");
+const { processMemory } = require("../platform/process-memory");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -19,17 +17,6 @@ const startedWith = new Map();
 function watchResources() {
   serverEvents.on("started", (/** @type {Server} */ s, /** @type {{ memoryMb: number }} */ info) => startedWith.set(s.id, info.memoryMb));
   serverEvents.on("ended", (/** @type {Server} */ s) => startedWith.delete(s.id));
-}
-
-/** Bytes the process holds, or null when the system does not tell. @param {number} pid */
-async function processMemory(pid) {
-  const q = memoryQuery(process.platform, process.env, pid);
-  try {
-    const r = await runHidden(q.file, q.args, limits.helperMs, "latin1");
-    return r.code === 0 ? parseMemory(process.platform, r.stdout, pid) : null;
-  } catch {
-    return null;
-  }
 }
 
 /** @param {Server} s */

@@ -1,6 +1,7 @@
 "use strict";
 
-// Owns what the app knows of each server while it runs (never saved): process, status, console, busy work.
+// Owns what the app knows of each server while it runs (never saved): process, status, console,
+// and the slot for its work under way, which server-work.js alone fills.
 
 const { EventEmitter } = require("node:events");
 
@@ -23,9 +24,6 @@ const { EventEmitter } = require("node:events");
  */
 
 const LOG_LINES = 2000;
-
-/** The busy work that copies a running server's world while its saving is off. */
-const BACKING_UP = "백업";
 
 /** @type {Map<string, Runtime>} */
 const runtimes = new Map();
@@ -84,4 +82,4 @@ function appendLog(s, line) {
   for (const w of rt.lineWaiters) w(line);
 }
 
-module.exports = { BACKING_UP, consoleLines, serverEvents, runtimeOf, existingRuntime, forgetRuntime, isRunning, dismissNotice, appendLog };
+module.exports = { consoleLines, serverEvents, runtimeOf, existingRuntime, forgetRuntime, isRunning, dismissNotice, appendLog };

@@ -6,6 +6,7 @@
 
 const fs = require("node:fs");
 const path = require("node:path");
+const { app } = require("electron");
 const { fileOps } = require("../platform/file-ops");
 const { writeAtomic } = require("../platform/atomic-write");
 
@@ -45,4 +46,12 @@ function processAlive(pid) {
   }
 }
 
-module.exports = { readRecords, setRecord, processAlive };
+/** A record kept in the app's own data folder; a failure to keep it is not the user's to fix. */
+/** @param {string} id @param {ServerRecord | null} record */
+function keepRecord(id, record) {
+  try {
+    setRecord(app.getPath("userData"), id, record);
+  } catch {}
+}
+
+module.exports = { readRecords, setRecord, keepRecord, processAlive };

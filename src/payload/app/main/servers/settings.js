@@ -1,6 +1,7 @@
 "use strict";
 
-// Owns settings.json and the list of servers in it: reading every earlier form, and saving.
+// Owns settings.json and the list of servers in it: reading every earlier form, and saving. Entries
+// change only through here, so every change is saved; the rest of the app reads them.
 
 const fs = require("node:fs");
 const path = require("node:path");
@@ -226,6 +227,48 @@ function serverArg(value) {
   return s;
 }
 
+/** A new server joins the list, and the window shows it when `show`; a list that cannot be saved does not keep it. @param {Server} s @param {boolean} show */
+function addServer(s, show) {
+  settings.servers.push(s);
+  if (show) settings.selectedId = s.id;
+  try {
+    saveSettings();
+  } catch (err) {
+    settings.servers.pop();
+    throw err;
+  }
+}
+
+/** @param {Server} s @param {Partial<Server>} changes */
+function changeServer(s, changes) {
+  Object.assign(s, changes);
+  saveSettings();
+}
+
+/** Like changeServer, but a change that cannot be saved is not kept. @param {Server} s @param {Partial<Server>} changes */
+function changeServerOrKeep(s, changes) {
+  const before = Object.fromEntries(Object.keys(changes).map((k) => [k, s[k]]));
+  try {
+    changeServer(s, changes);
+  } catch (err) {
+    Object.assign(s, before);
+    throw err;
+  }
+}
+
+/** @param {Server} s */
+function dropServer(s) {
+  settings.servers = settings.servers.filter((x) => x !== s);
+  if (settings.selectedId === s.id) settings.selectedId = settings.servers[0]?.id ?? null;
+  saveSettings();
+}
+
+/** The app's own answers kept with the list, such as the remote console consent. @param {Partial<typeof settings>} changes */
+function changeSettings(changes) {
+  Object.assign(settings, changes);
+  saveSettings();
+}
+
 /** @param {Server} s */
 function selectServer(s) {
   settings.selectedId = s.id;
@@ -243,4 +286,4 @@ function setHostingUrl(value) {
   return true;
 }
 
-module.exports = { SOFTWARE, settings, settingsStatus, loadSettings, saveSettings, serverListRead, serverArg, selectServer, setHostingUrl };
+module.exports = { SOFTWARE, settings, settingsStatus, loadSettings, serverListRead, serverArg, addServer, changeServer, changeServerOrKeep, dropServer, changeSettings, selectServer, setHostingUrl };

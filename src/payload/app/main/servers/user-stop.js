@@ -4,7 +4,8 @@
 
 const { limits } = require("../platform/limits");
 const { runtimeOf, appendLog } = require("./runtimes");
-const { stopServer, sendRaw, refuseWhileBackingUp } = require("./server-process");
+const { stopServer, sendRaw } = require("./server-process");
+const { refuseWhileBackingUp } = require("./server-work");
 const { cancelRestart } = require("./crash-restart");
 
 /** @typedef {import("./settings").Server} Server */
@@ -22,7 +23,7 @@ async function stopWithWarning(s) {
     return true;
   }
   // Before the warning: a stop refused after it would leave players told of a stop that never comes.
-  refuseWhileBackingUp(rt);
+  refuseWhileBackingUp(s);
   if (rt.proc && rt.status === "running" && limits.stopWarningMs > 0) {
     // Asked for from now on: an end during the warning is not a crash.
     rt.stopRequested = true;

@@ -13,6 +13,7 @@ const { stopWithWarning } = require("../servers/user-stop");
 const { onlinePlayers } = require("../servers/players");
 const { keepAwakeAsNeeded } = require("../servers/keep-awake");
 const { isQuitting } = require("../servers/quitting");
+const { workOn } = require("../servers/server-work");
 const { releaseNetwork } = require("../network/port-opening");
 const { tellUser } = require("../notices/notifications");
 const { createSleepListener } = require("./sleep-listener");
@@ -106,7 +107,7 @@ async function wake(s, who) {
   await closeListener(s);
   // Not so once the user stopped it for good meanwhile.
   const stillWaking = () => rt.sleep === "waking";
-  while (rt.busy && stillWaking()) await new Promise((resolve) => setTimeout(resolve, BUSY_WAIT_MS));
+  while (workOn(s) && stillWaking()) await new Promise((resolve) => setTimeout(resolve, BUSY_WAIT_MS));
   if (!stillWaking()) return;
   if (isQuitting()) return endHold(s);
   rt.status = "stopped";
@@ -161,7 +162,7 @@ function onEnded(s, end) {
 function checkEmpty(s, now) {
   const rt = runtimeOf(s.id);
   const minutes = sleepMinutesOf(s);
-  if (!minutes || !rt.proc || rt.status !== "running" || rt.sleep || rt.busy || onlinePlayers(s).names.length) {
+  if (!minutes || !rt.proc || rt.status !== "running" || rt.sleep || workOn(s) || onlinePlayers(s).names.length) {
     emptySince.delete(s.id);
     return;
   }

@@ -9,7 +9,7 @@ const crypto = require("node:crypto");
 const { documentsRoot, serversRoot } = require("../platform/paths");
 const { describeFsError, errorText } = require("../platform/error-text");
 const { textArg, gameVersionArg, memoryArg } = require("../platform/input-checks");
-const { settings, saveSettings } = require("../servers/settings");
+const { settings, addServer } = require("../servers/settings");
 const { fetchServerJar } = require("./publishers");
 const { isLoader } = require("./loader-publishers");
 const { installLoader } = require("./loader-install");
@@ -57,15 +57,13 @@ function folderNameFor(name) {
 }
 
 /**
- * A server just added to the list becomes the one shown, unless the one shown runs: the header
- * stays with it, and the new one is picked from the list when wanted. Whether it was shown.
+ * Whether a server just added to the list becomes the one shown: not while the one shown runs, so
+ * the header stays with it, and the new one is picked from the list when wanted.
  * @param {Server} s
  */
 function showNewServer(s) {
   const shown = settings.servers.find((x) => x.id === settings.selectedId);
-  if (shown && shown !== s && isRunning(shown)) return false;
-  settings.selectedId = s.id;
-  return true;
+  return !(shown && shown !== s && isRunning(shown));
 }
 
 /** @param {Record<string, any>} v */
@@ -136,14 +134,7 @@ async function createServer(v) {
     // The game takes its usual port unless told otherwise; one that another server of the list uses is told so.
     const port = freeGamePort();
     if (port !== GAME_PORT) setProperties(s, { "server-port": String(port) });
-    settings.servers.push(s);
-    showNewServer(s);
-    try {
-      saveSettings();
-    } catch (err) {
-      settings.servers.pop();
-      throw err;
-    }
+    addServer(s, showNewServer(s));
     if (note) appendLog(s, `[Wrenbarrow] ${note}`);
     return { id: s.id, folder, note, selected: settings.selectedId === s.id };
   } catch (err) {

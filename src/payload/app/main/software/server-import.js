@@ -8,11 +8,11 @@ const path = require("node:path");
 const crypto = require("node:crypto");
 const { backupsRoot } = require("../platform/paths");
 const { describeFsError } = require("../platform/error-text");
-const { settings, saveSettings } = require("../servers/settings");
+const { settings, addServer } = require("../servers/settings");
 const { serverPort } = require("../servers/properties");
 const { readZipEntry } = require("../java/zip-extract");
 const { showNewServer } = require("./create-server");
-const { pickPath } = require("../app/main-window");
+const { pickPath } = require("../platform/dialogs");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -101,14 +101,8 @@ async function importFolder(chosen) {
       return false;
     }
   });
-  settings.servers.push(s);
   const selected = showNewServer(s);
-  try {
-    saveSettings();
-  } catch (err) {
-    settings.servers.pop();
-    throw err;
-  }
+  addServer(s, selected);
   const notes = [];
   if (!found.gameVersion) notes.push("게임 버전을 알아내지 못했습니다. 서버를 켜려면 '설정·버전'에서 Java 프로그램을 직접 골라 주세요.");
   if (sharing) notes.push(`포트 ${port}번은 '${sharing.name}' 서버도 씁니다. 두 서버를 함께 켜려면 한쪽의 포트를 '설정·버전'에서 바꾸세요.`);

@@ -6,14 +6,14 @@
 const fs = require("node:fs");
 const path = require("node:path");
 const { gameVersionArg } = require("../platform/input-checks");
-const { SOFTWARE, saveSettings } = require("../servers/settings");
+const { SOFTWARE, changeServer } = require("../servers/settings");
 const { fetchServerJar } = require("./publishers");
 const { isLoader } = require("./loader-publishers");
 const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { backupServer } = require("../worlds/backups");
 const { DOWNLOAD_PREFIX } = require("../platform/paths");
 const { fileOps } = require("../platform/file-ops");
-const pendingWork = require("../servers/pending-work");
+const { WORK, runWork, quitWaitsFor } = require("../servers/server-work");
 
 /** @typedef {import("../servers/settings").Server} Server */
 /** @typedef {{ id: string, stage: string, received: number, total: number, controller: AbortController }} VersionChange */
@@ -39,7 +39,7 @@ async function changeVersion(s, v) {
   const job = { id: s.id, stage: "바꾸기 전 백업 중", received: 0, total: 0, controller: new AbortController() };
   changes.set(s.id, job);
   try {
-    return await pendingWork.track("버전 바꾸기", () => replaceJar(s, software, gameVersion, job));
+    return await quitWaitsFor(WORK.versionChange, () => replaceJar(s, software, gameVersion, job));
   } finally {
     changes.delete(s.id);
   }
@@ -47,26 +47,24 @@ async function changeVersion(s, v) {
 
 /** @param {Server} s @param {"vanilla" | "paper"} software @param {string} gameVersion @param {VersionChange} job */
 async function replaceJar(s, software, gameVersion, job) {
-  const rt = runtimeOf(s.id);
   const { name: backup } = await backupServer(s);
   job.controller.signal.throwIfAborted();
-  rt.busy = "버전 바꾸기";
-  job.stage = "서버 파일 받는 중";
-  let staging = "";
-  try {
-    staging = fs.mkdtempSync(path.join(s.folder, DOWNLOAD_PREFIX));
-    const result = await fetchServerJar(software, gameVersion, staging, (received, total) => Object.assign(job, { received, total }), job.controller.signal);
-    const jar = path.join(s.folder, "server.jar");
-    fs.renameSync(path.join(staging, "server.jar"), jar);
-    Object.assign(s, { software, gameVersion, build: result.build, jar: "server.jar" });
-    saveSettings();
-    appendLog(s, `[Wrenbarrow] 버전을 바꿨습니다: ${SOFTWARE[software]} ${gameVersion}. 바꾸기 전 백업: ${backup}`);
-    if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
-    return { backup, note: result.note };
-  } finally {
-    if (staging) fs.rmSync(staging, { recursive: true, force: true });
-    rt.busy = "";
-  }
+  return runWork(s, WORK.versionChange, async () => {
+    job.stage = "서버 파일 받는 중";
+    let staging = "";
+    try {
+      staging = fs.mkdtempSync(path.join(s.folder, DOWNLOAD_PREFIX));
+      const result = await fetchServerJar(software, gameVersion, staging, (received, total) => Object.assign(job, { received, total }), job.controller.signal);
+      const jar = path.join(s.folder, "server.jar");
+      fs.renameSync(path.join(staging, "server.jar"), jar);
+      changeServer(s, { software, gameVersion, build: result.build, jar: "server.jar" });
+      appendLog(s, `[Wrenbarrow] 버전을 바꿨습니다: ${SOFTWARE[software]} ${gameVersion}. 바꾸기 전 백업: ${backup}`);
+      if (result.note) appendLog(s, `[Wrenbarrow] ${result.note}`);
+      return { backup, note: result.note };
+    } finally {
+      if (staging) fs.rmSync(staging, { recursive: true, force: true });
+    }
+  });
 }
 
 /** @param {Server} s */

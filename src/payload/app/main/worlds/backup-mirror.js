@@ -11,10 +11,10 @@ const { PARTIAL, removePartialBackups } = require("./world-backup");
 const { DamagedBackupError, readManifest } = require("./backup-manifest");
 const { describeFsError } = require("../platform/error-text");
 const { objectArg } = require("../platform/input-checks");
-const { saveSettings } = require("../servers/settings");
+const { changeServer } = require("../servers/settings");
 const { appendLog } = require("../servers/runtimes");
 const { isWithin } = require("../platform/synced-folders");
-const { notify } = require("../app/tray");
+const { notify } = require("../platform/balloons");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -140,8 +140,7 @@ function setBackupMirror(s, value, backupsHome) {
   for (const taken of [s.folder, backupsHome]) {
     if (folder && (isWithin(folder, taken) || isWithin(taken, folder))) throw new Error(`두 번째 위치는 서버 폴더나 백업 폴더와 겹치지 않는 곳이어야 합니다: ${taken}`);
   }
-  s.backupMirror = folder ? path.resolve(folder) : "";
-  saveSettings();
+  changeServer(s, { backupMirror: folder ? path.resolve(folder) : "" });
   lastMirror.delete(s.id);
   return backupMirror(s);
 }

@@ -7,7 +7,7 @@
 const { limits } = require("../platform/limits");
 const { errorText } = require("../platform/error-text");
 const { isObject, objectArg, intArg } = require("../platform/input-checks");
-const { settings, saveSettings } = require("../servers/settings");
+const { settings, changeServer } = require("../servers/settings");
 const { appendLog, serverEvents, existingRuntime } = require("../servers/runtimes");
 const { backupServer, listBackups, deleteBackup, verifyBackup, leftOutText } = require("./backups");
 const { backupsToDelete, retentionPlan } = require("./backup-retention");
@@ -132,7 +132,7 @@ async function backUpAndPrune(s) {
     tellUser("backupFailed", `'${s.name}' 서버를 자동으로 백업하지 못했습니다`, errorText(err));
     return;
   }
-  s.automaticBackups = [...namesOf(s, "automaticBackups"), name];
+  changeServer(s, { automaticBackups: [...namesOf(s, "automaticBackups"), name] });
   try {
     await prune(s, name);
   } catch (err) {
@@ -162,8 +162,7 @@ async function prune(s, made) {
     }
   } finally {
     const kept = (/** @type {string} */ n) => !deleted.has(n) && !gone.has(n);
-    Object.assign(s, { automaticBackups: namesOf(s, "automaticBackups").filter(kept), pinnedBackups: namesOf(s, "pinnedBackups").filter(kept) });
-    saveSettings();
+    changeServer(s, { automaticBackups: namesOf(s, "automaticBackups").filter(kept), pinnedBackups: namesOf(s, "pinnedBackups").filter(kept) });
     if (deleted.size) appendLog(s, `[Wrenbarrow] 오래된 자동 백업 ${deleted.size}개를 지웠습니다: ${[...deleted].join(", ")}`);
   }
 }
@@ -223,8 +222,7 @@ function setBackupSchedule(s, value) {
   // A request that leaves a number out keeps it as it is.
   /** @param {ScheduleNumber} key */
   const num = (key) => (v[key] === undefined ? current[key] : intArg(v[key], WHAT[key], ...LIMITS[key]));
-  s.backupSchedule = { everyHours: num("everyHours"), onStop: v.onStop, keep: num("keep"), keepDays: num("keepDays"), keepWeeks: num("keepWeeks"), maxTotalMb: num("maxTotalMb") };
-  saveSettings();
+  changeServer(s, { backupSchedule: { everyHours: num("everyHours"), onStop: v.onStop, keep: num("keep"), keepDays: num("keepDays"), keepWeeks: num("keepWeeks"), maxTotalMb: num("maxTotalMb") } });
   if (!quitting) arm(s, Date.now());
   return backupSchedule(s);
 }
@@ -244,8 +242,7 @@ async function pinBackup(s, value) {
   const name = v.name;
   if (typeof name !== "string" || !(await listBackups(s)).some((b) => b.name === name)) throw new Error("백업을 찾을 수 없습니다.");
   const others = namesOf(s, "pinnedBackups").filter((n) => n !== name);
-  s.pinnedBackups = v.pinned ? [...others, name] : others;
-  saveSettings();
+  changeServer(s, { pinnedBackups: v.pinned ? [...others, name] : others });
   return backupSchedule(s);
 }
 

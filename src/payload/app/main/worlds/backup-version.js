@@ -5,7 +5,7 @@
 
 const fsp = require("node:fs/promises");
 const path = require("node:path");
-const { SOFTWARE, saveSettings } = require("../servers/settings");
+const { SOFTWARE, changeServer } = require("../servers/settings");
 const { gameVersionArg } = require("../platform/input-checks");
 
 /** @typedef {import("../servers/settings").Server} Server */
@@ -47,8 +47,7 @@ async function restoreVersion(s, backupFolder) {
   const v = recordedVersion(meta ?? {});
   const changed = Object.entries(v).some(([k, value]) => s[k] !== value);
   if (!changed) return null;
-  Object.assign(s, v);
-  saveSettings();
+  changeServer(s, v);
   return `${SOFTWARE[/** @type {keyof typeof SOFTWARE} */ (s.software)] ?? s.software} ${s.gameVersion}`;
 }
 

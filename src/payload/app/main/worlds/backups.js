@@ -10,7 +10,7 @@ const { limits } = require("../platform/limits");
 const { backupsRoot } = require("../platform/paths");
 const { stamp } = require("../platform/stamp");
 const { describeFsError } = require("../platform/error-text");
-const { BACKING_UP, runtimeOf, appendLog } = require("../servers/runtimes");
+const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { waitForLine, sendRaw } = require("../servers/server-process");
 const { openInFileManager } = require("../servers/server-files");
 const { measureTree } = require("./tree-copy");
@@ -19,7 +19,7 @@ const { takeBackup, removePartialBackups, PARTIAL } = require("./world-backup");
 const { copyOutVerified, verifySnapshot, removeSnapshot } = require("./snapshot");
 const { MANIFEST } = require("./backup-manifest");
 const worldRestore = require("./world-restore");
-const pendingWork = require("../servers/pending-work");
+const { WORK, workOn, runWork, quitWaitsFor } = require("../servers/server-work");
 const { textArg } = require("../platform/input-checks");
 const { syncedFolder } = require("../platform/synced-folders");
 const { mirrorServerBackups } = require("./backup-mirror");
@@ -86,6 +86,12 @@ const showProgressOf = (rt, work) => (p) => {
   rt.progress = { work, ...p };
 };
 
+/** @param {Server} s */
+function refuseWhileWorking(s) {
+  const work = workOn(s);
+  if (work) throw new Error(`지금은 ${work} 중입니다. 끝난 뒤 다시 시도하세요.`);
+}
+
 /**
  * Backs up a server's folder, also while it runs, and gives the backup's name and the held
  * files outside its worlds that it lacks. Other parts of the app call this before they change a server.
@@ -95,43 +101,36 @@ const showProgressOf = (rt, work) => (p) => {
 async function backupServer(s, prefix = "", note = "") {
   const noteText = noteArg(note);
   const rt = runtimeOf(s.id);
-  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
+  refuseWhileWorking(s);
   if (rt.status === "starting") throw new Error("서버가 시작되는 중에는 백업할 수 없습니다. 시작이 끝난 뒤 다시 시도하세요.");
   // Once the process has ended only its port is still being closed: the world is at rest.
   if (rt.status === "stopping" && (rt.proc || rt.outside)) throw new Error("서버가 꺼지는 중에는 백업할 수 없습니다. 꺼진 뒤 다시 시도하세요.");
   if (rt.outside) throw new Error("앱 밖에서 실행 중인 서버는 백업할 수 없습니다. 먼저 '중지'를 누르세요.");
   if (!fs.existsSync(s.folder)) throw new Error(`서버 폴더가 없습니다: ${s.folder}`);
   const dir = backupDirOf(s);
-  rt.busy = BACKING_UP;
-  let made;
-  try {
-    made = await pendingWork.track("백업", async () => {
-      await fsp.mkdir(dir, { recursive: true });
-      const fresh = freeName(dir, prefix + stamp());
-      const game = rt.proc && rt.status === "running" ? { send: (/** @type {string} */ line) => sendRaw(s, line), waitForLine: (/** @type {RegExp} */ p, /** @type {number} */ ms) => waitForLine(s, p, ms) } : null;
-      const previous = (await listBackups(s)).find(hasManifest)?.path ?? null;
-      let taken;
-      try {
-        // A sync client would upload every linked name as a file of its own.
-        const links = !(await syncedFolder(dir));
-        taken = await takeBackup({ folder: s.folder, backupDir: dir, name: fresh, console: game, saveWaitMs: limits.saveWaitMs, previous, links, onProgress: showProgressOf(rt, BACKING_UP) });
-      } catch (err) {
-        // Refusals come worded; the file system's own errors are worded here.
-        throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
-      }
-      if (taken.linkRefusal) tellNoLinksOnce(s, dir, taken.linkRefusal);
-      // The backup is whole without its description; the list then shows no size for it.
-      const { leftOut } = taken;
-      await writeBackupInfo(s, taken.path, { bytes: taken.bytes, files: taken.files, addedBytes: taken.copiedBytes, note: noteText, leftOut }).catch(() => {});
-      appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${taken.path}${leftOut.length ? `. ${leftOutText(leftOut)}` : ""}`);
-      return { name: fresh, leftOut };
-    });
-  } finally {
-    rt.busy = "";
-    rt.progress = null;
-  }
+  const made = await runWork(s, WORK.backup, async () => {
+    await fsp.mkdir(dir, { recursive: true });
+    const fresh = freeName(dir, prefix + stamp());
+    const game = rt.proc && rt.status === "running" ? { send: (/** @type {string} */ line) => sendRaw(s, line), waitForLine: (/** @type {RegExp} */ p, /** @type {number} */ ms) => waitForLine(s, p, ms) } : null;
+    const previous = (await listBackups(s)).find(hasManifest)?.path ?? null;
+    let taken;
+    try {
+      // A sync client would upload every linked name as a file of its own.
+      const links = !(await syncedFolder(dir));
+      taken = await takeBackup({ folder: s.folder, backupDir: dir, name: fresh, console: game, saveWaitMs: limits.saveWaitMs, previous, links, onProgress: showProgressOf(rt, WORK.backup) });
+    } catch (err) {
+      // Refusals come worded; the file system's own errors are worded here.
+      throw /** @type {any} */ (err).code ? new Error(`백업하지 못했습니다: ${describeFsError(err)}`) : err;
+    }
+    if (taken.linkRefusal) tellNoLinksOnce(s, dir, taken.linkRefusal);
+    // The backup is whole without its description; the list then shows no size for it.
+    const { leftOut } = taken;
+    await writeBackupInfo(s, taken.path, { bytes: taken.bytes, files: taken.files, addedBytes: taken.copiedBytes, note: noteText, leftOut }).catch(() => {});
+    appendLog(s, `[Wrenbarrow] 백업을 만들었습니다: ${taken.path}${leftOut.length ? `. ${leftOutText(leftOut)}` : ""}`);
+    return { name: fresh, leftOut };
+  });
   // Saving is back on and the server free: the second place takes as long as its drive needs.
-  await pendingWork.track("백업을 두 번째 위치에 옮기기", async () => mirrorServerBackups(s, dir, (await listBackups(s)).map((b) => b.name).reverse()));
+  await quitWaitsFor(WORK.backupMirror, async () => mirrorServerBackups(s, dir, (await listBackups(s)).map((b) => b.name).reverse()));
   return made;
 }
 
@@ -203,9 +202,9 @@ async function restoreBackup(s, name) {
   const backup = /** @type {string} */ (name);
   const r = await replaceFolder(
     s,
-    "복원",
+    WORK.restore,
     "서버가 실행 중일 때는 복원할 수 없습니다. 먼저 서버를 중지하세요.",
-    (job, rt) => worldRestore.restoreBackup({ ...job, source, backup, copyOut: (to) => copyOutVerified(source, to, showProgressOf(rt, "복원")) }),
+    (job, rt) => worldRestore.restoreBackup({ ...job, source, backup, copyOut: (to) => copyOutVerified(source, to, showProgressOf(rt, WORK.restore)) }),
     async () => ({ version: await restoreVersion(s, source).catch(() => null) }),
   );
   appendLog(s, `[Wrenbarrow] ${backup} 백업으로 복원했습니다.${r.version ? ` 서버 버전도 백업 때의 ${r.version}(으)로 되돌렸습니다.` : ""} 복원 전 상태: ${r.kept ?? "(없음)"}`);
@@ -218,7 +217,7 @@ async function restoreBackup(s, name) {
  */
 async function importWorldZip(s, zipFile) {
   const level = worldFolderName(s);
-  const r = await replaceFolder(s, "월드 가져오기", "서버가 실행 중일 때는 월드를 가져올 수 없습니다. 먼저 서버를 중지하세요.", (job) =>
+  const r = await replaceFolder(s, WORK.worldImport, "서버가 실행 중일 때는 월드를 가져올 수 없습니다. 먼저 서버를 중지하세요.", (job) =>
     importWorld({ folder: job.folder, backupDir: job.backupDir, asideName: job.asideName, level, zipFile }),
   );
   appendLog(s, `[Wrenbarrow] ${zipFile}의 월드를 가져왔습니다. 가져오기 전 상태: ${r.kept ?? "(없음)"}`);
@@ -235,15 +234,12 @@ async function exportWorldZip(s, name, zipFile) {
   const fromBackup = name !== undefined && name !== null && name !== "";
   const from = fromBackup ? backupArg(s, name) : s.folder;
   if (!fromBackup && (rt.proc || rt.outside)) throw new Error("서버가 실행 중일 때는 월드를 내보낼 수 없습니다. 먼저 서버를 중지하거나 백업에서 내보내세요.");
-  if (!fromBackup && rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
+  if (!fromBackup) refuseWhileWorking(s);
   const world = path.join(from, level);
   if (!fs.existsSync(path.join(world, "level.dat"))) throw new Error(`내보낼 월드가 없습니다: ${world}`);
-  if (!fromBackup) rt.busy = "월드 내보내기";
-  try {
-    await pendingWork.track("월드 내보내기", () => zipFolder(world, level, zipFile, (rel) => rel === "session.lock"));
-  } finally {
-    if (!fromBackup) rt.busy = "";
-  }
+  const pack = () => zipFolder(world, level, zipFile, (rel) => rel === "session.lock");
+  // From a backup the server stays free for other work.
+  await (fromBackup ? quitWaitsFor(WORK.worldExport, pack) : runWork(s, WORK.worldExport, pack));
   return { file: zipFile };
 }
 
@@ -258,24 +254,18 @@ async function exportWorldZip(s, name, zipFile) {
 async function replaceFolder(s, work, whileRunning, replace, afterwards = async () => /** @type {T} */ ({})) {
   const rt = runtimeOf(s.id);
   if (rt.proc || rt.outside) throw new Error(whileRunning);
-  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
+  refuseWhileWorking(s);
   const dir = backupDirOf(s);
-  rt.busy = work;
-  try {
-    return await pendingWork.track(work, async () => {
-      await fsp.mkdir(dir, { recursive: true });
-      const when = stamp();
-      const { kept } = await replace({ folder: s.folder, backupDir: dir, asideName: freeName(dir, "before-restore-" + when), stamp: when }, rt);
-      const keptAsBackup = kept !== null && path.dirname(kept) === dir;
-      // The state kept aside is described with the version it had, before the restored one is put back.
-      // The state kept aside is described with the version it had, before a restored one is put back.
-      if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
-      return { aside: keptAsBackup ? path.basename(kept) : null, kept, ...(await afterwards()) };
-    });
-  } finally {
-    rt.busy = "";
-    rt.progress = null;
-  }
+  return runWork(s, work, async () => {
+    await fsp.mkdir(dir, { recursive: true });
+    const when = stamp();
+    const { kept } = await replace({ folder: s.folder, backupDir: dir, asideName: freeName(dir, "before-restore-" + when), stamp: when }, rt);
+    const keptAsBackup = kept !== null && path.dirname(kept) === dir;
+    // The state kept aside is described with the version it had, before the restored one is put back.
+    // The state kept aside is described with the version it had, before a restored one is put back.
+    if (keptAsBackup) await writeBackupInfo(s, kept).catch(() => {});
+    return { aside: keptAsBackup ? path.basename(kept) : null, kept, ...(await afterwards()) };
+  });
 }
 
 /** What the start found of a restore that an ended app left, for the window to show. @type {string[]} */

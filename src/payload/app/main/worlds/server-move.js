@@ -10,10 +10,10 @@ const { copyTree, copyOneFile, walkFiles } = require("./tree-copy");
 const { describeFsError } = require("../platform/error-text");
 const { syncedFolder } = require("../platform/synced-folders");
 const { localRoot } = require("../platform/paths");
-const { saveSettings } = require("../servers/settings");
+const { changeServerOrKeep } = require("../servers/settings");
 const { runtimeOf, appendLog } = require("../servers/runtimes");
 const { backupDirOf } = require("./backups");
-const pendingWork = require("../servers/pending-work");
+const { WORK, workOn, runWork } = require("../servers/server-work");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -98,34 +98,23 @@ async function moveServer(job) {
 async function moveServerOutOfSync(s) {
   const rt = runtimeOf(s.id);
   if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 옮길 수 없습니다. 먼저 서버를 중지하세요.");
-  if (rt.busy) throw new Error(`지금은 ${rt.busy} 중입니다. 끝난 뒤 다시 시도하세요.`);
+  const work = workOn(s);
+  if (work) throw new Error(`지금은 ${work} 중입니다. 끝난 뒤 다시 시도하세요.`);
   const old = s.folder;
   const backupDir = backupDirOf(s);
-  rt.busy = "서버 옮기기";
-  try {
-    return await pendingWork.track("서버 옮기기", async () => {
-      const r = await moveServer({
-        folder: old,
-        backupDir,
-        into: path.join(localRoot(), path.basename(old)),
-        newBackupDir: path.join(localRoot(), "backups", path.basename(backupDir)),
-        switchTo: (folder, movedBackups) => {
-          const before = { folder: s.folder, backupsFolder: s.backupsFolder };
-          Object.assign(s, { folder, backupsFolder: path.dirname(movedBackups) });
-          try {
-            saveSettings();
-          } catch (err) {
-            Object.assign(s, before);
-            throw err;
-          }
-        },
-      });
-      appendLog(s, `[Wrenbarrow] 서버를 옮겼습니다: ${old} → ${r.folder}. 원래 폴더는 지우지 않았습니다.`);
-      return { ...r, old };
+  return runWork(s, WORK.serverMove, async () => {
+    const r = await moveServer({
+      folder: old,
+      backupDir,
+      into: path.join(localRoot(), path.basename(old)),
+      newBackupDir: path.join(localRoot(), "backups", path.basename(backupDir)),
+      switchTo: (folder, movedBackups) => {
+        changeServerOrKeep(s, { folder, backupsFolder: path.dirname(movedBackups) });
+      },
     });
-  } finally {
-    rt.busy = "";
-  }
+    appendLog(s, `[Wrenbarrow] 서버를 옮겼습니다: ${old} → ${r.folder}. 원래 폴더는 지우지 않았습니다.`);
+    return { ...r, old };
+  });
 }
 
 module.exports = { moveServer, moveServerOutOfSync };

@@ -1,23 +1,25 @@
 "use strict";
 
-// Owns changes to a server's entry in the list: its name, memory and Java, and taking it off the list.
+// Owns the window's edits of a server's entry: its name, memory, Java and options, and taking it off
+// the list with what the app kept for it (its firewall rule, restarts, schedule, DNS token).
 
 const { textArg, memoryArg, intArg } = require("../platform/input-checks");
-const { settings, saveSettings } = require("./settings");
+const { changeServer, dropServer } = require("../servers/settings");
 const { javaChoice } = require("../java/java-choice");
-const { isRunning, runtimeOf, forgetRuntime } = require("./runtimes");
+const { isRunning, existingRuntime, forgetRuntime } = require("../servers/runtimes");
 const { forgetDomainToken } = require("../network/domain-tokens");
 const { heldRule, firewallRuleName, dropFirewallRule } = require("../network/firewall");
 const { portView, forgetPortState } = require("../network/port-state");
-const { publicServer } = require("../app/window-state");
-const { forgetCrashes, cancelRestart } = require("./crash-restart");
+const { publicServer } = require("./window-state");
+const { forgetCrashes, cancelRestart } = require("../servers/crash-restart");
+const { workOn } = require("../servers/server-work");
 const { forgetSchedule } = require("../worlds/backup-schedule");
 const { forgetHistory } = require("../care/server-history");
 const { forgetServerSchedule } = require("../care/server-schedule");
 const { HANG_MINUTES } = require("../care/hang-watchdog");
 const { SLEEP_MINUTES } = require("../sleep/server-sleep");
 
-/** @typedef {import("./settings").Server} Server */
+/** @typedef {import("../servers/settings").Server} Server */
 
 /** @param {Server} s @param {Record<string, any>} v */
 function updateServer(s, v) {
@@ -32,8 +34,7 @@ function updateServer(s, v) {
     if (typeof v[key] !== "boolean") throw new Error("잘못된 요청입니다.");
     Object.assign(changes, { [key]: v[key] });
   }
-  Object.assign(s, changes);
-  saveSettings();
+  changeServer(s, changes);
   // Unticked during the pause: the restart and its countdown go at once.
   if (v.crashRestart === false) cancelRestart(s);
   return publicServer(s);
@@ -46,11 +47,11 @@ function updateServer(s, v) {
  * @param {Server} s @param {Record<string, any>} v
  */
 async function removeServer(s, v) {
-  if (isRunning(s) || runtimeOf(s.id).sleep) throw new Error("실행 중이거나 잠자는 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 중지하세요.");
+  if (isRunning(s) || existingRuntime(s.id)?.sleep) throw new Error("실행 중이거나 잠자는 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 중지하세요.");
   // A restore or version change under way would go on writing for a server no longer listed.
   const refuseWhileBusy = () => {
-    const busy = runtimeOf(s.id).busy;
-    if (busy) throw new Error(`${busy} 작업 중인 서버는 목록에서 뺄 수 없습니다. 작업이 끝난 뒤 다시 시도하세요.`);
+    const work = workOn(s);
+    if (work) throw new Error(`${work} 작업 중인 서버는 목록에서 뺄 수 없습니다. 작업이 끝난 뒤 다시 시도하세요.`);
   };
   refuseWhileBusy();
   const rule = heldRule(s);
@@ -59,9 +60,7 @@ async function removeServer(s, v) {
   }
   // The administrator's approval takes a while.
   refuseWhileBusy();
-  settings.servers = settings.servers.filter((x) => x !== s);
-  if (settings.selectedId === s.id) settings.selectedId = settings.servers[0]?.id ?? null;
-  saveSettings();
+  dropServer(s);
   forgetRuntime(s.id);
   forgetPortState(s.id);
   forgetDomainToken(s.id);
