@@ -830,6 +830,7 @@ test("a sleeping server's card says 잠자는 중 with 시작 and 중지, and a 
   try {
     await asleep();
     const card = page.locator(".server-card", { hasText: "잠꾸러기 서버" });
+    await page.locator('#nav button[data-page="servers"]').click();
     await card.locator(".badge", { hasText: "잠자는 중" }).waitFor();
     await card.locator(".meta", { hasText: "아무도 없어 잠들었습니다." }).waitFor();
     assert.deepEqual(await card.locator(".row button", { hasText: /^(시작|중지)$/ }).allTextContents(), ["시작", "중지"]);

@@ -47,7 +47,8 @@ function updateServer(s, v) {
  * @param {Server} s @param {Record<string, any>} v
  */
 async function removeServer(s, v) {
-  if (isRunning(s) || existingRuntime(s.id)?.sleep) throw new Error("실행 중이거나 잠자는 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 중지하세요.");
+  if (isRunning(s)) throw new Error("실행 중인 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 중지하세요.");
+  if (existingRuntime(s.id)?.sleep) throw new Error("잠자는 서버는 목록에서 뺄 수 없습니다. 먼저 '중지'로 잠자기를 끝내세요.");
   // A restore or version change under way would go on writing for a server no longer listed.
   const refuseWhileBusy = () => {
     const work = workOn(s);
