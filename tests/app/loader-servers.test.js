@@ -61,6 +61,7 @@ test.before(async () => {
   main.limits.stopQuietMs = 4000;
   main.limits.saveWaitMs = 4000;
   main.limits.stopWarningMs = 200;
+  main.limits.crashRestartDelayMs = 200;
   await control.whenLoaded();
   bridge = control.worlds.get(control.windows[0].webContents).wrenbarrow;
 });
@@ -146,4 +147,105 @@ test("a cancel while the installer runs ends it and removes the folder", async (
   await assert.rejects(creating, /서버 만들기를 취소했습니다/);
   assert.ok(!fs.existsSync(folder));
   assert.deepEqual((await state()).installs, []);
+});
+
+test("a loader change whose start ends before Done offers the mods kept before it, and is not restarted", async () => {
+  const r = await call("createServer", { name: "모드 서버", software: "fabric", gameVersion: "1.20.1", loaderVersion: "0.16.10", memoryMb: 1024 });
+  const server = async () => (await state()).servers.find((s) => s.id === r.id);
+  fs.mkdirSync(path.join(r.folder, "mods"));
+  fs.writeFileSync(path.join(r.folder, "mods", "lithium.jar"), "lithium");
+  await call("acceptEula", { id: r.id });
+  await call("start", { id: r.id });
+  await waitFor("the first start's Done line", async () => (await server()).status === "running");
+  await call("stop", { id: r.id });
+  await waitFor("the stop", async () => (await server()).status === "stopped");
+
+  await call("changeVersion", { id: r.id, gameVersion: "1.20.1", loaderVersion: "0.16.9" });
+  assert.equal(JSON.parse(fs.readFileSync(SETTINGS, "utf8")).servers.find((s) => s.id === r.id).loaderVersion, "0.16.9");
+  // What the change brought in does not load.
+  fs.writeFileSync(path.join(r.folder, "mods", "Broken-crashes.jar"), "broken");
+  javaRuns();
+  await call("start", { id: r.id });
+  const failed = await waitFor("the offer", async () => {
+    const s = await server();
+    return s.status === "stopped" && s.undoOffer?.suspects.length && s;
+  });
+  assert.deepEqual(failed.undoOffer.suspects, ["Broken"]);
+  assert.match(failed.undoOffer.description, /^Fabric 1\.20\.1 0\.16\.10 → 1\.20\.1 0\.16\.9$/);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.equal(javaRuns().length, 1, "no crash restart tried the same mods again");
+  assert.equal((await server()).restartAt, null);
+
+  await call("putBackModSet", { id: r.id });
+  assert.deepEqual(fs.readdirSync(path.join(r.folder, "mods")), ["lithium.jar"]);
+  const back = await server();
+  assert.equal(back.undoOffer, null);
+  assert.equal(JSON.parse(fs.readFileSync(SETTINGS, "utf8")).servers.find((s) => s.id === r.id).loaderVersion, "0.16.10");
+  await call("start", { id: r.id });
+  await waitFor("Done with the mods put back", async () => (await server()).status === "running");
+  await call("stop", { id: r.id });
+  await waitFor("the last stop", async () => (await server()).status === "stopped");
+});
+
+test("a modpack becomes a new server with its loader, its checked files and its overrides; a bad one is refused whole", async (t) => {
+  const { makeZip } = require("./lib/zip");
+  const crypto = require("node:crypto");
+  const mod = Buffer.from("a mod the server needs");
+  const sha = (algorithm, b) => crypto.createHash(algorithm).update(b).digest("hex");
+  publishers.route("cdn.modrinth.com", "/data/AAAA/versions/1/lithium.jar", { body: mod });
+  const file = (over = {}) => ({ path: "mods/lithium.jar", hashes: { sha1: sha("sha1", mod), sha512: sha("sha512", mod) }, downloads: ["https://cdn.modrinth.com/data/AAAA/versions/1/lithium.jar"], fileSize: mod.length, ...over });
+  const pack = (files, entries = []) => {
+    const index = { formatVersion: 1, game: "minecraft", versionId: "1", name: "친구들 팩", dependencies: { minecraft: "1.20.1", "fabric-loader": "0.16.10" }, files };
+    const p = path.join(ROOT, `pack-${crypto.randomUUID()}.mrpack`);
+    fs.writeFileSync(p, makeZip([{ name: "modrinth.index.json", data: JSON.stringify(index) }, ...entries]));
+    return p;
+  };
+  const importPack = (p) => {
+    control.nextOpenDialog = { canceled: false, filePaths: [p] };
+    return call("importModpack");
+  };
+  const overrides = [
+    { name: "overrides/config/lithium.properties", data: "from overrides" },
+    { name: "overrides/config/both.txt", data: "every side" },
+    { name: "server-overrides/config/both.txt", data: "server side" },
+    { name: "client-overrides/options.txt", data: "the player's own" },
+  ];
+
+  await t.test("a good pack", async () => {
+    const r = await importPack(pack([file(), file({ path: "mods/shaders.jar", env: { client: "required", server: "unsupported" } })], overrides));
+    assert.equal(r.name, "친구들 팩");
+    const s = (await state()).servers.find((x) => x.id === r.id);
+    assert.deepEqual([s.software, s.gameVersion], ["fabric", "1.20.1"]);
+    assert.ok(fs.readFileSync(path.join(r.folder, "mods", "lithium.jar")).equals(mod));
+    assert.deepEqual(fs.readdirSync(path.join(r.folder, "mods")), ["lithium.jar"], "the players' own mods stay out");
+    assert.equal(fs.readFileSync(path.join(r.folder, "config", "both.txt"), "utf8"), "server side");
+    assert.equal(fs.readFileSync(path.join(r.folder, "config", "lithium.properties"), "utf8"), "from overrides");
+    assert.ok(!fs.existsSync(path.join(r.folder, "options.txt")));
+    assert.ok(!fs.readdirSync(r.folder).some((f) => f.startsWith(".wrenbarrow-")));
+  });
+
+  const refusals = [
+    { name: "a file that climbs out", files: [file({ path: "../evil.jar" })], error: /서버 폴더 밖을 가리키는 파일/ },
+    { name: "a host not allowed", files: [file(), file({ path: "mods/b.jar", downloads: ["https://evil.example/b.jar"] })], error: /허용되지 않은 곳에서 받는 파일/ },
+    { name: "an override that climbs out", files: [file()], entries: [{ name: "overrides/../../evil.txt", data: "x" }], error: /풀 수 없는 이름/ },
+    { name: "an override named for a device", files: [file()], entries: [{ name: "overrides/config/NUL.txt", data: "x" }], error: /풀 수 없는 이름/ },
+    { name: "Quilt", files: [file()], deps: true, error: /지원하지 않는 로더입니다: quilt-loader/ },
+    { name: "a file changed on the way", files: [file({ hashes: { sha1: sha("sha1", mod), sha512: sha("sha512", Buffer.from("other")) } })], error: /모드팩 파일을 받지 못했습니다\(mods\/lithium\.jar\): 내려받은 lithium\.jar.* 손상되어/ },
+  ];
+  for (const c of refusals) {
+    await t.test(c.name, async () => {
+      const before = fs.readdirSync(WB_DOCS).sort();
+      const servers = (await state()).servers.length;
+      routing.requests.length = 0;
+      let p = pack(c.files, c.entries);
+      if (c.deps) {
+        const index = { formatVersion: 1, game: "minecraft", name: "퀼트 팩", dependencies: { minecraft: "1.20.1", "quilt-loader": "0.27.0" }, files: c.files };
+        fs.writeFileSync(p, makeZip([{ name: "modrinth.index.json", data: JSON.stringify(index) }]));
+      }
+      await assert.rejects(importPack(p), c.error);
+      assert.deepEqual(fs.readdirSync(WB_DOCS).sort(), before, "no folder left behind");
+      assert.equal((await state()).servers.length, servers);
+      if (c.name !== "a file changed on the way") assert.deepEqual(routing.requests, [], "refused before anything was fetched");
+    });
+  }
 });

@@ -25,6 +25,8 @@ const SERVERS = {
   vanilla: { id: "vanilla-1", software: "vanilla", gameVersion: "1.20.1", folder: path.join(DOCS, "야생 서버") },
 };
 const MODS = path.join(SERVERS.fabric.folder, "mods");
+// The mods a server had before its first change, kept to be put back after a start that fails.
+const MOD_SETS = path.join(DOCS, "backups", "mod-sets", `${path.basename(SERVERS.fabric.folder)}-${SERVERS.fabric.id.slice(0, 8)}`);
 
 /** @type {any} */ let bridge;
 /** @type {any} */ let publishers;
@@ -81,7 +83,12 @@ test("the search finds only what runs on the server, and a server without mods s
 });
 
 test("an install brings what it requires, once, and names what the players need and what is optional", async () => {
+  await assert.rejects(call("installMod", { projectId: "iris" }), /서버에서 쓰지 않는 모드/);
+  assert.deepEqual(filesIn(MOD_SETS), [], "a refused install keeps no set to put back");
   const r = await call("installMod", { projectId: "create" });
+  const sets = filesIn(MOD_SETS);
+  assert.equal(sets.length, 1, "the set before the change is kept");
+  assert.deepEqual(JSON.parse(fs.readFileSync(path.join(MOD_SETS, sets[0], "set.json"), "utf8")).folders, [], "it had no mods folder yet");
   assert.deepEqual(r, { installed: ["Create", "Flywheel"], playersNeed: ["Create", "Flywheel"], optional: ["JEI"], atNextStart: false });
   assert.deepEqual(filesIn(MODS), [".wrenbarrow-mods.json", "create-1.0.0.jar", "flywheel-1.0.0.jar"]);
   assert.ok(fs.readFileSync(path.join(MODS, "create-1.0.0.jar")).equals(publishers.files["modrinth:create-1.0.0.jar"]));

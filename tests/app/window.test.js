@@ -872,3 +872,39 @@ test("a sleeping server's card says 잠자는 중 with 시작 and 중지, and a 
   }
   assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
 });
+
+test("a start that fails after a mod change offers the mods kept before it on the server's pages, and the one button puts them back", { timeout: 120000 }, async () => {
+  const { waitFor } = require("./lib/wait-for");
+  const fsx = require("node:fs");
+  const pathx = require("node:path");
+  const r = await call("createServer", { name: "모드 되돌리기", software: "fabric", gameVersion: "1.20.1", loaderVersion: "0.16.10", memoryMb: 1024 });
+  const server = async () => (await call("state")).servers.find((/** @type {any} */ s) => s.id === r.id);
+  await call("acceptEula", { id: r.id });
+  await call("changeVersion", { id: r.id, gameVersion: "1.20.1", loaderVersion: "0.16.9" });
+  fsx.mkdirSync(pathx.join(r.folder, "mods"), { recursive: true });
+  fsx.writeFileSync(pathx.join(r.folder, "mods", "Broken-crashes.jar"), "broken");
+  await call("setRemoteConsoleConsent", { on: false });
+  await call("select", { id: r.id });
+  await call("start", { id: r.id });
+  await waitFor("the offer", async () => (await server()).undoOffer?.suspects.length);
+
+  const page = await openPage();
+  await page.locator('#nav button[data-page="console"]').click();
+  const text = banner(page, "server-alert");
+  await text.filter({ hasText: "충돌 보고서가 가리키는 모드: Broken" }).waitFor();
+  await shots(page, "mod-undo-offer");
+  await page.locator('#nav button[data-page="servers"]').click();
+  await page.locator(".server-card", { hasText: "모드 되돌리기" }).filter({ hasText: "Broken" }).waitFor();
+  await shots(page, "mod-undo-offer-card");
+  await page.locator('#nav button[data-page="console"]').click();
+  await page.locator("#server-alert-act", { hasText: "이전 모드 구성으로 되돌리기" }).click();
+  await banner(page, "info").filter({ hasText: "모드 구성을 바꾸기 전" }).waitFor();
+  assert.ok(!fsx.existsSync(pathx.join(r.folder, "mods")), "the mods folder the set did not have is gone");
+  await page.locator("#server-alert").waitFor({ state: "hidden" });
+
+  await page.locator('#nav button[data-page="create"]').click();
+  await page.locator("#create-modpack").waitFor();
+  await shots(page, "create-with-modpack");
+  await page.close();
+  await call("removeServer", { id: r.id });
+});

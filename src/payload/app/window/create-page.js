@@ -1,4 +1,4 @@
-// Owns the new-server page: name, software, version and memory, and the download's progress.
+// Owns the new-server page: name, software, version and memory, a server made from a modpack, and the download's progress.
 
 import { el, inputEl, selectEl, buttonEl } from "./dom.js";
 import { bridge } from "./bridge.js";
@@ -66,6 +66,14 @@ el("create-form").addEventListener("submit", async (e) => {
     const picked = result.selected ? "" : "\n실행 중인 서버를 계속 보여 드립니다. 새 서버는 목록에서 고르세요.";
     showInfo(`'${name}' 서버를 만들었습니다: ${result.folder}${result.note ? `\n${result.note}` : ""}\n시작하기 전에 '설정·버전'에서 게임 설정을 바꿀 수 있습니다.${picked}`);
   }
+});
+
+el("create-modpack").addEventListener("click", async () => {
+  const result = await run(buttonEl("create-modpack"), () => bridge.call("importModpack"));
+  if (!result) return;
+  showPage("servers");
+  const picked = result.selected ? "" : "\n실행 중인 서버를 계속 보여 드립니다. 새 서버는 목록에서 고르세요.";
+  showInfo(`모드팩으로 '${result.name}' 서버를 만들었습니다: ${result.folder}${result.note ? `\n${result.note}` : ""}\n시작하기 전에 '설정·버전'에서 메모리를 모드팩에 맞게 늘리세요.${picked}`);
 });
 
 function renderCreateProgress() {

@@ -1,5 +1,6 @@
 // Owns what a server needs the user to know on each of its pages: a restart counting down after a
-// crash, its last start error, a crash it came back from, and a missing Java with the one button that fetches it.
+// crash, a start that failed after a change of mods with the one button that puts the mods back, its
+// last start error, a crash it came back from, and a missing Java with the one button that fetches it.
 
 import { el, buttonEl } from "./dom.js";
 import { bridge, messageOf } from "./bridge.js";
@@ -13,7 +14,7 @@ import { addToFrame, pageNeedsServer } from "./navigation.js";
 /**
  * What to tell of a server, most pressing first; null when all is well.
  * @param {any} s
- * @returns {{ kind: "restart" | "fetching" | "error" | "java" | "crashed", cls: string, text: string, action: string, dismiss: boolean, restartAt?: number } | null}
+ * @returns {{ kind: "restart" | "fetching" | "undo" | "error" | "java" | "crashed", cls: string, text: string, action: string, dismiss: boolean, restartAt?: number } | null}
  */
 export function alertFor(s) {
   const major = s.javaMissing;
@@ -23,6 +24,7 @@ export function alertFor(s) {
   if (major && state.javaFetches.some((/** @type {any} */ j) => j.major === major)) {
     return { kind: "fetching", cls: "info", text: `Java ${major} 런타임을 받고 있습니다. 다 받으면 서버를 시작할 수 있습니다.`, action: "받기 취소", dismiss: false };
   }
+  if (s.status === "stopped" && s.undoOffer) return { kind: "undo", cls: "error", text: undoText(s.undoOffer), action: "이전 모드 구성으로 되돌리기", dismiss: true };
   if (s.status === "stopped" && s.lastError) return { kind: "error", cls: "error", text: s.lastError, action: javaAction, dismiss: true };
   if (major) return { kind: "java", cls: "notice", text: `이 서버를 켜려면 Java ${major} 런타임이 필요합니다. 받아서 설치하는 데 몇 분 걸립니다.`, action: javaAction, dismiss: false };
   if (s.crashedAt) {
@@ -31,6 +33,12 @@ export function alertFor(s) {
     return { kind: "crashed", cls: "notice", text, action: "", dismiss: true };
   }
   return null;
+}
+
+/** @param {{ description: string, suspects: string[] }} offer */
+function undoText(offer) {
+  const blamed = offer.suspects.length ? ` 충돌 보고서가 가리키는 모드: ${offer.suspects.join(", ")}.` : "";
+  return `모드를 바꾼 뒤 서버가 시작을 마치지 못하고 꺼졌습니다.${blamed} 바꾸기 전(${offer.description})의 모드 구성으로 되돌릴 수 있습니다.`;
 }
 
 /** @param {number} restartAt */
@@ -45,6 +53,9 @@ export async function alertAction(s, button) {
   if (!alert) return;
   if (alert.kind === "restart") {
     if (await run(button, () => bridge.call("cancelRestart", { id: s.id }))) showInfo("자동 재시작을 취소했습니다. 서버는 꺼진 채로 있습니다.");
+  } else if (alert.kind === "undo") {
+    const r = await run(button, () => bridge.call("putBackModSet", { id: s.id }));
+    if (r) showInfo(`모드 구성을 바꾸기 전(${r.description})으로 되돌렸습니다. 이제 서버를 다시 시작해 보세요.`);
   } else if (alert.kind === "fetching") {
     await run(button, () => bridge.call("cancelJavaFetch", { major: s.javaMissing }));
   } else if (s.javaMissing) {
@@ -87,7 +98,7 @@ function renderServerAlert(shown) {
   const act = buttonEl("server-alert-act");
   act.hidden = !alert.action;
   act.textContent = alert.action;
-  act.className = alert.kind === "java" || (alert.kind === "error" && alert.action) ? "primary" : "";
+  act.className = alert.kind === "java" || alert.kind === "undo" || (alert.kind === "error" && alert.action) ? "primary" : "";
   buttonEl("server-alert-close").hidden = !alert.dismiss;
   showProgress("server-alert", alert.kind === "fetching" ? state.javaFetches.find((/** @type {any} */ j) => j.major === s.javaMissing) : undefined);
 }
@@ -105,5 +116,5 @@ el("server-alert-act").addEventListener("click", () => {
 });
 el("server-alert-close").addEventListener("click", () => {
   const s = selected();
-  if (s) run(buttonEl("server-alert-close"), () => bridge.call("dismissNotice", { id: s.id }));
+  if (s) run(buttonEl("server-alert-close"), () => bridge.call(alertFor(s)?.kind === "undo" ? "dismissUndoOffer" : "dismissNotice", { id: s.id }));
 });

@@ -7,6 +7,7 @@ const { objectArg, gameVersionArg } = require("../platform/input-checks");
 const { serverArg, selectServer, setHostingUrl } = require("../servers/settings");
 const { dismissNotice } = require("../servers/runtimes");
 const { cancelRestart } = require("../servers/crash-restart");
+const { putBackOffered, dismissUndoOffer } = require("../mods/start-after-change");
 const { consoleTail } = require("./console-relay");
 const { publicState } = require("./window-state");
 const { listVersions } = require("../software/publishers");
@@ -40,7 +41,8 @@ const { setDomain, checkDomain, updateDomain } = require("../network/server-doma
 const { openExternal } = require("./outside-links");
 const { reportWindowReady, isFromOurWindow } = require("./main-window");
 const { pickJavaProgram } = require("../java/java-choice");
-const { pickZipToOpen, pickZipToSave } = require("./zip-pickers");
+const { pickZipToOpen, pickZipToSave, pickModpackToOpen } = require("./zip-pickers");
+const { importModpack } = require("../mods/modpack-import");
 const { stopOrEndSleep } = require("../sleep/server-sleep");
 const { searchMods, modsPageFacts } = require("../mods/mod-search");
 const { modUpdates } = require("../mods/mod-updates");
@@ -60,6 +62,10 @@ const actions = {
     return listLoaderVersions(software, gameVersionArg(gameVersion));
   },
   importServer: () => importServer(),
+  importModpack: async () => {
+    const pack = await pickModpackToOpen();
+    return pack ? importModpack(pack) : null;
+  },
   updateServer: (v) => updateServer(serverArg(v), v),
   removeServer: (v) => removeServer(serverArg(v), v),
   acceptEula: (v) => acceptEula(serverArg(v)),
@@ -67,6 +73,8 @@ const actions = {
   stop: (v) => stopOrEndSleep(serverArg(v)),
   cancelRestart: (v) => cancelRestart(serverArg(v)),
   dismissNotice: (v) => dismissNotice(serverArg(v)),
+  putBackModSet: (v) => putBackOffered(serverArg(v)),
+  dismissUndoOffer: (v) => dismissUndoOffer(serverArg(v)),
   command: (v) => sendCommand(serverArg(v), v.text),
   consoleLog: (v) => consoleTail(serverArg(v)),
   players: (v) => onlinePlayers(serverArg(v)),

@@ -26,6 +26,7 @@ const { markQuitting } = require("../servers/quitting");
 const { notify } = require("../platform/balloons");
 const { dialogsOver, askUser } = require("../platform/dialogs");
 const { watchForCrashes, stopRestarts } = require("../servers/crash-restart");
+const { watchStartsAfterChange } = require("../mods/start-after-change");
 const { followStarts } = require("../network/port-follow");
 const { watchPlayers } = require("../servers/players");
 const { watchKeepAwake } = require("../servers/keep-awake");
@@ -173,6 +174,7 @@ function startApp() {
   relayConsole(shownContents);
   dialogsOver(dialogParent);
   watchForCrashes();
+  watchStartsAfterChange();
   followStarts();
   watchPlayers();
   watchKeepAwake();

@@ -24,6 +24,7 @@ const { heldRule } = require("../network/firewall");
 const { hangMinutesOf } = require("../care/hang-watchdog");
 const { sleepMinutesOf } = require("../sleep/server-sleep");
 const { quitStatus } = require("./quit-status");
+const { undoOfferOf } = require("../mods/start-after-change");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -84,6 +85,7 @@ async function publicServer(s, javaExists) {
     crashedAt: rt.crashedAt,
     // Shown while the wake it caused lasts.
     wokeBy: rt.status === "starting" || rt.status === "running" ? rt.wokeBy : null,
+    undoOffer: undoOfferOf(s),
     portOpen: net.open,
     portError: net.reopenError,
     firewallRule: !!heldRule(s, { port, javaExists: exists }),

@@ -96,6 +96,34 @@ function entryParts(name) {
 }
 
 /**
+ * The entries with their path parts, once every one of them may be unpacked: no name that lands
+ * outside, no link, no encryption, a known method, and no more than maxBytes in all.
+ * @param {ZipEntry[]} entries @param {number} maxBytes
+ */
+function checkedEntries(entries, maxBytes) {
+  const planned = entries.map((e) => ({ entry: e, parts: entryParts(e.name), isDir: /[\\/]$/.test(e.name) }));
+  let total = 0;
+  for (const { entry } of planned) {
+    if (entry.isLink) throw new Error(`압축 파일에 링크가 있어 풀지 않았습니다: ${entry.name}`);
+    if (entry.encrypted) throw new Error(`압축 파일에 암호가 걸린 항목이 있습니다: ${entry.name}`);
+    if (entry.method !== 0 && entry.method !== 8) throw new Error(`지원하지 않는 압축 방식입니다: ${entry.name}`);
+    total += entry.size;
+  }
+  if (total > maxBytes) throw new Error("압축을 풀면 너무 커서 풀지 않았습니다.");
+  return planned;
+}
+
+/** Whether the archive could be unpacked whole, found without writing anything. @param {string} zipFile @param {number} maxBytes */
+async function checkZip(zipFile, maxBytes) {
+  const fh = await fsp.open(zipFile, "r");
+  try {
+    checkedEntries(await readDirectory(fh), maxBytes);
+  } finally {
+    await fh.close();
+  }
+}
+
+/**
  * Unpacks the archive into target, which must not exist yet. When every entry lies in
  * one top folder, that folder is left out. Stops between entries once signal is aborted.
  * @param {string} zipFile @param {string} target @param {{ maxBytes: number, signal?: AbortSignal }} opts
@@ -103,16 +131,7 @@ function entryParts(name) {
 async function unzipInto(zipFile, target, opts) {
   const fh = await fsp.open(zipFile, "r");
   try {
-    const entries = await readDirectory(fh);
-    const planned = entries.map((e) => ({ entry: e, parts: entryParts(e.name), isDir: /[\\/]$/.test(e.name) }));
-    let total = 0;
-    for (const { entry } of planned) {
-      if (entry.isLink) throw new Error(`압축 파일에 링크가 있어 풀지 않았습니다: ${entry.name}`);
-      if (entry.encrypted) throw new Error(`압축 파일에 암호가 걸린 항목이 있습니다: ${entry.name}`);
-      if (entry.method !== 0 && entry.method !== 8) throw new Error(`지원하지 않는 압축 방식입니다: ${entry.name}`);
-      total += entry.size;
-    }
-    if (total > opts.maxBytes) throw new Error("압축을 풀면 너무 커서 풀지 않았습니다.");
+    const planned = checkedEntries(await readDirectory(fh), opts.maxBytes);
     const tops = new Set(planned.map((p) => p.parts[0]));
     const strip = tops.size === 1 && planned.every((p) => p.parts.length > 1 || p.isDir) ? 1 : 0;
     await fsp.mkdir(target, { recursive: false });
@@ -167,4 +186,4 @@ async function readZipEntry(zipFile, name, maxBytes) {
   }
 }
 
-module.exports = { unzipInto, readZipEntry };
+module.exports = { unzipInto, readZipEntry, checkZip, entryParts };

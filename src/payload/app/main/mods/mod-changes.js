@@ -11,6 +11,7 @@ const { withParticle } = require("../../shared/particle");
 const { idArg } = require("./modrinth");
 const { fitOf, sourceFor } = require("./server-fit");
 const { planInstall } = require("./mod-plan");
+const { saveModSet } = require("./mod-undo");
 const { placeModFiles, removeArrivingLeftovers } = require("./mod-files");
 const { modsFolderOf, readRecord, writeRecord, installedMods } = require("./installed-mods");
 
@@ -23,9 +24,10 @@ const changing = new Map();
 
 /**
  * Runs one change of the server's mods or plugins folder, described in words for the console.
- * Nothing else may run on the server meanwhile, and quitting waits for it.
+ * Nothing else may run on the server meanwhile, and quitting waits for it. The change calls
+ * `keepSet` once it knows it will write, so a refused change leaves no set to put back.
  * @template T @param {Server} s @param {string} description
- * @param {(folder: string, signal: AbortSignal) => Promise<T>} change @returns {Promise<T>}
+ * @param {(folder: string, signal: AbortSignal, keepSet: () => Promise<string>) => Promise<T>} change @returns {Promise<T>}
  */
 async function changeMods(s, description, change) {
   const work = workOn(s);
@@ -36,7 +38,7 @@ async function changeMods(s, description, change) {
   try {
     return await runWork(s, WORK.modChange, async () => {
       removeArrivingLeftovers(folder);
-      const result = await change(folder, controller.signal);
+      const result = await change(folder, controller.signal, () => saveModSet(s, description));
       appendLog(s, `[Wrenbarrow] ${description}`);
       return result;
     });
@@ -100,11 +102,12 @@ async function installMod(s, projectId) {
   const fit = fitOf(s);
   const source = sourceFor(fit);
   const project = await source.project(idArg(projectId));
-  return changeMods(s, `${fit.kind} ${withParticle(`'${project.title}'`, "을/를")} 설치했습니다.`, async (folder, signal) => {
+  return changeMods(s, `${fit.kind} ${withParticle(`'${project.title}'`, "을/를")} 설치했습니다.`, async (folder, signal, keepSet) => {
     const record = presentRecord(s, folder);
     const chosen = await source.newestFitting(project.id);
     if (!chosen) throw new Error(`Modrinth에 게임 버전 ${fit.gameVersion}용 '${project.title}' 파일이 없습니다.`);
     const plan = await planInstall(chosen, installedOf(record), source);
+    await keepSet();
     const placed = await placeModFiles(folder, plan.install, { signal });
     recordPlaced(record, placed, plan.playersNeed);
     writeRecord(folder, record);
@@ -125,11 +128,12 @@ async function updateMod(s, projectId) {
   const old = readRecord(modsFolderOf(s)).mods.find((m) => m.projectId === id);
   if (!old) throw new Error("Modrinth에서 설치한 것만 업데이트할 수 있습니다.");
   const source = sourceFor(fit);
-  return changeMods(s, `${fit.kind} ${withParticle(`'${old.title}'`, "을/를")} 업데이트했습니다.`, async (folder, signal) => {
+  return changeMods(s, `${fit.kind} ${withParticle(`'${old.title}'`, "을/를")} 업데이트했습니다.`, async (folder, signal, keepSet) => {
     const record = presentRecord(s, folder);
     const newest = await source.newestFitting(id);
     if (!newest || newest.id === old.versionId) throw new Error(`'${old.title}'에는 이 서버에 맞는 새 버전이 없습니다.`);
     const plan = await planInstall(newest, installedOf({ ...record, mods: record.mods.filter((m) => m.projectId !== id) }), source);
+    await keepSet();
     const placed = await placeModFiles(folder, plan.install, { signal, replacing: old.file });
     const kept = placed.find((p) => p.mod.project.id === id);
     if (kept && kept.file !== old.file) fs.rmSync(path.join(folder, old.file), { force: true });
@@ -151,12 +155,13 @@ async function removeMod(s, file) {
   const mod = listed.ours.find((m) => m.file === file);
   if (!mod && !listed.byHand.includes(/** @type {string} */ (file))) throw new Error("폴더에 그 파일이 없습니다. 목록을 새로 고친 뒤 다시 시도하세요.");
   const name = mod ? mod.title : /** @type {string} */ (file);
-  return changeMods(s, `${fit.kind} ${withParticle(`'${name}'`, "을/를")} 지웠습니다.`, async (folder) => {
+  return changeMods(s, `${fit.kind} ${withParticle(`'${name}'`, "을/를")} 지웠습니다.`, async (folder, _signal, keepSet) => {
     const record = readRecord(folder);
     if (mod) {
       const needing = record.mods.find((m) => m.projectId !== mod.projectId && m.requires.includes(mod.projectId));
       if (needing) throw new Error(`${withParticle(`'${needing.title}'`, "이/가")} ${withParticle(`'${mod.title}'`, "을/를")} 필요로 해서 지우지 않았습니다. '${needing.title}'부터 지우세요.`);
     }
+    await keepSet();
     fs.rmSync(path.join(folder, /** @type {string} */ (file)), { force: true });
     if (mod) {
       record.mods = record.mods.filter((m) => m.projectId !== mod.projectId);

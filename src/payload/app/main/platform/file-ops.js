@@ -139,6 +139,26 @@ function renameFolder(from, to) {
 }
 
 /**
+ * Moves what `from` holds over what `to` holds: folders merge, anything else replaces what stands
+ * there. `keep` names, by their path under `to`, the entries that stay as they are.
+ * @param {string} from @param {string} to @param {(rel: string) => boolean} [keep] @param {string} [rel]
+ */
+async function moveOver(from, to, keep = () => false, rel = "") {
+  await fileOps.mkdir(to);
+  for (const e of await fileOps.readdir(from)) {
+    const childRel = rel ? path.join(rel, e.name) : e.name;
+    const target = path.join(to, e.name);
+    const there = await fileOps.lstat(target).catch(() => null);
+    if (there && keep(childRel)) continue;
+    if (e.isDirectory() && there?.isDirectory()) await moveOver(path.join(from, e.name), target, keep, childRel);
+    else {
+      if (there) await whileHeld(() => fileOps.remove(target));
+      await whileHeld(() => fileOps.rename(path.join(from, e.name), target));
+    }
+  }
+}
+
+/**
  * What a listed entry is. On Windows a listing calls every reparse point a link, also the files
  * and folders that OneDrive keeps only online; lstat calls only symbolic links and junctions so.
  * @param {string} dir @param {import("node:fs").Dirent} entry
@@ -169,4 +189,4 @@ function whileHeldSync(op) {
   }
 }
 
-module.exports = { fileOps, isHeld, whileHeld, whileHeldSync, retry, renameFolder, entryKind };
+module.exports = { fileOps, isHeld, whileHeld, whileHeldSync, retry, renameFolder, moveOver, entryKind };

@@ -10,6 +10,7 @@ const { startServer } = require("./server-process");
 const { workOn } = require("./server-work");
 const { tellUser } = require("../notices/notifications");
 const { isQuitting } = require("./quitting");
+const { failedAfterChange } = require("../mods/start-after-change");
 
 /** @typedef {import("./settings").Server} Server */
 
@@ -25,10 +26,12 @@ function restartsOn(s) {
   return s.crashRestart !== false;
 }
 
-/** @param {Server} s @param {{ unrequested: boolean, lastLines: string[], hung?: boolean }} end */
+/** @param {Server} s @param {{ unrequested: boolean, cameUp: boolean, lastLines: string[], hung?: boolean }} end */
 function onServerEnded(s, end) {
   // A woken server that never came up goes back to sleep instead.
   if (!end.unrequested || !restartsOn(s) || isQuitting() || runtimeOf(s.id).sleep) return;
+  // The same mods would fail the same way; the window offers the set kept before the change instead.
+  if (failedAfterChange(s, end)) return;
   // The PC's clock may be set back; old crashes must still leave the window.
   const now = performance.now();
   const recent = (endTimes.get(s.id) || []).filter((t) => now - t < limits.crashWindowMs);

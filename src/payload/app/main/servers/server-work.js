@@ -18,6 +18,7 @@ const WORK = Object.freeze({
   worldExport: "월드 내보내기",
   serverMove: "서버 옮기기",
   modChange: "모드·플러그인 바꾸기",
+  modSetPutBack: "모드 구성 되돌리기",
   // Only waited for on quitting: the server is free meanwhile.
   backupMirror: "백업을 두 번째 위치에 옮기기",
 });

@@ -12,11 +12,10 @@ const { textArg, gameVersionArg, memoryArg } = require("../platform/input-checks
 const { settings, addServer } = require("../servers/settings");
 const { fetchServerJar } = require("./publishers");
 const { isLoader } = require("./loader-publishers");
-const { installLoader } = require("./loader-install");
+const { installLoader, javaForInstaller } = require("./loader-install");
 const { appendLog, isRunning } = require("../servers/runtimes");
-const { missingJavaMajor, javaMajorsFor, bundledJava } = require("../java/java");
+const { missingJavaMajor } = require("../java/java");
 const { ensureJava } = require("../java/java-fetch");
-const { isFile } = require("../platform/is-file");
 const { DOWNLOAD_PREFIX } = require("../platform/paths");
 const { setProperties } = require("../servers/properties");
 const { GAME_PORT, freeGamePort } = require("../servers/server-ports");
@@ -39,15 +38,6 @@ function cancelCreate(key) {
   return true;
 }
 
-/** The Java a loader's installer runs with: the one the server will run on, fetched when missing. @param {string} gameVersion */
-async function javaForInstaller(gameVersion) {
-  const majors = javaMajorsFor(gameVersion) || [];
-  const present = majors.find((m) => isFile(bundledJava(m)));
-  if (present) return bundledJava(present);
-  if (!majors.length) throw new Error(`게임 버전 ${gameVersion}에 맞는 Java를 알 수 없습니다.`);
-  return (await ensureJava(majors[0])).java;
-}
-
 /** @param {string} name */
 function folderNameFor(name) {
   // Windows drops the dots and spaces that end a name; any whitespace among them goes with them.
@@ -66,8 +56,13 @@ function showNewServer(s) {
   return !(shown && shown !== s && isRunning(shown));
 }
 
-/** @param {Record<string, any>} v */
-async function createServer(v) {
+/**
+ * @typedef {(staging: string, onStage: (stage: string, received?: number, total?: number) => void, signal: AbortSignal) => Promise<void>} FillIn
+ * puts more of the server's files into the working folder once its software is there
+ */
+
+/** @param {Record<string, any>} v @param {FillIn} [fillIn] */
+async function createServer(v, fillIn) {
   const name = textArg(v.name, "서버 이름", 40);
   const software = v.software;
   if (software !== "vanilla" && software !== "paper" && !isLoader(software)) throw new Error("서버 종류를 골라 주세요.");
@@ -111,13 +106,17 @@ async function createServer(v) {
     staging = fs.mkdtempSync(path.join(folder, DOWNLOAD_PREFIX));
     let result = { build: /** @type {number | null} */ (null), note: "" };
     let launch = { jar: "server.jar", argsFile: "" };
+    const onStage = (/** @type {string} */ stage, received = 0, total = 0) => Object.assign(job, { stage, received, total });
     if (isLoader(software)) {
       const java = await javaForInstaller(gameVersion);
-      const onStage = (/** @type {string} */ stage, received = 0, total = 0) => Object.assign(job, { stage, received, total, javaMajor: null });
+      // The Java the installer needed is there now; the bar follows the installer.
+      job.javaMajor = null;
       launch = await installLoader({ loader: software, gameVersion, loaderVersion, folder: staging, java, onStage, signal });
     } else {
       result = await fetchServerJar(software, gameVersion, staging, (received, total) => Object.assign(job, { received, total, stage: "서버 파일 받는 중" }), signal);
     }
+    signal.throwIfAborted();
+    if (fillIn) await fillIn(staging, onStage, signal);
     signal.throwIfAborted();
     for (const entry of fs.readdirSync(staging)) fs.renameSync(path.join(staging, entry), path.join(folder, entry));
     fs.rmdirSync(staging);

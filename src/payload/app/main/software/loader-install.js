@@ -10,6 +10,8 @@ const { runHidden } = require("../platform/hidden-run");
 const { isFile } = require("../platform/is-file");
 const { fetchServerJar } = require("./publishers");
 const { LOADER_NAMES, fetchInstaller } = require("./loader-publishers");
+const { javaMajorsFor, bundledJava } = require("../java/java");
+const { ensureJava } = require("../java/java-fetch");
 
 /** @typedef {import("./loader-publishers").Loader} Loader */
 /** @typedef {{ jar: string, argsFile: string }} Launch how the server starts: `-jar jar`, or `@argsFile` when set */
@@ -17,6 +19,15 @@ const { LOADER_NAMES, fetchInstaller } = require("./loader-publishers");
 
 // Where the installers of current versions leave the arguments that start the server.
 const ARGS_FOLDERS = { neoforge: "libraries/net/neoforged/neoforge", forge: "libraries/net/minecraftforge/forge" };
+
+/** The Java a loader's installer runs with: the one the server will run on, fetched when missing. @param {string} gameVersion */
+async function javaForInstaller(gameVersion) {
+  const majors = javaMajorsFor(gameVersion) || [];
+  const present = majors.find((m) => isFile(bundledJava(m)));
+  if (present) return bundledJava(present);
+  if (!majors.length) throw new Error(`게임 버전 ${gameVersion}에 맞는 Java를 알 수 없습니다.`);
+  return (await ensureJava(majors[0])).java;
+}
 
 /**
  * Installs the loader's server into folder, an empty folder of ours, and says how to start it.
@@ -65,4 +76,4 @@ function launchOf(loader, loaderVersion, folder) {
   throw new Error(`${LOADER_NAMES[loader]} 설치 프로그램이 서버를 시작할 파일을 만들지 않았습니다.`);
 }
 
-module.exports = { installLoader };
+module.exports = { installLoader, javaForInstaller };

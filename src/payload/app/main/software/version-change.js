@@ -1,12 +1,13 @@
 "use strict";
 
-// Owns changing a server's game version: a backup first, then the new jar in place of the old,
-// with its progress shown and a way to cancel it.
+// Owns changing a server's game version: a backup first, then the new jar in place of the old, or
+// for a mod loader's server its installer's work, with its progress shown and a way to cancel it.
 
 const fs = require("node:fs");
 const path = require("node:path");
-const { gameVersionArg } = require("../platform/input-checks");
+const { gameVersionArg, textArg } = require("../platform/input-checks");
 const { SOFTWARE, changeServer } = require("../servers/settings");
+const { changeLoader } = require("./loader-change");
 const { fetchServerJar } = require("./publishers");
 const { isLoader } = require("./loader-publishers");
 const { runtimeOf, appendLog } = require("../servers/runtimes");
@@ -25,21 +26,24 @@ function versionChangesInProgress() {
   return [...changes.values()].map(({ id, stage, received, total }) => ({ id, stage, received, total }));
 }
 
-/** Replaces the jar by another game version, keeping a backup of the folder first. */
-/** @param {Server} s @param {Record<string, any>} v */
+/**
+ * Replaces the jar by another game version, keeping a backup of the folder first; a mod loader's
+ * server gets the game and loader versions its installer sets up.
+ * @param {Server} s @param {Record<string, any>} v
+ */
 async function changeVersion(s, v) {
   const rt = runtimeOf(s.id);
   if (rt.proc || rt.outside) throw new Error("서버가 실행 중일 때는 버전을 바꿀 수 없습니다. 먼저 서버를 중지하세요.");
-  // A loader's server is its installer's work; another jar in its place would leave its args file starting the old one.
-  if (isLoader(s.software)) throw new Error(`${SOFTWARE[s.software]} 서버의 버전은 여기서 바꿀 수 없습니다. 새 버전으로 서버를 새로 만들고 mods 폴더를 옮기세요.`);
-  const software = v.software ?? s.software;
-  if (software !== "vanilla" && software !== "paper") throw new Error("서버 종류를 골라 주세요.");
+  const loader = isLoader(s.software) ? s.software : null;
+  const software = loader ?? v.software ?? s.software;
+  if (!loader && software !== "vanilla" && software !== "paper") throw new Error("서버 종류를 골라 주세요.");
   const gameVersion = gameVersionArg(v.gameVersion);
+  const loaderVersion = loader ? textArg(v.loaderVersion, "로더 버전", 64) : "";
   if (changes.has(s.id)) throw new Error("이미 버전을 바꾸고 있습니다.");
   const job = { id: s.id, stage: "바꾸기 전 백업 중", received: 0, total: 0, controller: new AbortController() };
   changes.set(s.id, job);
   try {
-    return await quitWaitsFor(WORK.versionChange, () => replaceJar(s, software, gameVersion, job));
+    return await quitWaitsFor(WORK.versionChange, () => (loader ? changeLoader(s, { loader, gameVersion, loaderVersion }, job) : replaceJar(s, software, gameVersion, job)));
   } finally {
     changes.delete(s.id);
   }
