@@ -769,7 +769,6 @@ test("players page while stopped: the game's lists, changed in its files, the em
   await page.close();
 });
 
-// Last: the clock it installs stays with the browser context.
 test("startupReady is sent once, and only after a state fetch succeeded", { timeout: 60000 }, async () => {
   calls.length = 0;
   w.hooks.failState = 1;
