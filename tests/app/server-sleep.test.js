@@ -17,10 +17,10 @@ process.env.WB_DOCUMENTS = path.join(ROOT, "Documents");
 process.env.WB_USER_DATA = path.join(ROOT, "userData");
 process.env.LOCALAPPDATA = path.join(ROOT, "Local");
 
-const { mainModule } = require("./main-module");
-const { installFakeJava, setFakeBehaviour } = require("../lib/java");
-const client = require("../lib/game-client");
-const fakes = require("../fakes/control");
+const { mainModule } = require("./modules/main-module");
+const { installFakeJava, setFakeBehaviour } = require("./lib/java");
+const client = require("./lib/game-client");
+const fakes = require("./fakes/control");
 
 const java = installFakeJava(ROOT);
 const { limits } = mainModule("platform/limits.js");
