@@ -210,3 +210,55 @@ test('route.exe output: only well-formed default routes', { timeout: 120000 }, (
   }), { numRuns: RUNS });
   t.diagnostic(`${RUNS} inputs`);
 });
+
+// ---- the game's protocol, as a sleeping server's stand-in reads it ----------------------
+
+const gamePackets = require('../../src/payload/app/main/sleep/game-packets.js');
+const gameClient = require('../app/lib/game-client.js');
+
+const GAME_SEEDS = [
+  gameClient.handshake({ port: 25565, intent: 1 }),
+  Buffer.concat([gameClient.handshake({ port: 25565, intent: 2, host: 'mc.example.org\u0000FML3\u0000' }), gameClient.loginStart('Steve')]),
+  Buffer.concat([gameClient.packet(0x00), gameClient.packet(0x01, Buffer.alloc(8, 9))]),
+  Buffer.from([0xfe, 0x01, 0xfa]),
+];
+
+/** Every frame in `buf`, read the way the stand-in reads them, until it needs more or refuses. */
+function readAll(buf) {
+  const frames = [];
+  for (let rest = buf; ;) {
+    let next;
+    try {
+      next = gamePackets.readFrame(rest);
+    } catch (err) {
+      if (!(err instanceof gamePackets.ProtocolError)) throw err;
+      return { frames, refused: true };
+    }
+    if (next === gamePackets.NEED_MORE) return { frames, refused: false, waitingOn: rest.length };
+    assert.ok(next.body.length < 1024 && next.rest.length < rest.length);
+    for (const read of [gamePackets.readHandshake, gamePackets.readLoginName]) {
+      try {
+        const value = read(next.body);
+        if (typeof value === 'string') assert.ok(value.length <= 16);
+        else assert.ok(value.address.length <= 255 && isPort(value.port));
+      } catch (err) {
+        if (!(err instanceof gamePackets.ProtocolError)) throw err;
+      }
+    }
+    frames.push(next.id);
+    rest = next.rest;
+  }
+}
+
+test('game packets: bounded frames, only protocol errors, the same however the bytes arrive', { timeout: 120000 }, (t) => {
+  const streams = fc.oneof(mutatedBytes(GAME_SEEDS), fc.uint8Array({ maxLength: 3000 }).map((a) => Buffer.from(a)));
+  fc.assert(fc.property(streams, fc.nat(), (bytes, cutAt) => {
+    const whole = readAll(bytes);
+    // A reader still waiting never holds more than one largest frame and its length.
+    if (!whole.refused) assert.ok(whole.waitingOn <= 1024 + 5);
+    const cut = cutAt % (bytes.length + 1);
+    const first = readAll(bytes.subarray(0, cut));
+    if (!first.refused) assert.deepEqual(whole.frames.slice(0, first.frames.length), first.frames);
+  }), { numRuns: RUNS });
+  t.diagnostic(`${RUNS} inputs`);
+});

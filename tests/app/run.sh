@@ -61,7 +61,7 @@ echo "== types against Electron's definitions"
 type_check "main process" tsconfig.main.json
 type_check window tsconfig.renderer.json
 echo "== server management"
-node_suite servers.test.js loader-servers.test.js mods.test.js
+node_suite servers.test.js loader-servers.test.js mods.test.js server-sleep.test.js
 echo "== window locked down, its modules one way, the app's words"
 node_suite window-lockdown.test.js bundle-modules.test.js words.test.js
 echo "== network work at start"

@@ -767,7 +767,6 @@ test("players page while stopped: the game's lists, changed in its files, the em
   await page.close();
 });
 
-// Last: the clock it installs stays with the browser context.
 test("startupReady is sent once, and only after a state fetch succeeded", { timeout: 60000 }, async () => {
   calls.length = 0;
   w.hooks.failState = 1;
@@ -802,6 +801,73 @@ test("startupReady is sent once, and only after a state fetch succeeded", { time
   await page.reload();
   await until("ready again after a reload", () => count("startupReady") === 2);
   await page.close();
+});
+
+test("a sleeping server's card says 잠자는 중 with 시작 and 중지, and a woken one names who woke it", { timeout: 120000 }, async () => {
+  const client = require("./lib/game-client");
+  const state = async (/** @type {string} */ id) => (await call("state")).servers.find((/** @type {any} */ x) => x.id === id);
+  const until = async (/** @type {string} */ id, /** @type {string} */ status) => {
+    for (let i = 0; i < 400 && (await state(id)).status !== status; i++) await new Promise((r) => setTimeout(r, 50));
+    assert.equal((await state(id)).status, status);
+  };
+  // Answered once for every server; run alone, this test is the first to start one.
+  await call("setRemoteConsoleConsent", { on: true });
+  const r = await call("createServer", { name: "잠꾸러기 서버", software: "vanilla", gameVersion: "1.20.1", memoryMb: 1024 });
+  await call("acceptEula", { id: r.id });
+  await call("updateServer", { id: r.id, sleepAfterMin: 1 });
+  await call("select", { id: r.id });
+  const port = (await state(r.id)).port;
+  // A minute of nobody online passes in a moment here.
+  Object.assign(main.limits, { sleepCheckMs: 100, sleepMinuteMs: 500 });
+  const asleep = async () => {
+    await call("start", { id: r.id });
+    await until(r.id, "sleeping");
+  };
+  const page = await openPage();
+  try {
+    await asleep();
+    const card = page.locator(".server-card", { hasText: "잠꾸러기 서버" });
+    await page.locator('#nav button[data-page="servers"]').click();
+    await card.locator(".badge", { hasText: "잠자는 중" }).waitFor();
+    await card.locator(".meta", { hasText: "아무도 없어 잠들었습니다." }).waitFor();
+    assert.deepEqual(await card.locator(".row button", { hasText: /^(시작|중지)$/ }).allTextContents(), ["시작", "중지"]);
+    await page.locator("#status-badge").filter({ hasText: "잠자는 중" }).waitFor();
+    assert.ok((await page.locator("#btn-start").isVisible()) && (await page.locator("#btn-stop").isVisible()), "the header offers both too");
+    await shots(page, "30-server-sleeping");
+
+    // A friend's join wakes it; the card says who, for as long as the wake lasts.
+    main.limits.sleepMinuteMs = 60 * 60 * 1000;
+    assert.equal((await client.tryLogin(port, "Steve"))?.text, "서버를 켜는 중입니다. 30초쯤 뒤에 다시 접속하세요.");
+    await until(r.id, "running");
+    await card.locator(".meta", { hasText: "Steve(127.0.0.1) 님이 접속하려고 해서 깨어났습니다." }).waitFor();
+    await shots(page, "31-server-woken");
+    await call("stop", { id: r.id });
+    await until(r.id, "stopped");
+    await card.locator(".meta", { hasText: "깨어났습니다" }).waitFor({ state: "detached" });
+
+    // 중지 on the card ends the sleep: the server stays off and its port is given back.
+    main.limits.sleepMinuteMs = 500;
+    await asleep();
+    await card.locator("button", { hasText: "중지" }).click();
+    await card.locator(".badge", { hasText: "꺼짐" }).waitFor();
+    await assert.rejects(client.queryStatus(port));
+
+    await page.locator('#nav button[data-page="settings"]').click();
+    assert.equal(await page.locator("#care-sleep-after").inputValue(), "1", "minutes set outside the offered ones are shown as set");
+    await page.locator("#care-sleep-after").selectOption("0");
+    await banner(page, "info").filter({ hasText: "서버를 재우지 않습니다." }).waitFor();
+    assert.equal((await state(r.id)).sleepAfterMin, 0);
+    for (const [width, height, name] of [[1280, 800, "32-settings-sleep"], [980, 620, "32-settings-sleep-980x620"]]) {
+      await page.setViewportSize({ width, height });
+      await page.locator("#care-sleep-after").scrollIntoViewIfNeeded();
+      await shot(page, name);
+    }
+    await page.setViewportSize({ width: 1280, height: 800 });
+  } finally {
+    Object.assign(main.limits, { sleepCheckMs: 60000, sleepMinuteMs: 60000 });
+    await page.close();
+  }
+  assert.deepEqual(calls.filter((c) => c.action === "pageerror"), []);
 });
 
 test("a start that fails after a mod change offers the mods kept before it on the server's pages, and the one button puts them back", { timeout: 120000 }, async () => {

@@ -69,8 +69,13 @@ async function launchWindow() {
   async function contextAt(scale) {
     const known = contexts.get(scale);
     if (known) return known;
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, deviceScaleFactor: scale, locale: "ko-KR", timezoneId: "Asia/Seoul" });
+    const context = await bridgedContext(scale);
     contexts.set(scale, context);
+    return context;
+  }
+  /** @param {number} scale */
+  async function bridgedContext(scale) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, deviceScaleFactor: scale, locale: "ko-KR", timezoneId: "Asia/Seoul" });
     await context.exposeBinding("__wbInvoke", async (_source, action, value) => {
       calls.push({ action, value, at: Date.now() });
       if (action === "history" && hooks.history) return { ok: true, value: hooks.history };
@@ -126,7 +131,10 @@ async function launchWindow() {
     call,
     /** @param {{ clock?: boolean, scale?: number }} [o] */
     async openPage({ clock = false, scale = 1 } = {}) {
-      const page = await (await contextAt(scale)).newPage();
+      // A clock rules every page of its context: such a page gets a context of its own.
+      const context = clock ? await bridgedContext(scale) : await contextAt(scale);
+      const page = await context.newPage();
+      if (clock) page.once("close", () => context.close().catch(() => {}));
       pages.add(page);
       page.on("pageerror", (err) => calls.push({ action: "pageerror", message: err.message }));
       if (clock) {

@@ -26,7 +26,8 @@ addToFrame((s) => {
   const showControls = !!s && !serverless;
   const badge = el("status-badge");
   badge.hidden = !showControls;
-  buttonEl("btn-start").hidden = !showControls || s.status !== "stopped" || !!s.restartAt;
+  // A sleeping server offers both: 시작 wakes it, 중지 ends the sleep.
+  buttonEl("btn-start").hidden = !showControls || (s.status !== "stopped" && s.status !== "sleeping") || !!s.restartAt;
   buttonEl("btn-cancel-restart").hidden = !showControls || !s.restartAt;
   buttonEl("btn-stop").hidden = !showControls || s.status === "stopped";
   el("page-sub").textContent = showControls ? `${s.name} · ${s.softwareName} ${s.gameVersion} · 포트\u00a0${s.port}` : "";

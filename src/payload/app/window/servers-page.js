@@ -49,9 +49,14 @@ function renderServers() {
           ),
         s.portError && h("div", { class: "warnbox", text: s.portError }),
         s.shareAddress && h("div", { class: "meta" }, "친구용 주소: ", ...addressList([s.shareAddress])),
+        s.status === "sleeping" && h("div", { class: "meta", text: "아무도 없어 잠들었습니다. 친구가 접속하려고 하면 저절로 켜집니다." }),
+        // The firewall rule made for the server names its Java; the app answers for it while it sleeps.
+        s.status === "sleeping" && s.portOpen && h("div", { class: "meta", text: "밖에서 깨우려면 Windows 방화벽이 Wrenbarrow도 허용해야 합니다." }),
+        s.wokeBy && h("div", { class: "meta", text: `${s.wokeBy.name}(${s.wokeBy.address}) 님이 접속하려고 해서 깨어났습니다.` }),
         h(
           "div",
           { class: "row" },
+          s.status === "sleeping" && h("button", { type: "button", class: "primary", text: "시작", disabled: !!s.busy, onclick: (/** @type {Event} */ e) => startServer(s, /** @type {HTMLButtonElement} */ (e.currentTarget)) }),
           s.restartAt
             ? h("button", { type: "button", text: "재시작 취소", onclick: onAlert })
             : running

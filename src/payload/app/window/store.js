@@ -19,7 +19,7 @@ export function selected() {
   return state.servers.find((/** @type {any} */ s) => s.id === state.selectedId) || null;
 }
 
-const STATUS = { stopped: "꺼짐", starting: "시작 중", running: "실행 중", stopping: "끄는 중", outside: "앱 밖에서 실행 중" };
+const STATUS = { stopped: "꺼짐", starting: "시작 중", running: "실행 중", stopping: "끄는 중", outside: "앱 밖에서 실행 중", sleeping: "잠자는 중" };
 
 /** @param {any} s */
 export function statusOf(s) {

@@ -37,6 +37,7 @@ const { watchForHangs, stopHangWatch } = require("../care/hang-watchdog");
 const { watchHistory, stopHistory } = require("../care/history-sampler");
 const { watchServerSchedules, stopServerSchedules } = require("../care/server-schedule");
 const { watchForNotices, stopNotices } = require("../notices/notifications");
+const { watchForSleep, endAllSleep } = require("../sleep/server-sleep");
 
 let shutDown = false;
 /** @type {Promise<void> | null} */
@@ -58,6 +59,7 @@ function shutdown() {
   shuttingDown ??= (async () => {
     markQuitting();
     stopTimedWork();
+    await endAllSleep();
     const labels = workUnderWay();
     if (labels.length) {
       announceQuit(`${labels.join(", ")} 작업이 끝나기를 기다리는 중…`);
@@ -138,6 +140,7 @@ function endWithSession() {
   markQuitting();
   stopTimedWork();
   for (const s of settings.servers) sendRaw(s, "stop");
+  endAllSleep();
   releaseAllNetwork();
 }
 
@@ -181,6 +184,7 @@ function startApp() {
   watchHistory();
   watchServerSchedules();
   watchForNotices();
+  watchForSleep();
   // Nothing acts on a server before what an ended run left is put right.
   ipcMain.handle("action", async (event, name, value) => {
     await recovered;

@@ -6,7 +6,7 @@
 const { textArg, memoryArg, intArg } = require("../platform/input-checks");
 const { changeServer, dropServer } = require("../servers/settings");
 const { javaChoice } = require("../java/java-choice");
-const { isRunning, forgetRuntime } = require("../servers/runtimes");
+const { isRunning, existingRuntime, forgetRuntime } = require("../servers/runtimes");
 const { forgetDomainToken } = require("../network/domain-tokens");
 const { heldRule, firewallRuleName, dropFirewallRule } = require("../network/firewall");
 const { portView, forgetPortState } = require("../network/port-state");
@@ -17,6 +17,7 @@ const { forgetSchedule } = require("../worlds/backup-schedule");
 const { forgetHistory } = require("../care/server-history");
 const { forgetServerSchedule } = require("../care/server-schedule");
 const { HANG_MINUTES } = require("../care/hang-watchdog");
+const { SLEEP_MINUTES } = require("../sleep/server-sleep");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
@@ -27,6 +28,7 @@ function updateServer(s, v) {
   if (v.memoryMb !== undefined) Object.assign(changes, { memoryMb: memoryArg(v.memoryMb) });
   if (v.javaPath !== undefined) Object.assign(changes, { javaPath: javaChoice(s, v.javaPath) });
   if (v.hangMinutes !== undefined) Object.assign(changes, { hangMinutes: intArg(v.hangMinutes, "응답 없음으로 볼 시간(분)", ...HANG_MINUTES) });
+  if (v.sleepAfterMin !== undefined) Object.assign(changes, { sleepAfterMin: intArg(v.sleepAfterMin, "서버를 재우기까지의 시간(분)", ...SLEEP_MINUTES) });
   for (const key of ["crashRestart", "autoStart"]) {
     if (v[key] === undefined) continue;
     if (typeof v[key] !== "boolean") throw new Error("잘못된 요청입니다.");
@@ -46,6 +48,7 @@ function updateServer(s, v) {
  */
 async function removeServer(s, v) {
   if (isRunning(s)) throw new Error("실행 중인 서버는 목록에서 뺄 수 없습니다. 먼저 서버를 중지하세요.");
+  if (existingRuntime(s.id)?.sleep) throw new Error("잠자는 서버는 목록에서 뺄 수 없습니다. 먼저 '중지'로 잠자기를 끝내세요.");
   // A restore or version change under way would go on writing for a server no longer listed.
   const refuseWhileBusy = () => {
     const work = workOn(s);

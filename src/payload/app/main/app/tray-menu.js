@@ -6,14 +6,13 @@ const { errorText } = require("../platform/error-text");
 const { settings, selectServer } = require("../servers/settings");
 const { runtimeOf } = require("../servers/runtimes");
 const { workOn } = require("../servers/server-work");
-const { startServer } = require("../servers/server-process");
-const { stopWithWarning } = require("../servers/user-stop");
+const { startOrWake, stopOrEndSleep } = require("../sleep/server-sleep");
 const { setServerItems } = require("./tray");
 const { notify } = require("../platform/balloons");
 
 /** @typedef {import("../servers/settings").Server} Server */
 
-const STATES = { stopped: "꺼짐", starting: "켜는 중", running: "실행 중", stopping: "끄는 중", outside: "앱 밖에서 실행 중" };
+const STATES = { stopped: "꺼짐", starting: "켜는 중", running: "실행 중", stopping: "끄는 중", outside: "앱 밖에서 실행 중", sleeping: "잠자는 중" };
 // The menu is rebuilt only when what it shows has changed, so an open menu is not pulled away needlessly.
 const CHECK_MS = 2000;
 
@@ -24,13 +23,16 @@ function stateText(s) {
   if (work) return `${work} 중`;
   if (rt.restartAt) return "재시작 대기";
   if (rt.status === "stopped" && rt.lastError) return "오류로 꺼짐";
-  return STATES[/** @type {keyof typeof STATES} */ (rt.status)] || rt.status;
+  const state = STATES[/** @type {keyof typeof STATES} */ (rt.status)] || rt.status;
+  const woken = rt.wokeBy && (rt.status === "starting" || rt.status === "running");
+  return woken ? `${state} · ${rt.wokeBy?.name} 님이 깨움` : state;
 }
 
 /** @param {Server} s @param {() => void} showWindow @returns {Electron.MenuItemConstructorOptions} */
 function serverItem(s, showWindow) {
   const rt = runtimeOf(s.id);
-  const off = rt.status === "stopped" && !rt.outside;
+  // A sleeping server offers both: 시작 wakes it, 중지 ends the sleep.
+  const off = (rt.status === "stopped" && !rt.outside) || rt.status === "sleeping";
   /** @param {unknown} err */
   const failed = (err) => notify(`'${s.name}' 서버`, errorText(err));
   return {
@@ -41,14 +43,11 @@ function serverItem(s, showWindow) {
             label: "시작",
             enabled: !workOn(s),
             click: () => {
-              try {
-                startServer(s);
-              } catch (err) {
-                failed(err);
-              }
+              startOrWake(s).catch(failed);
             },
           }
-        : { label: "중지", enabled: rt.status !== "stopping" && !workOn(s), click: () => stopWithWarning(s).catch(failed) },
+        : { label: "중지", enabled: rt.status !== "stopping" && !workOn(s), click: () => stopOrEndSleep(s).catch(failed) },
+      ...(rt.status === "sleeping" ? [{ label: "중지", click: () => stopOrEndSleep(s).catch(failed) }] : []),
       {
         label: "창에서 보기",
         click: () => {

@@ -22,6 +22,7 @@ const { versionChangesInProgress } = require("../software/version-change");
 const { recoveryNotices, backupsHomeOf } = require("../worlds/backups");
 const { heldRule } = require("../network/firewall");
 const { hangMinutesOf } = require("../care/hang-watchdog");
+const { sleepMinutesOf } = require("../sleep/server-sleep");
 const { quitStatus } = require("./quit-status");
 const { undoOfferOf } = require("../mods/start-after-change");
 
@@ -65,6 +66,7 @@ async function publicServer(s, javaExists) {
     crashRestart: s.crashRestart !== false,
     autoStart: s.autoStart === true,
     hangMinutes: hangMinutesOf(s),
+    sleepAfterMin: sleepMinutesOf(s),
     java,
     javaError,
     javaMissing: javaError && !s.javaPath ? javaMajorsFor(s.gameVersion)?.[0] ?? null : null,
@@ -82,6 +84,8 @@ async function publicServer(s, javaExists) {
     hungSince: rt.hungSince,
     restartAt: rt.restartAt,
     crashedAt: rt.crashedAt,
+    // Shown while the wake it caused lasts.
+    wokeBy: rt.status === "starting" || rt.status === "running" ? rt.wokeBy : null,
     undoOffer: undoOfferOf(s),
     portOpen: net.open,
     portError: net.reopenError,

@@ -7,7 +7,7 @@
 const { app, Notification } = require("electron");
 const { settings, changeSettings } = require("../servers/settings");
 const { isObject, objectArg } = require("../platform/input-checks");
-const { serverEvents } = require("../servers/runtimes");
+const { serverEvents, runtimeOf } = require("../servers/runtimes");
 const { notify } = require("../platform/balloons");
 const { postNotice, webhookNote } = require("./discord-webhook");
 const { webhookHint, keepWebhookAddress } = require("./webhook-address");
@@ -65,8 +65,10 @@ function watchForNotices() {
   app.setAppUserModelId(APP_USER_MODEL_ID);
   serverEvents.on("running", (/** @type {Server} */ s) => tellUser("started", `'${s.name}' 서버가 켜졌습니다`, "접속할 수 있습니다."));
   serverEvents.on("ended", (/** @type {Server} */ s, /** @type {{ unrequested: boolean }} */ end) => {
-    // An unasked end is told by the crash restart, with what it does about it.
-    if (!end.unrequested) tellUser("stopped", `'${s.name}' 서버가 꺼졌습니다`, "요청한 대로 저장하고 껐습니다.");
+    // An unasked end is told by the crash restart, with what it does about it; a wake that failed, by the sleep.
+    const sleep = runtimeOf(s.id).sleep;
+    if (sleep === "stopping") tellUser("stopped", `'${s.name}' 서버가 잠들었습니다`, "아무도 접속하지 않아 저장하고 껐습니다. 누가 접속하면 다시 켜집니다.");
+    else if (!end.unrequested && !sleep) tellUser("stopped", `'${s.name}' 서버가 꺼졌습니다`, "요청한 대로 저장하고 껐습니다.");
   });
   serverEvents.on("players", (/** @type {Server} */ s, /** @type {{ joined: string[], left: string[] }} */ change) => {
     if (change.joined.length) tellUser("players", `'${s.name}' 서버에 ${change.joined.join(", ")} 님이 들어왔습니다`, "");

@@ -25,6 +25,8 @@ const limits = {
   hangCheckMs: 60 * 1000,
   historySampleMs: 60 * 1000,
   scheduleCheckMs: 15 * 1000,
+  sleepCheckMs: 60 * 1000,
+  sleepMinuteMs: 60 * 1000,
   webhookTimeoutMs: 15000,
   webhookGapMs: 1000,
   webhookRetryMs: 5000,

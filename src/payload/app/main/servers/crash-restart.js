@@ -28,7 +28,8 @@ function restartsOn(s) {
 
 /** @param {Server} s @param {{ unrequested: boolean, cameUp: boolean, lastLines: string[], hung?: boolean }} end */
 function onServerEnded(s, end) {
-  if (!end.unrequested || !restartsOn(s) || isQuitting()) return;
+  // A woken server that never came up goes back to sleep instead.
+  if (!end.unrequested || !restartsOn(s) || isQuitting() || runtimeOf(s.id).sleep) return;
   // The same mods would fail the same way; the window offers the set kept before the change instead.
   if (failedAfterChange(s, end)) return;
   // The PC's clock may be set back; old crashes must still leave the window.

@@ -5,7 +5,7 @@
 
 const { powerSaveBlocker } = require("electron");
 const { settings, changeSettings } = require("./settings");
-const { consoleLines, serverEvents, isRunning } = require("./runtimes");
+const { consoleLines, serverEvents, isRunning, existingRuntime } = require("./runtimes");
 const { switchArg } = require("../platform/input-checks");
 const { onlinePlayers } = require("./players");
 
@@ -16,7 +16,8 @@ const RECHECK_MS = 30_000;
 let blocker = null;
 
 function mustStayAwake() {
-  const running = settings.servers.filter(isRunning);
+  // A sleeping server counts: asleep with the PC, it could not wake for a friend.
+  const running = settings.servers.filter((s) => isRunning(s) || existingRuntime(s.id)?.sleep);
   if (!settings.sleepWhenEmpty) return running.length > 0;
   return running.some((s) => onlinePlayers(s).names.length > 0);
 }

@@ -13,10 +13,12 @@ const { EventEmitter } = require("node:events");
  *   exited: Promise<void> | null, lineWaiters: Set<(line: string) => void>,
  *   busy: string, lastOutputAt: number, outside: ServerRecord | null, port: number | null, rconPort: number | null,
  *   hungSince: number | null, restartAt: number | null, crashedAt: number | null, lastErrorNeedsJava: boolean, progress: WorkProgress | null,
+ *   sleep: "stopping" | "asleep" | "waking" | null, wokeBy: { name: string, address: string, at: number } | null,
  * }} Runtime
  * restartAt: when a restart after a crash is due (epoch ms); crashedAt: when the server last ended
  * by itself and was started again, until the user starts or stops it; lastErrorNeedsJava: the last
- * error is a start refused for want of a Java runtime.
+ * error is a start refused for want of a Java runtime; sleep: where the server is in a sleep while
+ * nobody plays, its port kept opened throughout; wokeBy: the player whose join last woke it.
  * @typedef {{ work: string, files: number, bytes: number, totalFiles: number, totalBytes: number }} WorkProgress how far a backup or restore has come
  * @typedef {import("./server-records").ServerRecord} ServerRecord
  */
@@ -41,7 +43,7 @@ const serverEvents = new EventEmitter();
 function runtimeOf(id) {
   let rt = runtimes.get(id);
   if (!rt) {
-    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), busy: "", lastOutputAt: 0, outside: null, port: null, rconPort: null, hungSince: null, restartAt: null, crashedAt: null, lastErrorNeedsJava: false, progress: null };
+    rt = { proc: null, status: "stopped", log: [], startedAt: null, lastError: "", stopRequested: false, exited: null, lineWaiters: new Set(), busy: "", lastOutputAt: 0, outside: null, port: null, rconPort: null, hungSince: null, restartAt: null, crashedAt: null, lastErrorNeedsJava: false, progress: null, sleep: null, wokeBy: null };
     runtimes.set(id, rt);
   }
   return rt;

@@ -43,7 +43,8 @@ function freeGamePort() {
 
 /** The server of the list that runs on `port` now, other than `s`. @param {Server} s @param {number} port */
 function portHolder(s, port) {
-  return settings.servers.find((other) => other !== s && isRunning(other) && listeningPort(other) === port) || null;
+  // A sleeping server's listener holds its port too.
+  return settings.servers.find((other) => other !== s && (isRunning(other) || !!runtimeOf(other.id).sleep) && listeningPort(other) === port) || null;
 }
 
 module.exports = { GAME_PORT, listeningPort, portsTaken, freeGamePort, portHolder };

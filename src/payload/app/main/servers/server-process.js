@@ -147,11 +147,11 @@ function startServer(s) {
       else if (!rt.stopRequested && code !== 0) rt.lastError ||= `서버가 예기치 않게 종료되었습니다(종료 코드 ${code ?? signal}). 콘솔 기록을 확인하세요.`;
       appendLog(s, `[Wrenbarrow] 서버가 종료되었습니다(종료 코드 ${code ?? signal ?? "-"}).`);
       keepRecord(s.id, null);
-      releaseNetwork(s)
-        .catch(() => {})
-        .finally(() => {
-          if (!rt.proc) rt.status = "stopped";
-        });
+      // Stopped to sleep, it keeps its port opened for the listener, which sets its status.
+      const released = rt.sleep ? Promise.resolve() : releaseNetwork(s).catch(() => {});
+      released.finally(() => {
+        if (!rt.proc && !rt.sleep) rt.status = "stopped";
+      });
       // A server that could not start at all would fail the same way again.
       const unrequested = !err && !bindFailed && !rt.stopRequested && !stoppedInGame;
       const hung = rt.hungSince !== null;
